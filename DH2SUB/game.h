@@ -1,0 +1,45 @@
+#pragma once
+// What one run of the game shares: the data file, the terminal, the clock,
+// chance, the options and the session values of the call. Passed by
+// reference to every activity and shared routine; there are no globals.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "door/terminal.h"
+#include "store/clock.h"
+#include "store/data_file.h"
+#include "store/options.h"
+#include "store/random.h"
+
+namespace dh {
+
+struct Game {
+  Game(Terminal& term, Clock& clock, RandomSource& random)
+      : term(term), kit(term.kit), clock(clock), random(random), retry(term.kit.retry) {}
+
+  Terminal& term;
+  Kit& kit;
+  Clock& clock;
+  RandomSource& random;
+  RetryState& retry;
+
+  std::unique_ptr<DataFile> data;  // opened by OpenDataFile
+  DataFile& Data() { return *data; }
+  const RecordMap& Map() const { return data->map(); }
+  Options options;
+
+  // Session values of the call.
+  int PlayerRec = 0;
+  std::string PlayerName;
+  int MyTeam = 0;
+  int Today = 0;
+  int TurnsLeft = 0;
+  int CurrentSector = 0;
+  SectorRecord SectorRec;
+  std::array<int, 7> WarpList{};  // [1..6]
+  int MaintenanceRunning = 0;
+  int MustLeave = 0;
+};
+
+}  // namespace dh

@@ -1,0 +1,46 @@
+#include "DH2SUB/utility.h"
+
+namespace dh {
+
+void Capitalise(std::string& text) {
+  int flag = 0;
+  for (char& ch : text) {
+    const int c = static_cast<unsigned char>(ch);
+    if (flag == 0 && c >= 97 && c <= 122) {
+      ch = static_cast<char>(c - 32);
+    } else if (flag == 1 && c >= 65 && c <= 90) {
+      ch = static_cast<char>(c + 32);
+    }
+    flag = 1;
+    if (c < 65 || (c > 90 && c < 96) || c > 123) flag = 0;
+  }
+}
+
+void RightJustify(std::string& text, int width) {
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+}
+
+void PrintLine(Game& game, const std::string& text) {
+  game.kit.block.KitOutput = text;
+  game.kit.KitSendLine();
+}
+
+void ShowDot(Game& game) {
+  game.kit.block.TextColor = 7;
+  game.kit.block.KitOutput = ".";
+  game.kit.KitSendText();
+}
+
+void ShowFile(Game& game, const std::string& file_name) {
+  game.kit.KitShowFile(file_name);
+  game.kit.KitPause();
+}
+
+void OpenDataFile(Game& game) {
+  game.data.reset();
+  game.data = std::make_unique<DataFile>(game.retry, game.clock);
+}
+
+int DayNumber(Game& game) { return DayNumber(game.clock.Now(), game.Data().settings().start_year()); }
+
+}  // namespace dh

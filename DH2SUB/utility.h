@@ -1,0 +1,25 @@
+#pragma once
+// Small routines the whole game uses.
+#include <string>
+
+#include "DH2SUB/game.h"
+
+namespace dh {
+
+// Each word with its first letter upper case and the others lower case;
+// letters, "`" and "{" continue a word, every other character starts one.
+void Capitalise(std::string& text);
+// Blanks in front until the text is width characters long.
+void RightJustify(std::string& text, int width);
+// One line to the caller in the current colour and effects.
+void PrintLine(Game& game, const std::string& text);
+// A "." in colour 7 without a line end.
+void ShowDot(Game& game);
+// The file unchanged, then a pause.
+void ShowFile(Game& game, const std::string& file_name);
+// (Re)opens DHDATA.DAT and reads its settings.
+void OpenDataFile(Game& game);
+// Today's day number from the game's clock.
+int DayNumber(Game& game);
+
+}  // namespace dh

@@ -1,0 +1,62 @@
+#pragma once
+// The door kit: the operations the game needs of a connection to one caller,
+// and the exchange block through which game and kit pass their values.
+#include <string>
+
+#include "store/fault.h"
+
+namespace dh {
+
+struct KitBlock {
+  std::string KitOutput;
+  std::string KitInput;
+  int InputMode = 0;    // 0 before a line read, 1 before a key read
+  int TextColor = 7;    // PC text colour 0-7, stays until changed
+  int TextEffect = 0;   // 1 bold, 4 underline, 5 blink, 7 reverse: next line only
+  int Bright = 0;       // next line only
+  int BannerLine = 0;   // next line only
+  int OnLine = 0;
+  int WaitSeconds = 3;
+  std::string CallerFirstName, CallerLastName;
+  std::string AliasFirstName, AliasLastName;
+  int CallerHasAnsi = 0;
+  int CallerIsSysop = 0;
+  std::string SysopFirstName, SysopLastName;
+  std::string BoardName;
+  std::string ProgramName, ProgramTitle, ProgramVersion;
+};
+
+class Kit {
+ public:
+  explicit Kit(RetryState& retry) : retry(retry) {}
+  virtual ~Kit() = default;
+
+  KitBlock block;
+  // RetryCount and ExpectedError of the exchange block, shared with the
+  // data files' lock retries.
+  RetryState& retry;
+
+  virtual void KitStart() = 0;
+  virtual void KitClearScreen() = 0;
+  virtual void KitNewLine() = 0;
+  virtual void KitSendLine() = 0;
+  virtual void KitSendText() = 0;
+  virtual void KitReadLine() = 0;
+  virtual void KitReadKey() = 0;
+  virtual void KitPause() = 0;
+  virtual void KitPagePause() = 0;
+  virtual void KitShowFile(const std::string& file_name) = 0;
+  virtual void KitWait() = 0;
+  // Ends the call; never returns (throws CallEnded).
+  [[noreturn]] virtual void KitLeave() = 0;
+  // Text for the local screen (the console locally, standard error in door modes).
+  virtual void ShowLocal(const std::string& text) = 0;
+};
+
+// Thrown by KitLeave and when the link, or a time limit, ends the call:
+// main catches it and exits with status 0.
+struct CallEnded {
+  std::string reason;
+};
+
+}  // namespace dh

@@ -1,0 +1,107 @@
+#include "door/script_kit.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace dh {
+
+void ScriptKit::KitStart() {
+  block.OnLine = 1;
+  if (block.CallerFirstName.empty()) {
+    block.CallerFirstName = "Test";
+    block.CallerLastName = "Caller";
+  }
+}
+
+void ScriptKit::Send(bool ends_line) {
+  pieces.push_back(Piece{block.KitOutput, block.TextColor, block.TextEffect, block.Bright, block.BannerLine, ends_line});
+  if (ends_line) {
+    block.TextEffect = 0;
+    block.Bright = 0;
+    block.BannerLine = 0;
+  }
+}
+
+void ScriptKit::KitNewLine() { pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true}); }
+void ScriptKit::KitSendLine() { Send(true); }
+void ScriptKit::KitSendText() { Send(false); }
+
+std::string ScriptKit::Next() {
+  if (input_.empty()) throw CallEnded{"end of script"};
+  std::string a = input_.front();
+  input_.pop_front();
+  return a;
+}
+
+void ScriptKit::KitReadLine() {
+  block.KitInput = Next();
+  // The caller's typing is echoed, then Enter ends the line.
+  pieces.push_back(Piece{block.KitInput, block.TextColor, 0, 0, 0, true});
+}
+
+void ScriptKit::KitReadKey() {
+  const std::string a = Next();
+  char c = a.empty() ? '\r' : a[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  block.KitInput = std::string(1, c);
+}
+
+void ScriptKit::KitPause() {
+  ++pauses;
+  Next();
+}
+
+void ScriptKit::KitPagePause() {
+  ++pauses;
+  const std::string a = Next();
+  char c = a.empty() ? '\r' : a[0];
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  block.KitInput = std::string(1, c);
+}
+
+void ScriptKit::KitShowFile(const std::string& file_name) {
+  std::ifstream in(file_name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  pieces.push_back(Piece{s.str(), block.TextColor, 0, 0, 0, false});
+}
+
+void ScriptKit::KitLeave() {
+  left = true;
+  throw CallEnded{"left"};
+}
+
+std::string ScriptKit::Text() const {
+  std::string out;
+  for (const auto& p : pieces) {
+    out += p.text;
+    if (p.ends_line) out += '\n';
+  }
+  return out;
+}
+
+std::vector<std::string> ScriptKit::Lines() const {
+  std::vector<std::string> lines;
+  std::string current;
+  bool open = false;
+  for (const auto& p : pieces) {
+    current += p.text;
+    open = true;
+    if (p.ends_line) {
+      lines.push_back(current);
+      current.clear();
+      open = false;
+    }
+  }
+  if (open) lines.push_back(current);
+  return lines;
+}
+
+const ScriptKit::Piece* ScriptKit::Find(const std::string& needle) const {
+  for (const auto& p : pieces) {
+    if (p.text.find(needle) != std::string::npos) return &p;
+  }
+  return nullptr;
+}
+
+}  // namespace dh

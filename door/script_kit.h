@@ -1,0 +1,70 @@
+#pragma once
+// A kit for tests: the caller's keys and lines come from a script, and what
+// the game sends is kept as a transcript with its colours and effects.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "door/kit.h"
+#include "store/clock.h"
+
+namespace dh {
+
+class ScriptKit : public Kit {
+ public:
+  // One piece of output: a text sent with KitSendLine (ends_line) or
+  // KitSendText, or a line end (KitNewLine: empty text, ends_line).
+  struct Piece {
+    std::string text;
+    int color = 7;
+    int effect = 0;
+    int bright = 0;
+    int banner = 0;
+    bool ends_line = false;
+  };
+
+  ScriptKit(RetryState& retry, Clock& clock) : Kit(retry), clock_(clock) {}
+
+  // Input: each entry answers one KitReadLine (the whole entry) or one
+  // KitReadKey / KitPause / KitPagePause (its first character; "" is Enter).
+  void Type(const std::string& answer) { input_.push_back(answer); }
+  void Type(std::initializer_list<std::string> answers) {
+    for (const auto& a : answers) input_.push_back(a);
+  }
+  std::size_t unread() const { return input_.size(); }
+
+  std::vector<Piece> pieces;
+  std::vector<std::string> local;  // lines for the local screen
+  int clear_screens = 0;
+  int pauses = 0;
+  bool left = false;
+
+  // The transcript as plain text, "\n" at each line end.
+  std::string Text() const;
+  // The transcript's lines (a text still open at the end is the last line).
+  std::vector<std::string> Lines() const;
+  // The piece whose text contains needle (first match), or nullptr.
+  const Piece* Find(const std::string& needle) const;
+
+  void KitStart() override;
+  void KitClearScreen() override { ++clear_screens; }
+  void KitNewLine() override;
+  void KitSendLine() override;
+  void KitSendText() override;
+  void KitReadLine() override;
+  void KitReadKey() override;
+  void KitPause() override;
+  void KitPagePause() override;
+  void KitShowFile(const std::string& file_name) override;
+  void KitWait() override { clock_.Sleep(block.WaitSeconds); }
+  [[noreturn]] void KitLeave() override;
+  void ShowLocal(const std::string& text) override { local.push_back(text); }
+
+ private:
+  void Send(bool ends_line);
+  std::string Next();
+  Clock& clock_;
+  std::deque<std::string> input_;
+};
+
+}  // namespace dh

@@ -1,0 +1,37 @@
+#pragma once
+// The game's side of the terminal layer: the working line and the output and
+// input routines every line of the game goes through.
+#include <string>
+#include <string_view>
+
+#include "door/kit.h"
+
+namespace dh {
+
+class Terminal {
+ public:
+  explicit Terminal(Kit& kit) : kit(kit) {}
+
+  Kit& kit;
+  std::string LineText;
+  int NewLineFirst = 0;
+
+  void ShowLine();
+  void ShowText();
+  void ShowNotice();
+  void AskLine();
+  void AskKey();
+  void ReportFault();
+
+  // Conveniences: set LineText, then show it.
+  void ShowLine(std::string_view text);
+  void ShowText(std::string_view text);
+  void ShowNotice(std::string_view text);
+
+  // Colour and effects for what follows.
+  void Color(int c) { kit.block.TextColor = c; }
+  void Effect(int e) { kit.block.TextEffect = e; }
+  void Bright() { kit.block.Bright = 1; }
+};
+
+}  // namespace dh

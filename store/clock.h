@@ -1,0 +1,63 @@
+#pragma once
+// The game's clock: date, time of day, and sleeping. Real runs use the system
+// clock; DRIFTHAUL_NOW="YYYY-MM-DD HH:MM:SS" gives a clock that starts at that
+// instant and whose sleeps return at once, moving the clock on instead.
+#include <memory>
+#include <string>
+
+namespace dh {
+
+struct DateTime {
+  int year = 2000;  // four digits
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime Now() = 0;
+  virtual void Sleep(double seconds) = 0;
+};
+
+class SystemClock : public Clock {
+ public:
+  DateTime Now() override;
+  void Sleep(double seconds) override;
+};
+
+// Starts at a given instant; Sleep advances it without waiting.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(DateTime start);
+  DateTime Now() override;
+  void Sleep(double seconds) override;
+  void Advance(double seconds) { Sleep(seconds); }
+  double slept() const { return slept_; }
+
+ private:
+  long long epoch_seconds_;  // seconds since 1970-01-01 00:00:00
+  double fraction_ = 0;
+  double slept_ = 0;
+};
+
+// Parses "YYYY-MM-DD HH:MM:SS"; returns false on anything else.
+bool ParseDateTime(const std::string& text, DateTime& out);
+
+// The clock for this run: a FixedClock when DRIFTHAUL_NOW is set (a bad value
+// is an error, reported by throwing std::invalid_argument), else SystemClock.
+std::unique_ptr<Clock> MakeClockFromEnvironment();
+
+// "hh:mm:ss" and "mm-dd-yyyy", as log lines show them.
+std::string TimeText(const DateTime& t);
+std::string DateText(const DateTime& t);
+
+// Day number counted from 1 January of start_year (two digits), day 1.
+int DayNumber(const DateTime& today, int start_year);
+// Minute of the day, 0 ... 1439.
+int MinuteOfDay(const DateTime& t);
+
+}  // namespace dh

@@ -1,0 +1,94 @@
+#pragma once
+// The game data file DHDATA.DAT: 90-byte records, the settings in record 1,
+// then players, sectors, ports, planets and teams. RecordMap turns entity
+// numbers into record numbers from the boundaries in the settings record.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "store/record_file.h"
+#include "store/records.h"
+
+namespace dh {
+
+inline constexpr const char* kDataFileName = "DHDATA.DAT";
+
+struct RecordMap {
+  int P = 1;  // last_player_record
+  int S = 1;  // last_sector_record
+  int T = 1;  // last_port_record
+  int L = 1;  // last_planet_record
+  int N = 0;  // team_record_count
+
+  static RecordMap From(const GameSettings& s);
+
+  int players() const { return P - 1; }  // maximum players
+  int sectors() const { return S - P; }
+  int ports() const { return T - S; }
+  int planets() const { return L - T; }
+
+  // Each refuses (error 63, "Bad record number") a number outside its kind.
+  int Player(int p) const;  // p is the player's record number, 2 ... P
+  int Sector(int s) const;  // 1 ... S - P
+  int Port(int k) const;    // 1 ... T - S
+  int Planet(int k) const;  // 1 ... L - T
+  int Team(int t) const;    // 1 ... N
+};
+
+class DataFile {
+ public:
+  // Opens the file and reads the settings record.
+  DataFile(RetryState& retry, Clock& clock, const std::string& path = kDataFileName);
+  // Creates the file empty (truncating an old one); the map stays empty until
+  // the settings are written and ReadSettings is called.
+  static DataFile Create(RetryState& retry, Clock& clock, const std::string& path = kDataFileName);
+
+  RawRecord Read(int n);
+  void Write(int n, const RawRecord& record);
+  void Update(int n, const std::function<void(RawRecord&)>& change);
+
+  template <class R>
+  R ReadAs(int n) {
+    return R(Read(n));
+  }
+  template <class R, class F>
+  void UpdateAs(int n, F&& change) {
+    Update(n, [&](RawRecord& raw) {
+      R typed(raw);
+      change(typed);
+      raw = typed.raw;
+    });
+  }
+
+  // Rereads record 1 and the record map from it; returns the settings.
+  GameSettings ReadSettings();
+  const RecordMap& map() const { return map_; }
+  const GameSettings& settings() const { return settings_; }
+
+  PlayerRecord ReadPlayer(int p) { return ReadAs<PlayerRecord>(map_.Player(p)); }
+  SectorRecord ReadSector(int s) { return ReadAs<SectorRecord>(map_.Sector(s)); }
+  PortRecord ReadPort(int k) { return ReadAs<PortRecord>(map_.Port(k)); }
+  PlanetRecord ReadPlanet(int k) { return ReadAs<PlanetRecord>(map_.Planet(k)); }
+  TeamRecord ReadTeam(int t) { return ReadAs<TeamRecord>(map_.Team(t)); }
+  void WritePlayer(int p, const PlayerRecord& r) { Write(map_.Player(p), r.raw); }
+  void WriteSector(int s, const SectorRecord& r) { Write(map_.Sector(s), r.raw); }
+  void WritePort(int k, const PortRecord& r) { Write(map_.Port(k), r.raw); }
+  void WritePlanet(int k, const PlanetRecord& r) { Write(map_.Planet(k), r.raw); }
+  void WriteTeam(int t, const TeamRecord& r) { Write(map_.Team(t), r.raw); }
+  template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
+  template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }
+  template <class F> void UpdateSector(int s, F&& f) { UpdateAs<SectorRecord>(map_.Sector(s), f); }
+  template <class F> void UpdatePort(int k, F&& f) { UpdateAs<PortRecord>(map_.Port(k), f); }
+  template <class F> void UpdatePlanet(int k, F&& f) { UpdateAs<PlanetRecord>(map_.Planet(k), f); }
+  template <class F> void UpdateTeam(int t, F&& f) { UpdateAs<TeamRecord>(map_.Team(t), f); }
+
+  RecordFile& file() { return *file_; }
+
+ private:
+  DataFile(std::unique_ptr<RecordFile> file);
+  std::unique_ptr<RecordFile> file_;
+  GameSettings settings_;
+  RecordMap map_;
+};
+
+}  // namespace dh

@@ -1,0 +1,38 @@
+#include "store/fault.h"
+
+#include <cerrno>
+
+#include "store/clock.h"
+
+namespace dh {
+
+RunTimeError::RunTimeError(int number, std::string detail, std::source_location where)
+    : std::runtime_error(std::move(detail)), number_(number), where_(where) {}
+
+int ErrorNumberFromErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case EAGAIN:
+    case EACCES:
+    case EPERM:
+      return kPermissionDenied;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case ENOTDIR:
+      return kBadFileName;
+    default:
+      return 75;  // path/file access error
+  }
+}
+
+void WaitForLock(RetryState& retry, Clock& clock, std::source_location where) {
+  if (retry.retry_count >= kMaxLockRetries) {
+    throw RunTimeError(kPermissionDenied, "record locked by another node", where);
+  }
+  clock.Sleep(kRetryWaitSeconds);
+  ++retry.retry_count;
+}
+
+}  // namespace dh

@@ -1,0 +1,52 @@
+#pragma once
+// Run-time faults: a failing file or link operation throws RunTimeError with
+// the game's error number and the source line of the failing statement.
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace dh {
+
+enum ErrorNumber : int {
+  kFileNotFound = 53,
+  kCommPortError = 57,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kPermissionDenied = 70,
+};
+
+class RunTimeError : public std::runtime_error {
+ public:
+  RunTimeError(int number, std::string detail,
+               std::source_location where = std::source_location::current());
+  int number() const { return number_; }
+  int line() const { return static_cast<int>(where_.line()); }
+  const std::source_location& where() const { return where_; }
+
+ private:
+  int number_;
+  std::source_location where_;
+};
+
+// Maps an errno value from a failed file call to the game's error number.
+int ErrorNumberFromErrno(int err);
+
+class Clock;
+
+// Retries shared by one whole run: the count of absorbed faults and locked
+// files (at most 50, each after a 3-second wait). The count is never reset.
+struct RetryState {
+  int retry_count = 0;
+  int expected_error = 0;
+};
+
+constexpr int kMaxLockRetries = 50;
+constexpr int kMaxLinkRetries = 10;
+constexpr int kRetryWaitSeconds = 3;
+
+// A lock another node holds: waits 3 seconds and returns (the caller tries
+// again), or throws "Permission denied" once the run's 50 retries are spent.
+void WaitForLock(RetryState& retry, Clock& clock,
+                 std::source_location where = std::source_location::current());
+
+}  // namespace dh

@@ -1,0 +1,65 @@
+#pragma once
+// The event message file DHPMSG.DAT (10-byte records) and the radio message
+// file DHRMSG.DAT (80-byte records), each with a header in record 1.
+#include <functional>
+#include <string>
+
+#include "store/record_file.h"
+
+namespace dh {
+
+inline constexpr const char* kEventFileName = "DHPMSG.DAT";
+inline constexpr const char* kRadioFileName = "DHRMSG.DAT";
+constexpr int kEventRecordSize = 10;
+constexpr int kRadioRecordSize = 80;
+constexpr int kRadioTextWidth = 74;
+
+// In record 1: recipient = last_event, type = newest_event.
+struct EventMessage {
+  int recipient = 0;
+  int type = 0;   // 0 deleted, 1 fighters destroyed, 2 ground troops destroyed
+  int var_a = 0;  // who did it: a player, -1 the Cabal, -98 a deleted player
+  int var_b = 0;  // how many
+  int var_c = 0;  // sector
+  bool operator==(const EventMessage&) const = default;
+};
+
+// In record 1: active = last_radio.
+struct RadioMessage {
+  int active = 0;
+  int to = 0;
+  int from = 0;
+  std::string text = std::string(kRadioTextWidth, ' ');  // always 74 characters
+  bool operator==(const RadioMessage&) const = default;
+};
+
+class EventFile {
+ public:
+  EventFile(RetryState& retry, Clock& clock, bool create = false, const std::string& path = kEventFileName)
+      : file_(path, kEventRecordSize, retry, clock, create) {}
+  EventMessage Read(int n);
+  void Write(int n, const EventMessage& m);
+  void Update(int n, const std::function<void(EventMessage&)>& change);
+  RecordFile& file() { return file_; }
+
+ private:
+  RecordFile file_;
+};
+
+class RadioFile {
+ public:
+  RadioFile(RetryState& retry, Clock& clock, bool create = false, const std::string& path = kRadioFileName)
+      : file_(path, kRadioRecordSize, retry, clock, create) {}
+  RadioMessage Read(int n);
+  void Write(int n, const RadioMessage& m);
+  void Update(int n, const std::function<void(RadioMessage&)>& change);
+  RecordFile& file() { return file_; }
+
+ private:
+  RecordFile file_;
+};
+
+// Pads or cuts a text to the radio file's 74 characters.
+std::string RadioText(const std::string& text);
+
+}  // namespace dh

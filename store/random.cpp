@@ -1,0 +1,46 @@
+#include "store/random.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace dh {
+
+int RandomSource::Random(int n) { return static_cast<int>(Next() * n) + 1; }
+
+double SeededRandom::Next() { return std::generate_canonical<double, 53>(engine_) * (1.0 - 1e-16); }
+
+ScriptedRandom::ScriptedRandom(std::initializer_list<int> rolls) {
+  for (int r : rolls) items_.push_back(r);
+}
+
+double ScriptedRandom::Next() {
+  if (items_.empty()) throw std::logic_error("scripted random: no value left");
+  auto item = items_.front();
+  if (!std::holds_alternative<Value>(item)) throw std::logic_error("scripted random: a roll where a value is drawn");
+  items_.pop_front();
+  return std::get<Value>(item).r;
+}
+
+int ScriptedRandom::Random(int n) {
+  if (items_.empty()) throw std::logic_error("scripted random: no roll left for Random(" + std::to_string(n) + ")");
+  auto item = items_.front();
+  if (std::holds_alternative<Value>(item)) return RandomSource::Random(n);
+  const int roll = std::get<int>(item);
+  if (roll < 1 || roll > n) {
+    throw std::logic_error("scripted random: roll " + std::to_string(roll) + " outside 1.." + std::to_string(n));
+  }
+  items_.pop_front();
+  return roll;
+}
+
+std::unique_ptr<RandomSource> MakeRandomFromEnvironment() {
+  const char* seed = std::getenv("DRIFTHAUL_SEED");
+  if (seed == nullptr || *seed == '\0') return std::make_unique<SeededRandom>(std::random_device{}());
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(seed, &end, 10);
+  if (*end != '\0') throw std::invalid_argument(std::string("DRIFTHAUL_SEED is not a number: ") + seed);
+  return std::make_unique<SeededRandom>(value);
+}
+
+}  // namespace dh

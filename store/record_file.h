@@ -1,0 +1,77 @@
+#pragma once
+// A random-access file of fixed-length records numbered from 1, shared by
+// several board nodes. Reads take a shared and writes an exclusive
+// open-file-description lock on the record; a lock another node holds is
+// waited for in 3-second steps through the run's retry count.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/fault.h"
+
+namespace dh {
+
+class Clock;
+
+class RecordFile {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // Opens an existing file (error 53 when it is missing); create = true
+  // creates it empty, truncating an existing one.
+  RecordFile(std::string path, int record_size, RetryState& retry, Clock& clock, bool create = false);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Record n (n >= 1, else error 63). Bytes past the end of the file read as 0.
+  Bytes Read(int n);
+  void Write(int n, const Bytes& record);
+  // Reads, changes and writes record n under one exclusive lock.
+  void Update(int n, const std::function<void(Bytes&)>& change);
+  // Number of whole records in the file.
+  int Count() const;
+
+  // An exclusive lock on a named guard, a byte far beyond the records, held
+  // while the object lives: for changes that span several records.
+  class Guard {
+   public:
+    Guard(RecordFile& file, int id, bool wait_forever = false);
+    ~Guard();
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    RecordFile& file_;
+    long long offset_;
+  };
+  // Tries a guard without waiting; true when this process now holds it.
+  bool TryGuard(int id);
+  void ReleaseGuard(int id);
+
+  const std::string& path() const { return path_; }
+  int record_size() const { return record_size_; }
+  int fd() const { return fd_; }
+
+ private:
+  friend class Guard;
+  enum class Lock { kShared, kExclusive, kNone };
+  // Locks [offset, offset + length); waits for another node as the retry
+  // rules say, or forever when wait_forever.
+  void LockRange(long long offset, long long length, Lock kind, bool wait_forever = false);
+  bool TryLockRange(long long offset, long long length, Lock kind);
+  long long Offset(int n, std::source_location where) const;
+  Bytes ReadAt(long long offset);
+  void WriteAt(long long offset, const Bytes& record);
+
+  std::string path_;
+  int record_size_;
+  RetryState& retry_;
+  Clock& clock_;
+  int fd_ = -1;
+};
+
+constexpr long long kGuardBase = 0x40000000LL;
+
+}  // namespace dh

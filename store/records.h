@@ -1,0 +1,151 @@
+#pragma once
+// The six kinds of record of the game data file. Each wraps the raw bytes, so
+// a read-modify-write keeps every byte it does not change. Each kind's slot
+// map is one list below: F(field, slot) for integers, S(field, slot) for
+// singles; the field tables built from the same lists are what tests check
+// against the file layout.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/raw_record.h"
+
+namespace dh {
+
+struct FieldSlot {
+  const char* field;
+  int offset;  // byte offset in the record
+  int width;   // 2 for integers, 4 for singles
+};
+
+#define DH_SETTINGS_FIELDS(F, S)                                                          \
+  F(password_length, 1) F(start_year, 2) F(turns_per_day, 3) F(last_player_record, 4)      \
+  F(last_sector_record, 5) F(last_port_record, 6) F(initial_fighters, 7)                   \
+  F(initial_credits, 8) F(initial_holds, 9) F(days_until_deletion, 10)                     \
+  F(last_maintenance_day, 11) F(last_planet_record, 14) F(sysop_messages_off, 15)          \
+  F(sector_count, 16) F(cabal_regeneration, 17) F(team_record_count, 19)
+
+#define DH_PLAYER_FIELDS(F, S)                                                            \
+  F(last_day_on, 1) F(killed_by, 2) F(turns_left, 3) F(on_team, 4) F(sector, 5)            \
+  F(fighters, 6) F(holds, 7) F(ore, 8) F(organics, 9) F(equipment, 10) F(shields, 11)      \
+  F(name_length, 12) F(quarks, 13) F(occupant_next, 14) F(occupant_player, 15)             \
+  F(last_sector, 16) F(team, 17) F(cloaking, 18) F(rank_next, 19) S(rank_value, 1)         \
+  S(credits, 2) F(ground_troops, 21)
+
+#define DH_SECTOR_FIELDS(F, S)                                                            \
+  F(port, 7) F(occupants, 8) F(fighters, 11) F(fighter_owner, 12) F(planet, 14)            \
+  F(cabal_goal, 16) F(cabal_location, 19)
+
+#define DH_PORT_FIELDS(F, S) F(port_class, 1) F(last_update_day, 2) F(name_length, 12) F(last_update_minute, 16)
+
+#define DH_PLANET_FIELDS(F, S) \
+  F(last_update_day, 1) F(name_length, 12) F(last_update_minute, 17) F(troops, 19) F(owner, 20)
+
+#define DH_TEAM_FIELDS(F, S) F(active, 16) F(members, 19)
+
+#define DH_INT_ACCESSORS(field, slot)                     \
+  int field() const { return raw.Int(slot); }             \
+  void set_##field(int v) { raw.SetInt(slot, v); }
+#define DH_SINGLE_ACCESSORS(field, slot)                  \
+  float field() const { return raw.Single(slot); }        \
+  void set_##field(float v) { raw.SetSingle(slot, v); }
+
+class TypedRecord {
+ public:
+  TypedRecord() = default;
+  explicit TypedRecord(const RawRecord& r) : raw(r) {}
+  RawRecord raw;
+};
+
+// The name of a record whose length is kept in name_length (slot 12).
+std::string NameOf(const RawRecord& raw);
+void SetNameOf(RawRecord& raw, std::string_view name);
+
+class GameSettings : public TypedRecord {
+ public:
+  using TypedRecord::TypedRecord;
+  DH_SETTINGS_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
+  std::string editor_password() const { return raw.Text().substr(0, Clip(password_length())); }
+  void set_editor_password(std::string_view p);
+  static const std::vector<FieldSlot>& Slots();
+
+ private:
+  static std::size_t Clip(int n) { return n < 0 ? 0 : n > kTextWidth ? kTextWidth : n; }
+};
+
+class PlayerRecord : public TypedRecord {
+ public:
+  using TypedRecord::TypedRecord;
+  DH_PLAYER_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
+  std::string name() const { return NameOf(raw); }
+  void set_name(std::string_view n) { SetNameOf(raw, n); }
+  bool empty() const { return name_length() == 0; }
+  static const std::vector<FieldSlot>& Slots();
+};
+
+class SectorRecord : public TypedRecord {
+ public:
+  using TypedRecord::TypedRecord;
+  DH_SECTOR_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
+  // warps[1..6], shown as warps A to F; 0 = no warp there.
+  int warp(int i) const { return raw.Int(i); }
+  void set_warp(int i, int v) { raw.SetInt(i, v); }
+  // Every negative owner is the Cabal.
+  bool cabal_owned() const { return fighter_owner() < 0; }
+  static const std::vector<FieldSlot>& Slots();
+};
+
+// Commodities: 1 ore, 2 organics, 3 equipment (planets add 4 quarks).
+class PortRecord : public TypedRecord {
+ public:
+  using TypedRecord::TypedRecord;
+  DH_PORT_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
+  std::string name() const { return NameOf(raw); }
+  void set_name(std::string_view n) { SetNameOf(raw, n); }
+  int amount(int c) const { return raw.Int(2 + c); }
+  void set_amount(int c, int v) { raw.SetInt(2 + c, v); }
+  int productivity(int c) const { return raw.Int(5 + c); }
+  void set_productivity(int c, int v) { raw.SetInt(5 + c, v); }
+  int max_change(int c) const { return raw.Int(8 + c); }
+  void set_max_change(int c, int v) { raw.SetInt(8 + c, v); }
+  int amount_fraction(int c) const { return raw.Int(FractionSlot(c)); }
+  void set_amount_fraction(int c, int v) { raw.SetInt(FractionSlot(c), v); }
+  // Stock as one number: amount + amount_fraction / 10000.
+  double stock(int c) const;
+  void set_stock(int c, double value);
+  static int FractionSlot(int c);
+  static const std::vector<FieldSlot>& Slots();
+};
+
+class PlanetRecord : public TypedRecord {
+ public:
+  using TypedRecord::TypedRecord;
+  DH_PLANET_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
+  std::string name() const { return NameOf(raw); }
+  void set_name(std::string_view n) { SetNameOf(raw, n); }
+  int productivity(int c) const { return raw.Int(c == 4 ? 14 : 1 + c); }
+  void set_productivity(int c, int v) { raw.SetInt(c == 4 ? 14 : 1 + c, v); }
+  int amount(int c) const { return raw.Int(c == 4 ? 15 : 4 + c); }
+  void set_amount(int c, int v) { raw.SetInt(c == 4 ? 15 : 4 + c, v); }
+  int amount_fraction(int c) const { return raw.Int(c == 4 ? 16 : 7 + c); }
+  void set_amount_fraction(int c, int v) { raw.SetInt(c == 4 ? 16 : 7 + c, v); }
+  double stock(int c) const;
+  void set_stock(int c, double value);
+  static const std::vector<FieldSlot>& Slots();
+};
+
+class TeamRecord : public TypedRecord {
+ public:
+  using TypedRecord::TypedRecord;
+  DH_TEAM_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
+  // The password is the 4 raw bytes of single 1.
+  std::string password() const;
+  void set_password(std::string_view p);
+  static const std::vector<FieldSlot>& Slots();
+};
+
+// Split amounts: whole part truncated towards minus infinity, fraction the
+// rounded ten-thousandths (which may be 10000).
+void SplitAmount(double value, int& whole, int& fraction);
+
+}  // namespace dh

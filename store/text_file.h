@@ -1,0 +1,21 @@
+#pragma once
+// Text files of the game directory: lines ended by CR LF, fields separated
+// by commas, blanks around a field ignored, a quoted field unquoted.
+#include <string>
+#include <vector>
+
+namespace dh {
+
+// All lines of a file (CR LF or LF ends a line). A missing file is error 53.
+std::vector<std::string> ReadTextLines(const std::string& path);
+// The comma-separated fields of one line.
+std::vector<std::string> SplitFields(const std::string& line);
+// Appends the lines, each followed by CR LF, in one write so that lines of
+// several nodes never interleave; creates the file when missing.
+void AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
+// Replaces the file by the lines, each followed by CR LF; readers on other
+// nodes see either the old or the new file whole.
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+bool FileExists(const std::string& path);
+
+}  // namespace dh

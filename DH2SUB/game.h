@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "door/terminal.h"
 #include "store/clock.h"
@@ -13,6 +14,13 @@
 #include "store/random.h"
 
 namespace dh {
+
+// The two columns shared by FindPath and its callers, indexed by sector
+// (entry 0 unused but for came_from[0] when from = to).
+struct PathTable {
+  std::vector<int> came_from;
+  std::vector<int> level;
+};
 
 struct Game {
   Game(Terminal& term, Clock& clock, RandomSource& random)
@@ -28,6 +36,7 @@ struct Game {
   DataFile& Data() { return *data; }
   const RecordMap& Map() const { return data->map(); }
   Options options;
+  PathTable path;
 
   // Session values of the call.
   int PlayerRec = 0;

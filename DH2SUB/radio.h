@@ -1,0 +1,13 @@
+#pragma once
+// Sub-space radio messages (DHRMSG.DAT).
+#include <string>
+
+#include "DH2SUB/game.h"
+
+namespace dh {
+
+void SendRadio(Game& game, int to, int from, const std::string& text);
+// Shows and marks as read the player's waiting messages.
+void DeliverRadio(Game& game, int player);
+
+}  // namespace dh

@@ -1,5 +1,5 @@
 # dh_module(NAME DEPS...): a static library of every .cpp below the current
-# folder except tests and main.cpp, and a test program NAME_tests of every
+# folder except tests, main.cpp and *_main.cpp, and a test program NAME_tests of every
 # *_test.cpp beside them (when there are any).
 function(dh_module name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -9,7 +9,7 @@ function(dh_module name)
     get_filename_component(base ${f} NAME)
     if(base MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${f})
-    elseif(NOT base STREQUAL "main.cpp")
+    elseif(NOT base STREQUAL "main.cpp" AND NOT base MATCHES "_main\\.cpp$")
       list(APPEND lib_sources ${f})
     endif()
   endforeach()
@@ -25,6 +25,9 @@ function(dh_module name)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest_main GTest::gmock)
+    if(TARGET dhtesting AND NOT name STREQUAL "dhtesting" AND NOT name STREQUAL "store" AND NOT name STREQUAL "door")
+      target_link_libraries(${name}_tests PRIVATE dhtesting)
+    endif()
     target_compile_definitions(${name}_tests PRIVATE DRIFTHAUL_BINARY_DIR="${PROJECT_BINARY_DIR}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
   endif()

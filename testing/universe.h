@@ -1,0 +1,54 @@
+#pragma once
+// A fresh universe for tests: a temporary game directory (the process works
+// in it while the fixture lives), a data file with the given sectors and
+// player slots, the message files, and a Game over a ScriptKit with a fixed
+// clock and scripted chance.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DH2SUB/game.h"
+#include "door/script_kit.h"
+#include "store/clock.h"
+#include "store/random.h"
+
+namespace dh::testing {
+
+struct UniverseSpec {
+  int max_players = 10;
+  // warps[s - 1] = the six warps of sector s. Default: a ring of 20 sectors.
+  std::vector<std::array<int, 6>> warps;
+  int ports = 1;   // port records (port 1 = Sol in sector 1)
+  int planets = 5;
+  DateTime now{2026, 12, 22, 10, 0, 0};
+  int start_year = 26;
+  int turns_per_day = 30;
+};
+
+// A ring 1-2-...-n-1 of two-way warps (A = next, B = previous).
+std::vector<std::array<int, 6>> Ring(int n);
+
+class Universe {
+ public:
+  explicit Universe(UniverseSpec spec = {});
+  ~Universe();
+
+  const std::string& dir() const { return dir_; }
+  FixedClock clock;
+  RetryState retry;
+  ScriptKit kit;
+  Terminal term;
+  ScriptedRandom random;
+  Game game;
+
+  // Creates player p (a record number) with the given name in sector s and
+  // places his ship there; returns p.
+  int AddPlayer(int p, const std::string& name, int sector);
+
+ private:
+  std::string old_dir_;
+  std::string dir_;
+};
+
+}  // namespace dh::testing

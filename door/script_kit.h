@@ -59,6 +59,12 @@ class ScriptKit : public Kit {
   void KitWait() override { clock_.Sleep(block.WaitSeconds); }
   [[noreturn]] void KitLeave() override;
   void ShowLocal(const std::string& text) override { local.push_back(text); }
+  void SetTimeLimits(int idle_minutes, int max_minutes) override {
+    idle_limit = idle_minutes;
+    max_limit = max_minutes;
+  }
+  int idle_limit = 0;  // as last set by SetTimeLimits
+  int max_limit = 0;
 
  private:
   void Send(bool ends_line);

@@ -1,0 +1,44 @@
+#pragma once
+// Choosing and opening the caller's connection from the command line and the
+// board's drop file.
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "door/kit.h"
+#include "store/clock.h"
+
+namespace dh {
+
+// DH500T --local [--name "First Last"] [--dir DIR]
+// DH500T [--stdio] [--dir DIR] DROPFILE
+struct DoorOptions {
+  bool local = false;
+  bool stdio = false;
+  std::string drop_file;
+  std::string name;
+  std::string dir;
+};
+
+// A command line the program does not understand; main prints the message on
+// standard error and exits with status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A drop file that is missing, unreadable or too short; the message names the
+// file and what is wrong. main prints it on standard error and exits with
+// status 2 before anything is sent to the caller.
+struct DropFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+DoorOptions ParseDoorOptions(int argc, char** argv);
+
+// The kit for the connection the options name: the local console, standard
+// input and output, or the telnet socket a DOOR32.SYS of comm type 2 hands
+// over. Reads the drop file (DropFileError); the caller then calls KitStart.
+// Does not change directory: main does that with options.dir first.
+std::unique_ptr<Kit> MakeKit(const DoorOptions& options, RetryState& retry, Clock& clock);
+
+}  // namespace dh

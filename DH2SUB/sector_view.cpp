@@ -1,0 +1,141 @@
+#include "DH2SUB/sector_view.h"
+
+#include "store/num.h"
+
+namespace dh {
+namespace {
+
+// "  Team [" + the team number without its blank + "]", or nothing.
+std::string TeamTag(const PlayerRecord& p) {
+  return p.on_team() == 1 ? "  Team [" + Num(p.team()).substr(1) + "]" : "";
+}
+
+void ShowOtherShips(Game& game, const SectorRecord& sector) {
+  Terminal& term = game.term;
+  DataFile& data = game.Data();
+  term.Color(7);
+  term.ShowText("Other Ships: ");
+  bool shown = false;
+  // A list never holds more cells than there are player records.
+  int steps = data.map().players();
+  for (int cell = sector.occupants(); cell != 0 && steps-- > 0;) {
+    const PlayerRecord node = data.ReadPlayer(cell);
+    const int other = node.occupant_player();
+    cell = node.occupant_next();
+    if (other == game.PlayerRec || other == 0) continue;
+    data.UpdatePlayer(other, [&](PlayerRecord& p) {
+      if (p.cloaking() < 10) {
+        term.ShowLine("");
+        term.Color(2);
+        term.Bright();
+        term.NewLineFirst = 1;
+        term.ShowText("   " + p.name() + TeamTag(p) + " with [" + Num(p.fighters()) + " ] fighters");
+        shown = true;
+      }
+      p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
+    });
+  }
+  if (shown) {
+    term.ShowLine("");
+  } else {
+    term.Color(7);
+    term.ShowLine("None");
+  }
+}
+
+void ShowSectorFighters(Game& game, const SectorRecord& sector) {
+  Terminal& term = game.term;
+  term.Color(2);
+  term.ShowText("Fighters in sector:");
+  const std::string count = Num(sector.fighters());
+  const int owner = sector.fighter_owner();
+  if (owner < 1) {
+    term.ShowLine(count + " (Cabal)");
+  } else if (owner == game.PlayerRec) {
+    term.ShowLine(count + " (yours)");
+  } else {
+    const PlayerRecord p = game.Data().ReadPlayer(owner);
+    const std::string team = p.on_team() == 1 ? "  Team [" + Num(p.team()) + "]" : "";
+    term.NewLineFirst = 1;
+    term.ShowLine(count + " (belong to " + p.name() + team + ")");
+  }
+}
+
+}  // namespace
+
+void ShowSector(Game& game) {
+  Terminal& term = game.term;
+  DataFile& data = game.Data();
+  game.CurrentSector = data.ReadPlayer(game.PlayerRec).sector();
+  game.SectorRec = data.ReadSector(game.CurrentSector);
+  const SectorRecord& sector = game.SectorRec;
+  term.ShowLine("");
+  term.Color(2);
+  term.ShowLine("Sector:" + Num(game.CurrentSector));
+  if (sector.port() != 0) {
+    const PortRecord port = data.ReadPort(sector.port());
+    term.Color(1);
+    term.ShowText("Ports: ");
+    term.Color(6);
+    term.ShowLine(port.name() + ", class" + Num(port.port_class()));
+  }
+  if (sector.planet() != 0) {
+    const PlanetRecord planet = data.ReadPlanet(sector.planet());
+    term.Color(5);
+    term.ShowText("Planet: ");
+    term.Color(3);
+    term.ShowLine(planet.name());
+  }
+  ShowOtherShips(game, sector);
+  if (sector.fighters() != 0) ShowSectorFighters(game, sector);
+  term.Color(7);
+  term.ShowText("Warps lead to:");
+  bool first = true;
+  for (int i = 1; i <= 6; ++i) {
+    if (game.WarpList[i] == 0) continue;
+    term.Color(3);
+    term.ShowText((first ? "" : ",") + Num(game.WarpList[i]));
+    first = false;
+  }
+  term.ShowLine("");
+  term.Color(5);
+  term.NewLineFirst = 1;
+  term.ShowLine("You have [" + Num(game.TurnsLeft) + " ] turns left.");
+}
+
+void ShowShipInfo(Game& game) {
+  Terminal& term = game.term;
+  const PlayerRecord p = game.Data().ReadPlayer(game.PlayerRec);
+  term.ShowLine("");
+  term.Color(2);
+  term.ShowText("Name: " + p.name());
+  if (p.on_team() == 1) {
+    term.NewLineFirst = 1;
+    term.ShowLine("   Team [" + Num(p.team()).substr(1) + "]");
+  } else {
+    term.ShowLine("");
+  }
+  term.Color(3);
+  term.ShowText("Sector:" + Num(p.sector()));
+  term.Color(6);
+  term.ShowLine("   Turns left: " + Num(p.turns_left()));
+  term.Color(5);
+  term.ShowLine("Fighters:" + Num(p.fighters()));
+  term.Color(1);
+  term.ShowLine("Cargo Holds:" + Num(p.holds()));
+  term.ShowLine("  Ore:" + Num(p.ore()) + "   Org:" + Num(p.organics()) + "   Eqp:" + Num(p.equipment()));
+  term.Color(7);
+  term.ShowLine("Credits:" + Num(p.credits()) + " ");
+  term.Color(4);
+  term.ShowLine("Ground Troops:" + Num(p.ground_troops()));
+  term.Color(5);
+  term.ShowLine("** Power Levels **");
+  term.Color(2);
+  term.ShowText("  Quarks:" + Num(p.quarks()) + "   ");
+  term.Color(6);
+  term.ShowText("Cloaking:" + Num(p.cloaking()) + "   ");
+  term.Color(1);
+  term.ShowLine("Shields:" + Num(p.shields()));
+}
+
+}  // namespace dh

@@ -8,8 +8,10 @@
 namespace dh {
 
 enum ErrorNumber : int {
+  kTypeMismatch = 13,
   kFileNotFound = 53,
   kCommPortError = 57,
+  kInputPastEnd = 62,
   kBadRecordNumber = 63,
   kBadFileName = 64,
   kPermissionDenied = 70,
@@ -48,5 +50,11 @@ constexpr int kRetryWaitSeconds = 3;
 // again), or throws "Permission denied" once the run's 50 retries are spent.
 void WaitForLock(RetryState& retry, Clock& clock,
                  std::source_location where = std::source_location::current());
+
+// An I/O error on the caller's link, which the kit expects in its own
+// operations: absorbed (the caller skips the operation) while fewer than 10
+// retries are counted in the run, else "Comm Port I/O Error".
+void AbsorbLinkError(RetryState& retry, const std::string& detail,
+                     std::source_location where = std::source_location::current());
 
 }  // namespace dh

@@ -28,8 +28,8 @@ void FloatToMbf(float value, std::uint8_t b[4]) {
     const double f = std::frexp(magnitude, &exp);  // magnitude = f * 2^exp, 0.5 <= f < 1
     e = exp + 128;
     if (e < 1) {
-      // Below the smallest value 2^-129: round to it or to 0.
-      if (magnitude < std::ldexp(1.0, -130)) return;
+      // Below the smallest value 2^-128: round to it or to 0.
+      if (magnitude < std::ldexp(1.0, -129)) return;
       e = 1;
       m = 0;
     } else {

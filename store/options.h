@@ -1,5 +1,7 @@
 #pragma once
-// DH5.DAT, the installation options, and DHNAME.DAT, the aliases.
+// DH5.DAT, the installation options, and DHNAME.DAT, the aliases. Both live
+// in the game directory; a missing file or a malformed line is a run-time
+// error.
 #include <string>
 
 namespace dh {
@@ -13,5 +15,17 @@ struct Options {
   int aliases = 0;              // line 3: 1 yes, 0 no
   int max_time = 0;             // line 4, minutes per call
 };
+
+Options ReadOptions();
+
+// On a match of the caller's board names replaces them by the alias names
+// and returns true; otherwise leaves them unchanged and returns false.
+bool FindAlias(std::string& first, std::string& last);
+// True when some entry's alias first name, a blank and alias last name is name.
+bool AliasTaken(const std::string& name);
+// Appends one entry of four quoted fields. The file cannot hold a double
+// quote inside a field, so each one becomes an apostrophe.
+void AddAlias(const std::string& first, const std::string& last, const std::string& alias_first,
+              const std::string& alias_last);
 
 }  // namespace dh

@@ -97,7 +97,12 @@ void WriteTextFile(const std::string& path, const std::vector<std::string>& line
   const std::string temp = path + ".new" + std::to_string(::getpid());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
   if (fd < 0) Fail(path, "create", errno);
-  WriteAll(fd, Joined(lines), temp);
+  try {
+    WriteAll(fd, Joined(lines), temp);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
   if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());

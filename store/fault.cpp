@@ -13,6 +13,8 @@ int ErrorNumberFromErrno(int err) {
   switch (err) {
     case ENOENT:
       return kFileNotFound;
+    case EIO:
+      return kCommPortError;
     case EAGAIN:
     case EACCES:
     case EPERM:
@@ -28,11 +30,19 @@ int ErrorNumberFromErrno(int err) {
 }
 
 void WaitForLock(RetryState& retry, Clock& clock, std::source_location where) {
+  retry.expected_error = kPermissionDenied;
   if (retry.retry_count >= kMaxLockRetries) {
     throw RunTimeError(kPermissionDenied, "record locked by another node", where);
   }
   clock.Sleep(kRetryWaitSeconds);
   ++retry.retry_count;
+}
+
+void AbsorbLinkError(RetryState& retry, const std::string& detail, std::source_location where) {
+  retry.expected_error = kCommPortError;
+  if (retry.retry_count >= kMaxLinkRetries) throw RunTimeError(kCommPortError, detail, where);
+  ++retry.retry_count;
+  retry.expected_error = 1;
 }
 
 }  // namespace dh

@@ -1,0 +1,415 @@
+#include "door/stream_kit.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "door/hang_up.h"
+#include "store/fault.h"
+
+namespace dh {
+namespace {
+
+constexpr char kIdleNotice[] = "You have been idle too long.";
+constexpr char kMaxTimeNotice[] = "You have reached the time limit for this game.";
+constexpr char kTimeLeftNotice[] = "Your time for this call is used up.";
+constexpr char kPausePrompt[] = "Press any key to continue...";
+constexpr char kPagePrompt[] = "More? (Enter = next page, E = end) ";
+
+// A link error that was absorbed: the kit operation that met it is skipped.
+struct Skipped {};
+
+[[noreturn]] void LinkError(RetryState& retry, const char* what, int err) {
+  AbsorbLinkError(retry, std::string("caller's link: ") + what + ": " + std::strerror(err));
+  throw Skipped{};
+}
+
+// Errors that mean the caller is gone rather than a fault of the link.
+bool IsHangUp(int err, int fd) {
+  switch (err) {
+    case EPIPE:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+      return true;
+    case EIO:
+      return ::isatty(fd) == 1;
+    default:
+      return false;
+  }
+}
+
+template <class F>
+void SkipOnLinkError(F&& f) {
+  try {
+    f();
+  } catch (const Skipped&) {
+  }
+}
+
+}  // namespace
+
+StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller)
+    : Kit(retry), clock_(clock), link_(link), in_fd_(in_fd), out_fd_(out_fd), caller_(std::move(caller)) {
+  WatchForHangUp();
+  start_ = last_input_ = NowSeconds();
+  if (caller_.minutes_left > 0) time_left_ = {start_ + caller_.minutes_left * 60LL, kTimeLeftNotice};
+}
+
+long long StreamKit::NowSeconds() {
+  using namespace std::chrono;
+  const DateTime t = clock_.Now();
+  const sys_days d = year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)};
+  return d.time_since_epoch().count() * 86400LL + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+void StreamKit::KitStart() {
+  if (link_ == Link::kConsole) console_.emplace(in_fd_);
+  ansi_ = caller_.ansi;
+  if (link_ == Link::kTelnet) SkipOnLinkError([&] { PutRaw(telnet_.Offer()); });
+  block.OnLine = 1;
+  if (link_ == Link::kConsole) {
+    while (caller_.first_name.empty()) {
+      SkipOnLinkError([&] {
+        Prompt("Your first and last name: ");
+        SplitName(ReadLineText(), caller_.first_name, caller_.last_name);
+      });
+    }
+    caller_.sysop_first_name = caller_.first_name;
+    caller_.sysop_last_name = caller_.last_name;
+    if (caller_.board_name.empty()) caller_.board_name = "Local console";
+  }
+  block.CallerFirstName = caller_.first_name;
+  block.CallerLastName = caller_.last_name;
+  block.SysopFirstName = caller_.sysop_first_name;
+  block.SysopLastName = caller_.sysop_last_name;
+  block.BoardName = caller_.board_name;
+  block.CallerHasAnsi = ansi_ ? 1 : 0;
+  block.CallerIsSysop = link_ == Link::kConsole ? 1 : 0;
+}
+
+void StreamKit::SetTimeLimits(int idle_minutes, int max_minutes) {
+  idle_seconds_ = idle_minutes > 0 ? idle_minutes * 60LL : 0;
+  max_time_ = max_minutes > 0 ? Deadline{start_ + max_minutes * 60LL, kMaxTimeNotice} : Deadline{};
+}
+
+StreamKit::Deadline StreamKit::Nearest(bool reading) {
+  Deadline nearest;
+  auto consider = [&nearest](const Deadline& d) {
+    if (d.at != 0 && (nearest.at == 0 || d.at < nearest.at)) nearest = d;
+  };
+  consider(time_left_);
+  consider(max_time_);
+  if (reading && idle_seconds_ > 0) consider(Deadline{last_input_ + idle_seconds_, kIdleNotice});
+  return nearest;
+}
+
+void StreamKit::Check() {
+  if (ended_) throw CallEnded{"call already ended"};
+  if (HangUpSeen()) CarrierLost();
+  const Deadline d = Nearest(false);
+  if (d.at != 0 && NowSeconds() >= d.at) EndCall("time limit", d.notice);
+}
+
+void StreamKit::CarrierLost() {
+  ended_ = true;
+  block.OnLine = 0;
+  throw CallEnded{"carrier lost"};
+}
+
+void StreamKit::EndCall(const char* reason, const std::string& notice) {
+  if (!ended_) {
+    ended_ = true;
+    try {
+      Put(std::string(line_open_ ? "\r\n" : "") + (ansi_ ? "\x1b[0m" : "") + notice + "\r\n");
+    } catch (...) {
+      // The link went while saying goodbye; the call ends all the same.
+    }
+  }
+  block.OnLine = 0;
+  throw CallEnded{reason};
+}
+
+void StreamKit::PutRaw(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    const int err = errno;
+    if (HangUpSeen()) CarrierLost();
+    if (err == EINTR) continue;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    if (IsHangUp(err, out_fd_)) CarrierLost();
+    LinkError(retry, "write", err);
+  }
+}
+
+void StreamKit::Put(std::string_view bytes) {
+  if (link_ == Link::kTelnet) {
+    PutRaw(Telnet::Output(bytes));
+  } else {
+    PutRaw(bytes);
+  }
+}
+
+std::string StreamKit::Attributes() const {
+  std::string a = "\x1b[0";
+  if (block.Bright == 1 || block.BannerLine == 1) a += ";1";
+  const int e = block.TextEffect;
+  if (e == 1 || e == 4 || e == 5 || e == 7) a += ";" + std::to_string(e);
+  const int c = block.TextColor >= 0 && block.TextColor <= 7 ? block.TextColor : 7;
+  return a + ";3" + std::to_string(c) + "m";
+}
+
+void StreamKit::Send(bool ends_line) {
+  Check();
+  const std::string& text = block.KitOutput;
+  std::string out;
+  if (ansi_ && !text.empty()) {
+    const std::string a = Attributes();
+    if (a != shown_attributes_) out += a;
+    shown_attributes_ = a;
+  }
+  out += text;
+  if (ends_line) {
+    out += "\r\n";
+    block.TextEffect = 0;
+    block.Bright = 0;
+    block.BannerLine = 0;
+  }
+  line_open_ = !ends_line && (line_open_ || !text.empty());
+  SkipOnLinkError([&] { Put(out); });
+}
+
+void StreamKit::KitSendLine() { Send(true); }
+void StreamKit::KitSendText() { Send(false); }
+
+void StreamKit::KitNewLine() {
+  Check();
+  line_open_ = false;
+  SkipOnLinkError([&] { Put("\r\n"); });
+}
+
+void StreamKit::KitClearScreen() {
+  Check();
+  const std::string out = ansi_ ? "\x1b[2J\x1b[H" : (line_open_ ? "\r\n\r\n" : "\r\n");
+  line_open_ = false;
+  SkipOnLinkError([&] { Put(out); });
+}
+
+unsigned char StreamKit::NextByte() {
+  for (;;) {
+    if (!pending_.empty()) {
+      const auto b = static_cast<unsigned char>(pending_.front());
+      pending_.erase(0, 1);
+      return b;
+    }
+    Check();
+    const Deadline d = Nearest(true);
+    int timeout = -1;
+    if (d.at != 0) {
+      const long long left = d.at - NowSeconds();
+      timeout = left <= 0 ? 0 : left >= INT_MAX / 1000 ? INT_MAX : static_cast<int>(left * 1000);
+    }
+    pollfd p{in_fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      LinkError(retry, "poll", errno);
+    }
+    if (ready == 0) {
+      if (timeout == INT_MAX) continue;
+      EndCall("time limit", d.notice);
+    }
+    char buf[512];
+    const ssize_t n = ::read(in_fd_, buf, sizeof buf);
+    if (n == 0) CarrierLost();
+    if (n < 0) {
+      const int err = errno;
+      if (err == EINTR || err == EAGAIN || err == EWOULDBLOCK) continue;
+      if (IsHangUp(err, in_fd_)) CarrierLost();
+      LinkError(retry, "read", err);
+    }
+    last_input_ = NowSeconds();
+    if (link_ == Link::kTelnet) {
+      std::string reply;
+      pending_ += telnet_.Input(std::string_view(buf, static_cast<std::size_t>(n)), reply);
+      if (!reply.empty()) PutRaw(reply);
+    } else {
+      pending_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+// ESC [ ... final, ESC O x: the whole sequence goes. A lone ESC goes alone.
+void StreamKit::SkipEscape() {
+  const unsigned char b = NextByte();
+  if (b == 'O') {
+    NextByte();
+  } else if (b == '[') {
+    for (int i = 0; i < 16; ++i) {
+      const unsigned char p = NextByte();
+      if (p >= 0x40 && p <= 0x7e) return;
+    }
+  } else {
+    pending_.insert(pending_.begin(), static_cast<char>(b));
+  }
+}
+
+// Enter is CR, LF, CR LF or CR NUL; other control bytes, escape sequences and
+// bytes above 126 are dropped.
+StreamKit::Key StreamKit::NextKey(char& c) {
+  for (;;) {
+    const unsigned char b = NextByte();
+    const bool follows_cr = after_cr_;
+    after_cr_ = b == '\r';
+    if (follows_cr && (b == '\n' || b == 0)) continue;
+    if (b == '\r' || b == '\n') return Key::kEnter;
+    if (b == 8 || b == 127) return Key::kErase;
+    if (b == 27) {
+      SkipEscape();
+      continue;
+    }
+    if (b >= 32 && b < 127) {
+      c = static_cast<char>(b);
+      return Key::kChar;
+    }
+  }
+}
+
+std::string StreamKit::ReadLineText() {
+  std::string line;
+  for (;;) {
+    char c = 0;
+    switch (NextKey(c)) {
+      case Key::kEnter:
+        line_open_ = false;
+        Put("\r\n");
+        return line;
+      case Key::kErase:
+        if (!line.empty()) {
+          line.pop_back();
+          Put("\b \b");
+        }
+        break;
+      case Key::kChar:
+        if (line.size() < kLineLimit) {
+          line += c;
+          line_open_ = true;
+          Put(std::string(1, c));
+        }
+        break;
+    }
+  }
+}
+
+char StreamKit::ReadKeyChar() {
+  for (;;) {
+    char c = 0;
+    switch (NextKey(c)) {
+      case Key::kEnter:
+        return '\r';
+      case Key::kErase:
+        break;
+      case Key::kChar:
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+  }
+}
+
+void StreamKit::KitReadLine() {
+  Check();
+  block.KitInput.clear();
+  SkipOnLinkError([&] { block.KitInput = ReadLineText(); });
+}
+
+void StreamKit::KitReadKey() {
+  Check();
+  block.KitInput = "\r";
+  SkipOnLinkError([&] { block.KitInput = std::string(1, ReadKeyChar()); });
+}
+
+void StreamKit::Prompt(const std::string& text) {
+  Put(std::string(line_open_ ? "\r\n" : "") + text);
+  line_open_ = true;
+}
+
+void StreamKit::Unprompt(const std::string& text) {
+  Put("\r" + std::string(text.size(), ' ') + "\r");
+  line_open_ = false;
+}
+
+void StreamKit::KitPause() {
+  Check();
+  SkipOnLinkError([&] {
+    Prompt(kPausePrompt);
+    ReadKeyChar();
+    Unprompt(kPausePrompt);
+  });
+}
+
+void StreamKit::KitPagePause() {
+  Check();
+  block.KitInput = "\r";
+  SkipOnLinkError([&] {
+    Prompt(kPagePrompt);
+    block.KitInput = std::string(1, ReadKeyChar());
+    Unprompt(kPagePrompt);
+  });
+}
+
+void StreamKit::KitShowFile(const std::string& file_name) {
+  Check();
+  std::ifstream in(file_name, std::ios::binary);
+  if (!in) {
+    const int err = errno;
+    throw RunTimeError(ErrorNumberFromErrno(err), file_name + ": " + std::strerror(err));
+  }
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  shown_attributes_.clear();
+  if (!text.empty()) line_open_ = text.back() != '\n';
+  SkipOnLinkError([&] { Put(text); });
+}
+
+void StreamKit::KitWait() {
+  Check();
+  clock_.Sleep(block.WaitSeconds);
+}
+
+void StreamKit::KitLeave() {
+  if (ended_ || HangUpSeen()) CarrierLost();
+  EndCall("left", "Returning to " + (block.BoardName.empty() ? std::string("the board") : block.BoardName) + "...");
+}
+
+void StreamKit::ShowLocal(const std::string& text) {
+  const std::string line = text + (link_ == Link::kConsole ? "\r\n" : "\n");
+  const int fd = link_ == Link::kConsole ? out_fd_ : STDERR_FILENO;
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere left to tell
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace dh

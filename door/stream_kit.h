@@ -1,0 +1,87 @@
+#pragma once
+// The kit over a byte stream to the caller: the local console, standard input
+// and output, or a telnet socket. Colours go out as ANSI SGR to ANSI callers
+// and not at all to plain ones; lines end in CR LF.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/console.h"
+#include "door/drop_file.h"
+#include "door/kit.h"
+#include "door/telnet.h"
+#include "store/clock.h"
+
+namespace dh {
+
+class StreamKit : public Kit {
+ public:
+  enum class Link {
+    kConsole,  // the sysop at this terminal: raw keys, local text on the same screen
+    kStdio,    // the board's caller on the given descriptors, local text on stderr
+    kTelnet,   // the board's caller on a telnet socket, local text on stderr
+  };
+  static constexpr std::size_t kLineLimit = 80;
+
+  // For kConsole an empty caller name is asked for at KitStart.
+  StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller);
+
+  void KitStart() override;
+  void KitClearScreen() override;
+  void KitNewLine() override;
+  void KitSendLine() override;
+  void KitSendText() override;
+  void KitReadLine() override;
+  void KitReadKey() override;
+  void KitPause() override;
+  void KitPagePause() override;
+  void KitShowFile(const std::string& file_name) override;
+  void KitWait() override;
+  [[noreturn]] void KitLeave() override;
+  void ShowLocal(const std::string& text) override;
+  void SetTimeLimits(int idle_minutes, int max_minutes) override;
+
+ private:
+  enum class Key { kChar, kEnter, kErase };
+  struct Deadline {
+    long long at = 0;  // seconds on the clock; 0: none
+    const char* notice = nullptr;
+  };
+
+  long long NowSeconds();
+  // Ends the call if the caller hung up or the time of the call is over.
+  void Check();
+  // The first limit to come; the idle limit counts only while reading.
+  Deadline Nearest(bool reading);
+  [[noreturn]] void EndCall(const char* reason, const std::string& notice);
+  [[noreturn]] void CarrierLost();
+  void Send(bool ends_line);
+  void Put(std::string_view bytes);
+  void PutRaw(std::string_view bytes);
+  std::string Attributes() const;
+  unsigned char NextByte();
+  Key NextKey(char& c);
+  void SkipEscape();
+  std::string ReadLineText();
+  char ReadKeyChar();
+  void Prompt(const std::string& text);
+  void Unprompt(const std::string& text);
+
+  Clock& clock_;
+  Link link_;
+  int in_fd_, out_fd_;
+  CallerInfo caller_;
+  std::optional<RawConsole> console_;
+  Telnet telnet_;
+  bool ansi_ = false;
+  bool ended_ = false;      // the link is gone or the call is over
+  bool line_open_ = false;  // text sent since the last line end
+  std::string shown_attributes_;
+  std::string pending_;  // caller's bytes read but not yet used
+  bool after_cr_ = false;
+  long long start_ = 0, last_input_ = 0;
+  long long idle_seconds_ = 0;
+  Deadline max_time_, time_left_;
+};
+
+}  // namespace dh

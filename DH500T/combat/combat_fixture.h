@@ -1,0 +1,74 @@
+#pragma once
+// A universe of 90 sectors in a ring (so that the Cabal base, 85, exists)
+// with the caller Alice (record 2) standing in a sector of the test's choice.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testing/universe.h"
+
+namespace dh::testing {
+
+class CombatTest : public ::testing::Test {
+ protected:
+  static UniverseSpec Spec() {
+    UniverseSpec spec;
+    spec.warps = Ring(90);
+    return spec;
+  }
+
+  Universe u{Spec()};
+  Game& game = u.game;
+  DataFile& data = *u.game.data;
+  static constexpr int kAlice = 2, kBob = 3;
+
+  // Alice in sector s, come from last; the session values as Arrive sets them.
+  void EnterAs(int s, int last = 0) {
+    if (data.ReadPlayer(kAlice).empty()) {
+      u.AddPlayer(kAlice, "Alice", s);
+    }
+    data.UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_last_sector(last); });
+    game.PlayerRec = kAlice;
+    game.PlayerName = "Alice";
+    game.CurrentSector = s;
+    game.SectorRec = data.ReadSector(s);
+    for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
+    game.TurnsLeft = data.ReadPlayer(kAlice).turns_left();
+  }
+  void Guard(int s, int fighters, int owner) {
+    data.UpdateSector(s, [&](SectorRecord& r) {
+      r.set_fighters(fighters);
+      r.set_fighter_owner(owner);
+    });
+  }
+  void SetPlayer(int p, auto change) { data.UpdatePlayer(p, change); }
+  PlayerRecord Alice() { return data.ReadPlayer(kAlice); }
+  SectorRecord Sector(int s) { return data.ReadSector(s); }
+
+  std::vector<std::string> Lines() const { return u.kit.Lines(); }
+  bool Shows(const std::string& line) const {
+    const auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // The lines from the first that equals from, at most n of them.
+  std::vector<std::string> LinesFrom(const std::string& from, std::size_t n) const {
+    const auto lines = Lines();
+    auto it = std::find(lines.begin(), lines.end(), from);
+    std::vector<std::string> out(it, lines.end());
+    if (out.size() > n) out.resize(n);
+    return out;
+  }
+  int Count(const std::string& line) const {
+    const auto lines = Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+  int ColorOf(const std::string& text) const {
+    const auto* piece = u.kit.Find(text);
+    return piece == nullptr ? -1 : piece->color;
+  }
+};
+
+}  // namespace dh::testing

@@ -1,0 +1,239 @@
+#include "DH500T/combat/guarded_sector.h"
+
+#include "DH500T/combat/combat_fixture.h"
+#include "DH2SUB/events.h"
+#include "store/message_files.h"
+#include "store/text_file.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class GuardedSectorTest : public CombatTest {
+ protected:
+  void SetUp() override {
+    u.AddPlayer(kBob, "Bob", 40);
+    EnterAs(10, 9);
+  }
+  EventMessage Event(int n) { return EventFile(u.retry, u.clock).Read(n); }
+};
+
+TEST_F(GuardedSectorTest, DestroyingEveryFighterFreesTheSectorAndTellsTheOwner) {
+  Guard(10, 3, kBob);
+  u.kit.Type({"A", "10"});
+  u.random = ScriptedRandom{2, 1, 2, 2};  // destroy, lose, destroy, destroy
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::CommandLoop);
+
+  EXPECT_THAT(LinesFrom("You have to destroy the fighters before you can enter this sector.", 5),
+              ElementsAre("You have to destroy the fighters before you can enter this sector.", "",
+                          "Fighters: 20 / 3", "", "Option? (A,D,I,Q,R,?):  "));
+  EXPECT_THAT(LinesFrom("<Attack>", 9),
+              ElementsAre("<Attack>", "How many fighters do you wish to use? 10", "", "You lost [ 1 ] fighters", "",
+                          "You destroyed [ 3 ] enemy fighters.", "", "You destroyed all the fighters.", ""));
+  EXPECT_EQ(ColorOf("You lost ["), 2);
+  EXPECT_FALSE(Shows("You just recieved ( 0 ) credits for that."));
+  EXPECT_EQ(Count("Sector: 10"), 2);  // on entering, and once free
+  EXPECT_EQ(Alice().fighters(), 19);
+  EXPECT_EQ(Alice().credits(), 200);
+  EXPECT_EQ(Sector(10).fighters(), 0);
+  EXPECT_EQ(Sector(10).fighter_owner(), 0);
+  EXPECT_EQ(Event(2), (EventMessage{kBob, 1, kAlice, 3, 10}));
+}
+
+TEST_F(GuardedSectorTest, CabalFightersPayABountyAndStayWhenSomeAreLeft) {
+  Guard(10, 5, -1);
+  u.kit.Type({"A", "2", "Q", "Y"});
+  u.random = ScriptedRandom{2, 1, 2, 1};  // the attack ends when both committed are lost
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
+
+  EXPECT_EQ(ColorOf("You just recieved ( 50 ) credits for that."), 6);
+  EXPECT_TRUE(Shows("Fighters: 18 / 3"));
+  EXPECT_FALSE(Shows("You destroyed all the fighters."));
+  EXPECT_EQ(Alice().credits(), 250);
+  EXPECT_EQ(Alice().fighters(), 18);
+  EXPECT_EQ(Sector(10).fighters(), 3);
+  EXPECT_EQ(Sector(10).fighter_owner(), -1);
+}
+
+TEST_F(GuardedSectorTest, CommittingEveryFighterCanLoseThemAll) {
+  Guard(10, 30, kBob);
+  u.kit.Type({"A", "20", "A", "Q", "Y"});
+  for (int i = 0; i < 20; ++i) u.random.AddRoll(1);
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
+
+  EXPECT_TRUE(Shows("You lost [ 20 ] fighters"));
+  EXPECT_TRUE(Shows("Fighters: 0 / 30"));
+  EXPECT_TRUE(Shows("You don't have any fighters!"));
+  EXPECT_EQ(Alice().fighters(), 0);
+  EXPECT_EQ(Sector(10).fighters(), 30);
+  EXPECT_EQ(Event(2), (EventMessage{kBob, 1, kAlice, 0, 10}));
+}
+
+TEST_F(GuardedSectorTest, BadFighterCountsChangeNothing) {
+  Guard(10, 5, -1);
+  for (const char* answer : {"", "abc", "0", "-5", "2.5", "12345", "21"}) u.kit.Type({"A", answer});
+  u.kit.Type({"Q", "Y"});
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
+
+  EXPECT_EQ(Count("You don't have that many fighters."), 1);
+  EXPECT_EQ(Count("Fighters: 20 / 5"), 8);
+  EXPECT_EQ(u.random.left(), 0u);
+  EXPECT_EQ(Alice().fighters(), 20);
+  EXPECT_EQ(Sector(10).fighters(), 5);
+  EXPECT_EQ(Event(1), (EventMessage{1, 0, 0, 0, 0}));
+}
+
+TEST_F(GuardedSectorTest, TeamsTurnTheOdds) {
+  // One exchange each: a scripted roll outside the range drawn fails the test.
+  const struct {
+    int caller_on_team, owner_on_team, roll, lost, destroyed;
+  } cases[] = {
+      {0, 1, 7, 1, 0}, {0, 1, 6, 0, 1},  // a team defends better
+      {1, 0, 7, 0, 1}, {1, 0, 6, 1, 0},  // a team attacks better
+      {1, 1, 1, 1, 0}, {0, 0, 2, 0, 1},  // even odds
+  };
+  for (const auto& c : cases) {
+    SetPlayer(kAlice, [&](PlayerRecord& r) {
+      r.set_on_team(c.caller_on_team);
+      r.set_fighters(20);
+    });
+    SetPlayer(kBob, [&](PlayerRecord& r) { r.set_on_team(c.owner_on_team); });
+    Guard(10, 1, kBob);
+    u.kit.Type({"A", "1"});
+    if (c.destroyed == 0) u.kit.Type({"Q", "Y"});  // else the sector is free
+    u.random.AddRoll(c.roll);
+    GuardedSectorMenu(game);
+    EXPECT_EQ(Alice().fighters(), 20 - c.lost) << c.caller_on_team << c.owner_on_team << c.roll;
+    EXPECT_EQ(Sector(10).fighters(), 1 - c.destroyed) << c.caller_on_team << c.owner_on_team << c.roll;
+  }
+}
+
+TEST_F(GuardedSectorTest, RetreatToTheSectorLeftCostsAFighterButNoTurn) {
+  Guard(10, 5, kBob);
+  u.kit.Type({"R"});
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive);
+
+  EXPECT_THAT(LinesFrom("<Retreat>", 3), ElementsAre("<Retreat>", "", "You have [ 19 ] fighter(s) left."));
+  EXPECT_EQ(u.kit.Find("<Retreat>")->effect, 4);
+  EXPECT_EQ(Alice().sector(), 9);
+  EXPECT_EQ(Alice().last_sector(), 10);
+  EXPECT_EQ(Alice().fighters(), 19);
+  EXPECT_EQ(Alice().turns_left(), 30);
+  EXPECT_EQ(data.ReadPlayer(Sector(9).occupants()).occupant_player(), kAlice);
+  EXPECT_EQ(Sector(10).occupants(), 0);
+}
+
+TEST_F(GuardedSectorTest, RetreatWithoutFightersEscapesOnARollThroughARandomWarp) {
+  EnterAs(10, 0);
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(0); });
+  Guard(10, 5, -1);
+  u.kit.Type({"R"});
+  u.random = ScriptedRandom{4, 2, 1};  // warp D is empty, warp B is sector 9, then the escape
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive);
+
+  EXPECT_TRUE(Shows("You escaped!"));
+  EXPECT_EQ(Alice().sector(), 9);
+  EXPECT_EQ(Alice().killed_by(), 0);
+}
+
+TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(0); });
+  Guard(10, 5, kBob);
+  Guard(12, 7, kAlice);
+  u.kit.Type({"R"});
+  u.random = ScriptedRandom{2};
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
+
+  EXPECT_THAT(LinesFrom("You didn't escape!", 4),
+              ElementsAre("You didn't escape!", "Your ship has been destroyed!", "",
+                          "You will start over tomorrow with a new ship."));
+  EXPECT_EQ(ColorOf("You didn't escape!"), 1);
+  EXPECT_EQ(ColorOf("You will start over tomorrow"), 1);
+  EXPECT_EQ(Alice().killed_by(), kAlice);
+  EXPECT_EQ(Sector(12).fighters(), 0);
+  EXPECT_EQ(Sector(10).fighters(), 5);
+}
+
+TEST_F(GuardedSectorTest, MenuKeys) {
+  Guard(10, 5, kBob);
+  u.kit.Type({"", "?", "X", "Q", "", "N", "Q", "Y"});
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
+
+  EXPECT_THAT(LinesFrom("? = <HELP>", 20),
+              ElementsAre("? = <HELP>", "", "Option? (A,D,I,Q,R,?):  ", "Help", "", "", "A - <A>ttack", "",
+                          "D - re<D>isplay sector", "", "I - <I>nformation about your ship", "",
+                          "Q - <Q>uit the game", "", "R - <R>etreat", "", "Fighters: 20 / 5", "",
+                          "Option? (A,D,I,Q,R,?):  ", ""));
+  EXPECT_EQ(ColorOf("? = <HELP>"), 6);
+  EXPECT_THAT(LinesFrom("Invalid command. (? = HELP)", 1), ElementsAre("Invalid command. (? = HELP)"));
+  EXPECT_EQ(Count("<Quit>"), 3);
+  const auto* sure = u.kit.Find("Are you sure (Y/N)?  [N]");
+  EXPECT_EQ(sure->effect, 5);
+  EXPECT_EQ(Count("Fighters: 20 / 5"), 4);  // not again after Enter
+  EXPECT_EQ(Alice().sector(), 10);
+}
+
+TEST_F(GuardedSectorTest, DisplayAndInfo) {
+  Guard(10, 5, kBob);
+  u.kit.Type({"D", "I", "Q", "Y"});
+
+  GuardedSectorMenu(game);
+
+  EXPECT_EQ(u.kit.Find("<Display>")->effect, 4);
+  EXPECT_EQ(u.kit.Find("<Info>")->effect, 4);
+  EXPECT_EQ(Count("Sector: 10"), 2);
+  EXPECT_TRUE(Shows("Fighters: 20"));
+  EXPECT_TRUE(Shows("Name: Alice"));
+}
+
+class CabalBaseTest : public CombatTest {
+ protected:
+  void SetUp() override { EnterAs(85, 84); }
+};
+
+TEST_F(CabalBaseTest, HyperbolicShieldsCostTheWholeAttack) {
+  Guard(85, 3000, -1);
+  u.kit.Type({"A", "12", "Q", "Y"});
+  u.random = ScriptedRandom{3, 4};
+
+  GuardedSectorMenu(game);
+
+  EXPECT_TRUE(Shows("Hyperbolic Shields protect the Cabal Base"));
+  EXPECT_TRUE(Shows("You lost [ 12 ] fighters"));
+  EXPECT_TRUE(Shows("You destroyed [ 0 ] enemy fighters."));
+  EXPECT_EQ(Alice().fighters(), 8);
+  EXPECT_EQ(Sector(85).fighters(), 3000);
+}
+
+TEST_F(CabalBaseTest, DestroyingTheBaseConquersItAndMakesTheNews) {
+  Guard(85, 2, -1);
+  u.kit.Type({"A", "5"});
+  u.random = ScriptedRandom{1, 1, 2, 1, 1};  // no shields; lose one, destroy two
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive);
+
+  EXPECT_THAT(LinesFrom("You destroyed all the fighters.", 5),
+              ElementsAre("You destroyed all the fighters.", "", "",
+                          "Congratulations!  You've defeated the cabal and gained 100,000 points!",
+                          "Unfortunately, victory is fleeting..."));
+  EXPECT_TRUE(Shows("You just recieved ( 50 ) credits for that."));
+  EXPECT_EQ(Alice().credits(), 200 + 50 + 100000);
+  EXPECT_EQ(Alice().fighters(), 19);
+  EXPECT_EQ(Sector(85).fighters(), 3000);
+  EXPECT_EQ(Sector(85).fighter_owner(), -1);
+  EXPECT_THAT(ReadTextLines(kNewsFileName),
+              ElementsAre("", "Congratulations go to Alice who invaded the Cabal empire on 12-22-2026 and "
+                              "received 100,000 points!"));
+}
+
+}  // namespace
+}  // namespace dh::testing

@@ -1,0 +1,121 @@
+#include "store/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "store/clock.h"
+#include "store/test_dir.h"
+
+namespace dh {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+RecordMap Map70() {
+  GameSettings s;
+  s.set_last_player_record(71);
+  s.set_last_sector_record(571);
+  s.set_last_port_record(731);
+  s.set_last_planet_record(781);
+  s.set_team_record_count(2);
+  return RecordMap::From(s);
+}
+
+TEST(RecordMap, NumbersOfA500SectorUniverseFor70Players) {
+  const RecordMap m = Map70();
+  EXPECT_EQ(m.players(), 70);
+  EXPECT_EQ(m.sectors(), 500);
+  EXPECT_EQ(m.ports(), 160);
+  EXPECT_EQ(m.planets(), 50);
+  EXPECT_EQ(m.Player(2), 2);
+  EXPECT_EQ(m.Player(71), 71);
+  EXPECT_EQ(m.Sector(1), 72);
+  EXPECT_EQ(m.Sector(500), 571);
+  EXPECT_EQ(m.Port(1), 572);
+  EXPECT_EQ(m.Port(160), 731);
+  EXPECT_EQ(m.Planet(1), 732);
+  EXPECT_EQ(m.Planet(50), 781);
+  EXPECT_EQ(m.Team(1), 782);
+  EXPECT_EQ(m.Team(2), 783);
+}
+
+TEST(RecordMap, RefusesNumbersOutsideTheirKind) {
+  const RecordMap m = Map70();
+  const std::vector<std::pair<const char*, std::function<void()>>> cases{
+      {"player 1", [&] { m.Player(1); }},    {"player 72", [&] { m.Player(72); }},
+      {"player -1", [&] { m.Player(-1); }},  {"sector 0", [&] { m.Sector(0); }},
+      {"sector 501", [&] { m.Sector(501); }}, {"port 0", [&] { m.Port(0); }},
+      {"port 161", [&] { m.Port(161); }},    {"planet 51", [&] { m.Planet(51); }},
+      {"team 0", [&] { m.Team(0); }},        {"team 3", [&] { m.Team(3); }},
+  };
+  for (const auto& [what, f] : cases) EXPECT_EQ(ErrorOf(f), kBadRecordNumber) << what;
+}
+
+class DataFileTest : public testing::Test {
+ protected:
+  TestDir dir;
+  RetryState retry;
+  FixedClock clock{DateTime{2026, 3, 5, 10, 0, 0}};
+};
+
+TEST_F(DataFileTest, MissingFileIsFileNotFound) {
+  EXPECT_EQ(ErrorOf([&] { DataFile data(retry, clock); }), kFileNotFound);
+}
+
+TEST_F(DataFileTest, RecordsSitAtTheirOffsetsAndReadPastTheEndAsZero) {
+  DataFile data = DataFile::Create(retry, clock);
+  RawRecord r;
+  r.SetText("third");
+  r.SetInt(21, 7);
+  data.Write(3, r);
+  const std::string bytes = FileBytes(kDataFileName);
+  ASSERT_EQ(bytes.size(), 3u * 90);
+  EXPECT_EQ(bytes.substr(180, 5), "third");
+  EXPECT_EQ(bytes[268], 7);
+  EXPECT_EQ(data.Read(3), r);
+  // Record 1 was never written: a hole of zeros, as is every record past the end.
+  const RawRecord zeros = [] {
+    RawRecord z;
+    z.bytes.fill(0);
+    return z;
+  }();
+  EXPECT_EQ(data.Read(1), zeros);
+  EXPECT_EQ(data.Read(4), zeros);
+  EXPECT_EQ(data.Read(1000), zeros);
+  EXPECT_EQ(FileBytes(kDataFileName).size(), 3u * 90);
+  EXPECT_EQ(ErrorOf([&] { data.Read(0); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.Write(-1, r); }), kBadRecordNumber);
+}
+
+TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
+  std::mt19937 gen(5);
+  RawRecord r;
+  for (auto& b : r.bytes) b = static_cast<std::uint8_t>(gen());
+  {
+    DataFile data = DataFile::Create(retry, clock);
+    GameSettings s;
+    s.set_last_player_record(3);
+    s.set_last_sector_record(5);
+    s.set_last_port_record(6);
+    s.set_last_planet_record(7);
+    data.Write(1, s.raw);
+    data.Write(6, r);  // port 1
+  }
+  DataFile data(retry, clock);
+  EXPECT_EQ(data.map().Port(1), 6);
+  data.UpdatePort(1, [](PortRecord& p) { p.set_amount_fraction(1, 42); });
+  RawRecord expected = r;
+  expected.SetInt(17, 42);
+  EXPECT_EQ(data.Read(6), expected);
+}
+
+}  // namespace
+}  // namespace dh

@@ -1,0 +1,123 @@
+#include "store/options.h"
+
+#include <gtest/gtest.h>
+
+#include "store/fault.h"
+#include "store/test_dir.h"
+#include "store/text_file.h"
+
+namespace dh {
+namespace {
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(ReadOptions, ReadsTheFourLines) {
+  TestDir dir;
+  PutFile(kOptionsFileName, "C:\\BBS\\TOP,TEN.TXT\r\n 5 min\r\n 1\r\n 60 \r\n");
+  const Options o = ReadOptions();
+  EXPECT_EQ(o.scoreboard_file, "C:\\BBS\\TOP,TEN.TXT");
+  EXPECT_EQ(o.idle_time, " 5 min");
+  EXPECT_EQ(o.aliases, 1);
+  EXPECT_EQ(o.max_time, 60);
+  PutFile(kOptionsFileName, "\r\n\r\n0\r\n-3\r\n");
+  EXPECT_EQ(ReadOptions().scoreboard_file, "");
+  EXPECT_EQ(ReadOptions().max_time, -3);
+}
+
+TEST(ReadOptions, MissingOrMalformedFileIsARunTimeError) {
+  TestDir dir;
+  EXPECT_EQ(ErrorOf([] { ReadOptions(); }), kFileNotFound);
+  struct Case {
+    const char* text;
+    int error;
+  } cases[] = {
+      {"top.txt\r\n5\r\n 1\r\n", kInputPastEnd},
+      {"", kInputPastEnd},
+      {"top.txt\r\n5\r\nyes\r\n 60\r\n", kTypeMismatch},
+      {"top.txt\r\n5\r\n 1\r\n60 minutes\r\n", kTypeMismatch},
+      {"top.txt\r\n5\r\n\r\n 60\r\n", kTypeMismatch},
+      {"top.txt\r\n5\r\n 1\r\n 99999999999\r\n", kTypeMismatch},
+  };
+  for (const auto& c : cases) {
+    PutFile(kOptionsFileName, c.text);
+    EXPECT_EQ(ErrorOf([] { ReadOptions(); }), c.error) << c.text;
+  }
+}
+
+class AliasTest : public testing::Test {
+ protected:
+  void SetUp() override { PutFile(kAliasFileName, "Dummy,Dummy,Dummy,Dummy\r\n"); }
+  TestDir dir;
+};
+
+TEST_F(AliasTest, TheInitialEntry) {
+  std::string first = "Dummy", last = "Dummy";
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "Dummy/Dummy");
+  EXPECT_TRUE(AliasTaken("Dummy Dummy"));
+  EXPECT_FALSE(AliasTaken("dummy dummy"));
+  EXPECT_FALSE(AliasTaken("Dummy  Dummy"));
+  EXPECT_FALSE(AliasTaken("DummyDummy"));
+}
+
+TEST_F(AliasTest, NoEntryLeavesTheNamesUnchanged) {
+  std::string first = "John", last = "Smith";
+  EXPECT_FALSE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "John/Smith");
+  first = "dummy";
+  last = "Dummy";
+  EXPECT_FALSE(FindAlias(first, last));
+  EXPECT_EQ(first, "dummy");
+}
+
+TEST_F(AliasTest, AnAddedAliasIsFoundAndTaken) {
+  AddAlias("John", "Smith", "Red", "Baron");
+  AddAlias("Ann", "Lee", "Ann", "Lee");
+  EXPECT_EQ(FileBytes(kAliasFileName),
+            "Dummy,Dummy,Dummy,Dummy\r\n\"John\",\"Smith\",\"Red\",\"Baron\"\r\n\"Ann\",\"Lee\",\"Ann\",\"Lee\"\r\n");
+  std::string first = "John", last = "Smith";
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "Red/Baron");
+  EXPECT_TRUE(AliasTaken("Red Baron"));
+  EXPECT_TRUE(AliasTaken("Ann Lee"));
+  EXPECT_FALSE(AliasTaken("John Smith"));
+}
+
+TEST_F(AliasTest, NamesWithCommasBlanksAndQuotesKeepTheFileReadable) {
+  AddAlias("Jo", "Smith, Jr", "The \"Ace\"", "Of Spades");
+  std::string first = "Jo", last = "Smith, Jr";
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first, "The 'Ace'");
+  EXPECT_EQ(last, "Of Spades");
+  EXPECT_TRUE(AliasTaken("The 'Ace' Of Spades"));
+  // A hand-edited entry with blanks around its fields, and a blank line.
+  AppendTextLines(kAliasFileName, {"", "  Bo , Diddley ,  Big , Bo  "});
+  first = "Bo";
+  last = "Diddley";
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "Big/Bo");
+}
+
+TEST_F(AliasTest, MissingOrMalformedFileIsARunTimeError) {
+  std::string first = "John", last = "Smith";
+  AppendTextLines(kAliasFileName, {"John,Smith,Red"});
+  EXPECT_EQ(ErrorOf([&] { FindAlias(first, last); }), kInputPastEnd);
+  EXPECT_EQ(ErrorOf([&] { AliasTaken("Red Baron"); }), kInputPastEnd);
+  // The search stops at the first match, before the bad line.
+  first = "Dummy";
+  last = "Dummy";
+  EXPECT_TRUE(FindAlias(first, last));
+  std::filesystem::remove(kAliasFileName);
+  EXPECT_EQ(ErrorOf([&] { FindAlias(first, last); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { AliasTaken("x y"); }), kFileNotFound);
+}
+
+}  // namespace
+}  // namespace dh

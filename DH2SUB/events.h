@@ -9,6 +9,8 @@ namespace dh {
 
 inline constexpr const char* kSysopLogName = "DHMESG.DAT";
 inline constexpr const char* kNewsFileName = "DHNEWS.DAT";
+// Guard of DHPMSG.DAT, held by every change that spans its header and records.
+constexpr int kEventFileGuard = 1;
 
 // An event for recipient, merged into the newest one when it repeats.
 void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, int type);

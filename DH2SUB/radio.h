@@ -6,8 +6,14 @@
 
 namespace dh {
 
+// Guard of DHRMSG.DAT, held by every change that spans its header and records.
+constexpr int kRadioFileGuard = 1;
+
+// Stores a message for to; text keeps its printable characters, at most 74.
 void SendRadio(Game& game, int to, int from, const std::string& text);
 // Shows and marks as read the player's waiting messages.
 void DeliverRadio(Game& game, int player);
+// The printable characters (blank to "~") of a text typed by a player.
+std::string PrintableText(const std::string& text);
 
 }  // namespace dh

@@ -1,27 +1,198 @@
 #include "DH2SUB/ships.h"
 
+#include "DH2SUB/events.h"
+#include "DH2SUB/radio.h"
+#include "DH2SUB/utility.h"
+#include "store/message_files.h"
+
 namespace dh {
+namespace {
+
+constexpr int kDeletedPlayer = -98;
+
+// Sectors guarded by the player lose their fighters.
+void ClearFightersOf(Game& game, int player) {
+  DataFile& data = game.Data();
+  for (int s = 1; s <= data.map().sectors(); ++s) {
+    if (data.ReadSector(s).fighter_owner() != player) continue;
+    data.UpdateSector(s, [&](SectorRecord& rec) {
+      if (rec.fighter_owner() != player) return;
+      rec.set_fighter_owner(0);
+      rec.set_fighters(0);
+    });
+  }
+}
+
+void FreeCell(PlayerRecord& cell) {
+  cell.set_occupant_player(0);
+  cell.set_occupant_next(0);
+}
+
+}  // namespace
 
 bool PlaceShip(Game& game, int player) {
   DataFile& data = game.Data();
-  const int s = data.ReadPlayer(player).sector();
-  if (s == 0) return false;
-  const RecordMap& map = data.map();
-  int cell = 0;
-  for (int r = 2; r <= map.P && cell == 0; ++r) {
-    if (data.ReadPlayer(r).occupant_player() == 0) cell = r;
+  {
+    RecordFile::Guard guard(data.file(), kOccupantListGuard);
+    const int s = data.ReadPlayer(player).sector();
+    if (s == 0) return false;
+    int cell = 0;
+    for (int r = 2; r <= data.map().P && cell == 0; ++r) {
+      if (data.ReadPlayer(r).occupant_player() == 0) cell = r;
+    }
+    if (cell != 0) {
+      int head = 0;
+      data.UpdateSector(s, [&](SectorRecord& rec) {
+        head = rec.occupants() == cell ? 0 : rec.occupants();
+        rec.set_occupants(cell);
+      });
+      data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
+        rec.set_occupant_next(head);
+        rec.set_occupant_player(player);
+      });
+      return false;
+    }
   }
-  if (cell == 0) return true;  // TODO(ships): log and show the error line
-  int head = 0;
-  data.UpdateSector(s, [&](SectorRecord& rec) {
-    head = rec.occupants() == cell ? 0 : rec.occupants();
-    rec.set_occupants(cell);
+  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
+  LogSysop(game, text);
+  PrintLine(game, text);
+  return true;
+}
+
+void RemoveShip(Game& game, int player) {
+  DataFile& data = game.Data();
+  RecordFile::Guard guard(data.file(), kOccupantListGuard);
+  const int s = data.ReadPlayer(player).sector();
+  if (s == 0) return;
+  const int head = data.ReadSector(s).occupants();
+  if (head == 0) return;
+  if (data.ReadPlayer(head).occupant_player() == player) {
+    int next = 0;
+    data.UpdatePlayer(head, [&](PlayerRecord& cell) {
+      next = cell.occupant_next();
+      FreeCell(cell);
+    });
+    data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
+    return;
+  }
+  // No list holds more cells than there are player records.
+  int prev = head;
+  for (int steps = data.map().players(); steps > 0; --steps) {
+    const int c = data.ReadPlayer(prev).occupant_next();
+    if (c == 0) return;
+    if (data.ReadPlayer(c).occupant_player() == player) {
+      int next = 0;
+      data.UpdatePlayer(c, [&](PlayerRecord& cell) {
+        next = cell.occupant_next();
+        FreeCell(cell);
+      });
+      data.UpdatePlayer(prev, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
+      return;
+    }
+    prev = c;
+  }
+  throw RunTimeError(kBadRecordNumber, "occupant list of sector " + std::to_string(s) + " loops");
+}
+
+void KillPlayer(Game& game, int quiet, int victim, int killer) {
+  DataFile& data = game.Data();
+  RemoveShip(game, victim);
+  ClearFightersOf(game, victim);
+  std::string victim_name;
+  data.UpdatePlayer(victim, [&](PlayerRecord& rec) {
+    rec.set_killed_by(killer);
+    rec.set_sector(0);
+    victim_name = rec.name();
   });
-  data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
-    rec.set_occupant_next(head);
-    rec.set_occupant_player(player);
+  if (quiet == 1) return;
+  LogSysop(game, "  -  " + data.ReadPlayer(killer).name() + " killed " + victim_name);
+}
+
+bool InitialiseShip(Game& game, int day, int player) {
+  DataFile& data = game.Data();
+  PrintLine(game, " ");
+  PrintLine(game, "Your ship is being initialized.");
+  RemoveShip(game, player);
+  const GameSettings settings = data.ReadAs<GameSettings>(1);
+  const int turns_per_day = data.settings().turns_per_day();
+  data.UpdatePlayer(player, [&](PlayerRecord& rec) {
+    rec.set_last_day_on(day);
+    rec.set_killed_by(0);
+    rec.set_turns_left(turns_per_day);
+    rec.set_fighters(settings.initial_fighters());
+    rec.set_holds(settings.initial_holds());
+    rec.set_ore(0);
+    rec.set_organics(0);
+    rec.set_equipment(0);
+    rec.set_shields(0);
+    rec.set_credits(static_cast<float>(settings.initial_credits()));
   });
-  return false;
+  return PlaceShip(game, player);
+}
+
+std::string DeletePlayer(Game& game, int player) {
+  DataFile& data = game.Data();
+  ClearFightersOf(game, player);
+
+  const PlayerRecord before = data.ReadPlayer(player);
+  if (before.on_team() == 1) {
+    data.ReadSettings();  // another node may have added teams since the file was opened
+    data.UpdateTeam(before.team(), [](TeamRecord& team) {
+      team.set_members(team.members() - 1);
+      if (team.members() < 1) team.set_active(0);
+    });
+    data.UpdatePlayer(player, [](PlayerRecord& rec) { rec.set_on_team(0); });
+  }
+
+  const std::string message = "Deleting " + data.ReadPlayer(player).name() + "...";
+  PrintLine(game, message);
+  RemoveShip(game, player);
+
+  data.UpdatePlayer(player, [](PlayerRecord& rec) {
+    rec.set_turns_left(0);
+    rec.set_on_team(0);
+    rec.set_sector(0);
+    rec.set_fighters(0);
+    rec.set_holds(0);
+    rec.set_ore(0);
+    rec.set_organics(0);
+    rec.set_equipment(0);
+    rec.set_name_length(0);
+    rec.set_last_sector(0);
+    rec.set_team(0);
+    rec.set_credits(0);
+  });
+
+  {
+    EventFile events(game.retry, game.clock);
+    RecordFile::Guard guard(events.file(), kEventFileGuard);
+    events.Update(1, [](EventMessage& h) { h.type = 0; });
+    const int last = events.Read(1).recipient;
+    for (int r = 2; r <= last; ++r) {
+      EventMessage m = events.Read(r);
+      const EventMessage old = m;
+      if (m.recipient == player) m = EventMessage{0, 0, 0, 0, m.var_c};
+      if (m.type == 1 && m.var_a == player) m.var_a = kDeletedPlayer;
+      if (!(m == old)) events.Write(r, m);
+    }
+  }
+
+  {
+    RadioFile radio(game.retry, game.clock);
+    RecordFile::Guard guard(radio.file(), kRadioFileGuard);
+    const int last = radio.Read(1).active;
+    for (int r = 2; r <= last; ++r) {
+      if (radio.Read(r).to == player) radio.Update(r, [](RadioMessage& m) { m.active = 0; });
+    }
+  }
+
+  for (int p = 2; p <= data.map().P; ++p) {
+    if (data.ReadPlayer(p).killed_by() != player) continue;
+    data.UpdatePlayer(p, [&](PlayerRecord& rec) {
+      if (rec.killed_by() == player) rec.set_killed_by(kDeletedPlayer);
+    });
+  }
+  return message;
 }
 
 }  // namespace dh

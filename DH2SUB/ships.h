@@ -6,10 +6,14 @@
 
 namespace dh {
 
+// Guard of DHDATA.DAT, held by every change of an occupant list.
+constexpr int kOccupantListGuard = 101;
+
 // Puts the player's ship first in the list of its sector. True = failed (no
 // free cell: logged and shown, nothing changed).
 bool PlaceShip(Game& game, int player);
-// Takes the player's ship out of its sector's list.
+// Takes the player's ship out of its sector's list. A list that loops or
+// leaves the player records is error 63 (Bad record number).
 void RemoveShip(Game& game, int player);
 // killer: a player record, the victim himself, or -1 the Cabal. quiet = 1
 // writes no sysop-log line.

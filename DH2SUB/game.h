@@ -37,6 +37,8 @@ struct Game {
   const RecordMap& Map() const { return data->map(); }
   Options options;
   PathTable path;
+  // 1 once WriteScoreboard has run: RankPlayers then shows no progress dots.
+  int RankingQuiet = 0;
 
   // Session values of the call.
   int PlayerRec = 0;

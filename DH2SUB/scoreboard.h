@@ -1,14 +1,27 @@
 #pragma once
 // Ranking the players and teams, and the scoreboard file.
 #include <string>
+#include <vector>
 
 #include "DH2SUB/game.h"
 
 namespace dh {
 
+// Guard of DHDATA.DAT, held while the ranking fields are rewritten.
+constexpr int kRankingGuard = 102;
+
+// One position of the team ranking: team_index and team_value.
+struct TeamRank {
+  int team = 0;
+  double value = 0;
+};
+
 // Writes rank_value and rank_next of every player record; returns the record
 // of the best player, 0 when there is none.
 int RankPlayers(Game& game);
+// The teams 1 ... team_record_count in ranking order, each valued at the sum
+// of its members' rank_value.
+std::vector<TeamRank> RankTeams(Game& game);
 // Writes the scoreboard to file_spec (an empty one means no scoreboard file).
 void WriteScoreboard(Game& game, const std::string& file_spec);
 

@@ -92,6 +92,8 @@ Universe::~Universe() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
+Node::Node() : kit(retry, clock), term(kit), game(term, clock, random) { OpenDataFile(game); }
+
 int Universe::AddPlayer(int p, const std::string& name, int sector) {
   game.Data().UpdatePlayer(p, [&](PlayerRecord& r) {
     r.set_name(name);

@@ -51,4 +51,18 @@ class Universe {
   std::string dir_;
 };
 
+// Another board node on the universe in the current directory: its own
+// clock, kit and open files, so its locks contend with every other node's.
+// Its clock is the system's, so a busy lock is waited for in real time.
+class Node {
+ public:
+  Node();
+  RetryState retry;
+  SystemClock clock;
+  ScriptKit kit;
+  Terminal term;
+  ScriptedRandom random;
+  Game game;
+};
+
 }  // namespace dh::testing

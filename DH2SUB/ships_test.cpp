@@ -1,0 +1,322 @@
+#include "DH2SUB/ships.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DH2SUB/events.h"
+#include "DH2SUB/utility.h"
+#include "store/message_files.h"
+#include "store/text_file.h"
+#include "testing/universe.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ShipsTest : public ::testing::Test {
+ protected:
+  Universe u;
+  Game& game = u.game;
+  DataFile& data() { return game.Data(); }
+
+  PlayerRecord Player(int p) { return data().ReadPlayer(p); }
+  SectorRecord Sector(int s) { return data().ReadSector(s); }
+  // The players of the sector's list, first to last.
+  std::vector<int> Ships(int s) {
+    std::vector<int> ships;
+    for (int c = Sector(s).occupants(); c != 0 && ships.size() < 20; c = Player(c).occupant_next()) {
+      ships.push_back(Player(c).occupant_player());
+    }
+    return ships;
+  }
+  void Guard(int s, int fighters, int owner) {
+    data().UpdateSector(s, [&](SectorRecord& r) {
+      r.set_fighters(fighters);
+      r.set_fighter_owner(owner);
+    });
+  }
+};
+
+TEST_F(ShipsTest, ANewShipGoesFirstIntoTheLowestFreeCell) {
+  u.AddPlayer(5, "Eve", 3);
+  u.AddPlayer(7, "Gus", 3);
+  // Cells come from records 2 and 3, whatever players those records hold.
+  EXPECT_EQ(Sector(3).occupants(), 3);
+  EXPECT_EQ(Player(3).occupant_player(), 7);
+  EXPECT_EQ(Player(3).occupant_next(), 2);
+  EXPECT_EQ(Player(2).occupant_player(), 5);
+  EXPECT_EQ(Player(2).occupant_next(), 0);
+  EXPECT_THAT(Ships(3), ElementsAre(7, 5));
+}
+
+TEST_F(ShipsTest, AShipOutOfSpaceIsNotPlaced) {
+  u.AddPlayer(5, "Eve", 0);
+  EXPECT_EQ(Player(2).occupant_player(), 0);
+}
+
+TEST_F(ShipsTest, AFreeCellThatIsTheSectorsHeadNeverPointsToItself) {
+  // A damaged sector whose head is a free cell.
+  data().UpdateSector(4, [](SectorRecord& r) { r.set_occupants(2); });
+  u.AddPlayer(5, "Eve", 4);
+  EXPECT_EQ(Sector(4).occupants(), 2);
+  EXPECT_EQ(Player(2).occupant_next(), 0);
+}
+
+TEST_F(ShipsTest, RemovingRelinksTheListAtHeadMiddleAndEnd) {
+  const struct {
+    int removed;
+    std::vector<int> left;
+  } cases[] = {{4, {3, 2}}, {3, {4, 2}}, {2, {4, 3}}, {9, {4, 3, 2}}};
+  for (const auto& c : cases) {
+    Universe fresh;
+    Game& g = fresh.game;
+    for (int p : {2, 3, 4}) fresh.AddPlayer(p, "P" + std::to_string(p), 6);
+    fresh.AddPlayer(9, "Other", 7);
+    g.Data().UpdatePlayer(9, [](PlayerRecord& r) { r.set_sector(6); });  // listed elsewhere
+
+    const int freed = [&] {
+      for (int cell = 2; cell <= 5; ++cell) {
+        if (g.Data().ReadPlayer(cell).occupant_player() == c.removed) return cell;
+      }
+      return 0;
+    }();
+    RemoveShip(g, c.removed);
+
+    std::vector<int> ships;
+    for (int cell = g.Data().ReadSector(6).occupants(); cell != 0; cell = g.Data().ReadPlayer(cell).occupant_next()) {
+      ships.push_back(g.Data().ReadPlayer(cell).occupant_player());
+    }
+    EXPECT_EQ(ships, c.left) << "removing " << c.removed;
+    if (c.removed != 9) {
+      EXPECT_EQ(g.Data().ReadPlayer(freed).occupant_player(), 0) << "removing " << c.removed;
+      EXPECT_EQ(g.Data().ReadPlayer(freed).occupant_next(), 0) << "removing " << c.removed;
+    }
+  }
+}
+
+TEST_F(ShipsTest, RemovingFromAnEmptySectorOrOutOfSpaceChangesNothing) {
+  u.AddPlayer(5, "Eve", 3);
+  data().UpdatePlayer(5, [](PlayerRecord& r) { r.set_sector(4); });
+  RemoveShip(game, 5);
+  data().UpdatePlayer(5, [](PlayerRecord& r) { r.set_sector(0); });
+  RemoveShip(game, 5);
+  EXPECT_THAT(Ships(3), ElementsAre(5));
+}
+
+TEST_F(ShipsTest, ADamagedListIsABadRecordNumberInsteadOfAHang) {
+  for (int p : {2, 3, 4}) u.AddPlayer(p, "P" + std::to_string(p), 6);
+  u.AddPlayer(8, "Gone", 0);
+  data().UpdatePlayer(8, [](PlayerRecord& r) { r.set_sector(6); });
+  const struct {
+    const char* damage;
+    int cell;
+    int next;
+  } cases[] = {{"loop", 2, 4}, {"self loop", 2, 2}, {"past the players", 3, 40}, {"negative", 2, -3}};
+  for (const auto& c : cases) {
+    const int old = Player(c.cell).occupant_next();
+    data().UpdatePlayer(c.cell, [&](PlayerRecord& r) { r.set_occupant_next(c.next); });
+    try {
+      RemoveShip(game, 8);
+      ADD_FAILURE() << c.damage << ": no fault";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), kBadRecordNumber) << c.damage;
+    }
+    data().UpdatePlayer(c.cell, [&](PlayerRecord& r) { r.set_occupant_next(old); });
+  }
+  data().UpdateSector(6, [](SectorRecord& r) { r.set_occupants(99); });
+  EXPECT_THROW(RemoveShip(game, 8), RunTimeError);
+}
+
+TEST_F(ShipsTest, NoFreeCellIsLoggedShownAndChangesNothing) {
+  for (int p = 2; p <= 11; ++p) u.AddPlayer(p, "P" + std::to_string(p), 5);
+  data().UpdatePlayer(11, [](PlayerRecord& r) { r.set_sector(6); });
+  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
+
+  EXPECT_TRUE(PlaceShip(game, 11));
+
+  EXPECT_EQ(FileText(kSysopLogName), text + "\r\n");
+  EXPECT_THAT(u.kit.Lines(), ElementsAre(text));
+  EXPECT_THAT(Ships(6), IsEmpty());
+  EXPECT_EQ(Ships(5).size(), 10u);
+}
+
+TEST_F(ShipsTest, KillingByTheCabalIsQuietAndClearsTheVictimsFighters) {
+  u.AddPlayer(3, "Carl", 4);
+  u.AddPlayer(5, "Eve", 4);
+  Guard(8, 30, 5);
+  Guard(9, 12, 5);
+  Guard(10, 7, 3);
+
+  KillPlayer(game, 1, 5, -1);
+
+  EXPECT_THAT(Ships(4), ElementsAre(3));
+  EXPECT_EQ(Player(5).killed_by(), -1);
+  EXPECT_EQ(Player(5).sector(), 0);
+  EXPECT_EQ(Player(5).fighters(), 20);
+  for (int s : {8, 9}) {
+    EXPECT_EQ(Sector(s).fighters(), 0);
+    EXPECT_EQ(Sector(s).fighter_owner(), 0);
+  }
+  EXPECT_EQ(Sector(10).fighters(), 7);
+  EXPECT_FALSE(FileExists(kSysopLogName));
+}
+
+TEST_F(ShipsTest, AKillDuringPlayIsLoggedWithBothNames) {
+  u.AddPlayer(5, "Eve", 4);
+  u.AddPlayer(9, "Ivan", 4);
+  data().UpdatePlayer(9, [](PlayerRecord& r) { r.set_name_length(3); });  // "Iva"
+  KillPlayer(game, 0, 5, 9);
+  EXPECT_EQ(FileText(kSysopLogName), "  -  Iva killed Eve\r\n");
+  EXPECT_EQ(Player(5).killed_by(), 9);
+  EXPECT_THAT(Ships(4), ElementsAre(9));
+}
+
+TEST_F(ShipsTest, InitialisingKeepsQuarksTroopsAndPlace) {
+  u.AddPlayer(5, "Eve", 4);
+  data().UpdatePlayer(5, [](PlayerRecord& r) {
+    r.set_killed_by(-99);
+    r.set_turns_left(2);
+    r.set_fighters(3);
+    r.set_holds(60);
+    r.set_ore(1);
+    r.set_organics(2);
+    r.set_equipment(3);
+    r.set_shields(4);
+    r.set_credits(12345.5f);
+    r.set_quarks(7);
+    r.set_ground_troops(8);
+    r.set_cloaking(9);
+    r.set_last_sector(3);
+  });
+  data().UpdateSettings([](GameSettings& s) {
+    s.set_initial_fighters(15);
+    s.set_initial_holds(25);
+    s.set_initial_credits(500);
+  });
+
+  EXPECT_FALSE(InitialiseShip(game, 77, 5));
+
+  const PlayerRecord p = Player(5);
+  EXPECT_EQ(p.last_day_on(), 77);
+  EXPECT_EQ(p.killed_by(), 0);
+  EXPECT_EQ(p.turns_left(), 30);
+  EXPECT_EQ(p.fighters(), 15);
+  EXPECT_EQ(p.holds(), 25);
+  EXPECT_EQ(p.ore() + p.organics() + p.equipment() + p.shields(), 0);
+  EXPECT_EQ(p.credits(), 500);
+  EXPECT_EQ(p.quarks(), 7);
+  EXPECT_EQ(p.ground_troops(), 8);
+  EXPECT_EQ(p.cloaking(), 9);
+  EXPECT_EQ(p.last_sector(), 3);
+  EXPECT_EQ(p.sector(), 4);
+  EXPECT_EQ(p.name(), "Eve");
+  EXPECT_THAT(Ships(4), ElementsAre(5));  // taken out and put back in
+  EXPECT_THAT(u.kit.Lines(), ElementsAre(" ", "Your ship is being initialized."));
+}
+
+TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
+  u.AddPlayer(4, "Dan", 6);
+  u.AddPlayer(7, "Gwen", 6);
+  u.AddPlayer(8, "Hal", 6);
+  data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(2); });
+  OpenDataFile(game);
+  DataFile& d = data();
+  d.UpdateTeam(2, [](TeamRecord& t) {
+    t.set_active(1);
+    t.set_members(1);
+  });
+  d.UpdatePlayer(7, [](PlayerRecord& r) {
+    r.set_on_team(1);
+    r.set_team(2);
+    r.set_killed_by(0);
+    r.set_quarks(5);
+  });
+  d.UpdatePlayer(4, [](PlayerRecord& r) { r.set_killed_by(7); });
+  d.UpdatePlayer(8, [](PlayerRecord& r) { r.set_killed_by(-1); });
+  Guard(12, 40, 7);
+  Guard(13, 5, 4);
+  EventFile events(u.retry, u.clock);
+  events.Write(1, EventMessage{6, 5, 0, 0, 0});
+  events.Write(2, EventMessage{4, 1, 7, 10, 12});   // Gwen destroyed Dan's fighters
+  events.Write(3, EventMessage{7, 1, 4, 3, 13});    // to Gwen: dropped
+  events.Write(4, EventMessage{4, 2, 7, 6, 14});    // troops: the actor stays
+  events.Write(5, EventMessage{8, 1, -1, 2, 15});
+  events.Write(6, EventMessage{7, 2, 7, 1, 16});    // to Gwen, by Gwen
+  events.Write(7, EventMessage{4, 1, 7, 10, 12});   // beyond the end
+  RadioFile radio(u.retry, u.clock);
+  radio.Write(1, RadioMessage{4, 0, 0, RadioText("")});
+  radio.Write(2, RadioMessage{1, 7, 4, RadioText("to Gwen")});
+  radio.Write(3, RadioMessage{1, 4, 7, RadioText("from Gwen")});
+  radio.Write(4, RadioMessage{1, 7, 8, RadioText("to Gwen again")});
+
+  const std::string message = DeletePlayer(game, 7);
+
+  EXPECT_EQ(message, "Deleting Gwen...");
+  EXPECT_THAT(u.kit.Lines(), ElementsAre("Deleting Gwen..."));
+  EXPECT_EQ(Sector(12).fighters(), 0);
+  EXPECT_EQ(Sector(12).fighter_owner(), 0);
+  EXPECT_EQ(Sector(13).fighter_owner(), 4);
+  EXPECT_EQ(d.ReadTeam(2).members(), 0);
+  EXPECT_EQ(d.ReadTeam(2).active(), 0);
+  EXPECT_THAT(Ships(6), ElementsAre(8, 4));
+
+  const PlayerRecord gwen = Player(7);
+  EXPECT_EQ(gwen.name_length(), 0);
+  for (int v : {gwen.turns_left(), gwen.on_team(), gwen.sector(), gwen.fighters(), gwen.holds(), gwen.ore(),
+                gwen.organics(), gwen.equipment(), gwen.last_sector(), gwen.team()}) {
+    EXPECT_EQ(v, 0);
+  }
+  EXPECT_EQ(gwen.credits(), 0);
+  EXPECT_EQ(gwen.quarks(), 5);
+  EXPECT_EQ(gwen.raw.Text().substr(0, 4), "Gwen");
+  EXPECT_EQ(Player(4).killed_by(), -98);
+  EXPECT_EQ(Player(8).killed_by(), -1);
+
+  EXPECT_EQ(events.Read(1), (EventMessage{6, 0, 0, 0, 0}));
+  EXPECT_EQ(events.Read(2), (EventMessage{4, 1, -98, 10, 12}));
+  EXPECT_EQ(events.Read(3), (EventMessage{0, 0, 0, 0, 13}));
+  EXPECT_EQ(events.Read(4), (EventMessage{4, 2, 7, 6, 14}));
+  EXPECT_EQ(events.Read(5), (EventMessage{8, 1, -1, 2, 15}));
+  EXPECT_EQ(events.Read(6), (EventMessage{0, 0, 0, 0, 16}));
+  EXPECT_EQ(events.Read(7), (EventMessage{4, 1, 7, 10, 12}));
+  EXPECT_EQ(radio.Read(1).active, 4);
+  EXPECT_EQ(radio.Read(2).active, 0);
+  EXPECT_EQ(radio.Read(3).active, 1);
+  EXPECT_EQ(radio.Read(4).active, 0);
+
+  // No later event merges into an old one.
+  WriteEvent(game, 1, 4, -98, 12, 1);
+  EXPECT_EQ(events.Read(7), (EventMessage{4, 1, -98, 1, 12}));
+}
+
+TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
+  u.AddPlayer(7, "Gwen", 6);
+  data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(1); });
+  OpenDataFile(game);
+  game.Data().UpdateTeam(1, [](TeamRecord& t) {
+    t.set_active(1);
+    t.set_members(3);
+  });
+  game.Data().UpdatePlayer(7, [](PlayerRecord& r) {
+    r.set_on_team(1);
+    r.set_team(1);
+  });
+  DeletePlayer(game, 7);
+  EXPECT_EQ(game.Data().ReadTeam(1).members(), 2);
+  EXPECT_EQ(game.Data().ReadTeam(1).active(), 1);
+}
+
+}  // namespace
+}  // namespace dh::testing

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Makes the demo universe in ./game (beside this folder) on first use and
+# starts the game in it once the game program is built.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+game="$root/game"
+
+# The path of program $1 as CMake builds it: build/$1, or build/$2/$1.
+program() {
+  for candidate in "$build/$1" "$build/$2/$1"; do
+    if [ -f "$candidate" ] && [ -x "$candidate" ]; then
+      echo "$candidate"
+      return 0
+    fi
+  done
+  return 1
+}
+
+mkdir -p "$game"
+if [ ! -f "$game/DHDATA.DAT" ]; then
+  if ! dhint=$(program DHINT500 DHINT); then
+    echo "DHINT500 is not built in $build; build first (see README.md)." >&2
+    exit 1
+  fi
+  # A fresh editor password for every demo universe, shown once here.
+  password=$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')
+  # Answers: continue, password, 30 turns, 70 players, scoreboard file,
+  # 15 minutes idle, no aliases, 60 minutes a call.
+  printf 'Y\n%s\n\n70\nDHTOP10.TXT\n15\nN\n60\n' "$password" | (cd "$game" && "$dhint" >/dev/null)
+  echo "Created the demo universe in $game."
+  echo "The sysop editor password is: $password"
+fi
+
+if dh500t=$(program DH500T DH500T); then
+  cd "$game"
+  exec "$dh500t" --local
+fi
+echo "The universe in $game is ready; the game program DH500T is not built yet."

@@ -57,7 +57,7 @@ class DhintTest : public testing::Test {
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = FileBytes(work.path() / "out");
     run.err = FileBytes(work.path() / "err");
-    data_ = FileBytes(game / "DHDATA.DAT");
+    data_ = fs::is_regular_file(game / "DHDATA.DAT") ? FileBytes(game / "DHDATA.DAT") : "";
     return run;
   }
   Outcome Initialise500(const std::string& answers) { return Initialise("DHINT500", answers); }

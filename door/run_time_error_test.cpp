@@ -1,0 +1,58 @@
+#include "door/run_time_error.h"
+
+#include <gtest/gtest.h>
+
+#include "door/script_kit.h"
+
+namespace dh {
+namespace {
+
+struct RunTimeErrorTest : ::testing::Test {
+  FixedClock clock{DateTime{2026, 1, 2, 3, 4, 5}};
+  RetryState retry;
+  ScriptKit kit{retry, clock};
+  Terminal term{kit};
+  void SetUp() override {
+    kit.KitStart();
+    kit.block.ProgramTitle = "Drifthaul v.ii";
+  }
+};
+
+TEST_F(RunTimeErrorTest, FatalReportGoesToTheCallerAndLeaves) {
+  const struct {
+    int number;
+    const char* description;
+  } cases[] = {
+      {53, "File not found"},          {57, "Comm Port I/O Error"}, {63, "Bad record number"},
+      {64, "Bad file name specified"}, {70, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    kit.pieces.clear();
+    kit.left = false;
+    const RunTimeError error(c.number, "detail");
+    EXPECT_EQ(OnRunTimeError(term, error), 1);
+    EXPECT_EQ(kit.Lines(), (std::vector<std::string>{
+                               c.description,
+                               "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii",
+                               "Error #  " + std::to_string(c.number) + "in line  " + std::to_string(error.line()),
+                           }));
+    EXPECT_TRUE(kit.left);
+    EXPECT_EQ(retry.expected_error, c.number);
+    EXPECT_EQ(retry.retry_count, -1);
+  }
+}
+
+TEST_F(RunTimeErrorTest, OtherNumbersKeepKitOutputAndAKitDownReportsLocally) {
+  kit.block.OnLine = 0;
+  kit.block.KitOutput = "last text";
+  OnRunTimeError(term, RunTimeError(75, "DHNEWS.DAT: Input/output error"));
+  ASSERT_EQ(kit.local.size(), 4u);
+  EXPECT_EQ(kit.local[0], "last text");
+  EXPECT_EQ(kit.local[1], "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii");
+  EXPECT_TRUE(kit.local[2].starts_with("Error #  75in line  ")) << kit.local[2];
+  EXPECT_EQ(kit.local[3], "DHNEWS.DAT: Input/output error");
+  EXPECT_TRUE(kit.pieces.empty());
+}
+
+}  // namespace
+}  // namespace dh

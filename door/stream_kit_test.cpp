@@ -1,0 +1,322 @@
+#include "door/stream_kit.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "door/telnet.h"
+
+namespace dh {
+namespace {
+
+using namespace std::string_literals;
+using Link = StreamKit::Link;
+
+// A kit on pipes (or a socket pair for telnet): the test types into it and
+// reads what it sent.
+class StreamKitTest : public ::testing::Test {
+ protected:
+  ~StreamKitTest() override {
+    kit_.reset();
+    for (int fd : fds_) ::close(fd);
+  }
+
+  StreamKit& Make(CallerInfo caller = {}, Link link = Link::kStdio) {
+    kit_.reset();
+    for (int fd : fds_) ::close(fd);
+    int in[2], out[2];
+    if (link == Link::kTelnet) {
+      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, in), 0);
+      out[0] = in[1];
+      out[1] = in[0];
+      fds_ = {in[0], in[1]};
+    } else {
+      EXPECT_EQ(::pipe(in), 0);
+      EXPECT_EQ(::pipe(out), 0);
+      fds_ = {in[0], in[1], out[0], out[1]};
+    }
+    typer_ = in[1];
+    reader_ = out[0];
+    ::fcntl(reader_, F_SETFL, O_NONBLOCK);
+    kit_ = std::make_unique<StreamKit>(retry, clock, link, in[0], out[1], caller);
+    kit_->KitStart();
+    return *kit_;
+  }
+
+  void Type(const std::string& bytes) { ASSERT_EQ(::write(typer_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void HangUp() { ::shutdown(typer_, SHUT_WR), ::close(typer_); }
+
+  std::string Sent() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(reader_, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+
+  CallerInfo Ansi(bool ansi, int minutes_left = 0) {
+    CallerInfo c;
+    c.first_name = "Ann";
+    c.board_name = "Board";
+    c.ansi = ansi;
+    c.minutes_left = minutes_left;
+    return c;
+  }
+
+  FixedClock clock{DateTime{2026, 3, 4, 10, 0, 0}};
+  RetryState retry;
+  std::unique_ptr<StreamKit> kit_;
+  std::vector<int> fds_;
+  int typer_ = -1, reader_ = -1;
+};
+
+void Show(Kit& kit, bool ends_line, const std::string& text) {
+  kit.block.KitOutput = text;
+  ends_line ? kit.KitSendLine() : kit.KitSendText();
+}
+
+// The same lines for an ANSI and a plain caller.
+void Script(Kit& kit) {
+  kit.block.TextColor = 3;
+  Show(kit, true, "Hi");
+  kit.block.TextColor = 7;
+  kit.block.TextEffect = 4;
+  Show(kit, true, "<Move>");
+  Show(kit, true, "after");
+  kit.block.Bright = 1;
+  Show(kit, false, "B");
+  Show(kit, true, " C");
+  kit.block.BannerLine = 1;
+  kit.block.TextColor = 6;
+  Show(kit, true, "Banner");
+  Show(kit, true, "");
+  kit.KitNewLine();
+  kit.KitClearScreen();
+}
+
+TEST_F(StreamKitTest, AnsiCallerGetsSgrAndEffectsLastOneLine) {
+  StreamKit& kit = Make(Ansi(true));
+  Script(kit);
+  EXPECT_EQ(Sent(),
+            "\x1b[0;33mHi\r\n"
+            "\x1b[0;4;37m<Move>\r\n"
+            "\x1b[0;37mafter\r\n"
+            "\x1b[0;1;37mB C\r\n"
+            "\x1b[0;1;36mBanner\r\n"
+            "\r\n\r\n"
+            "\x1b[2J\x1b[H");
+  EXPECT_EQ(kit.block.TextColor, 6);
+  EXPECT_EQ(kit.block.TextEffect + kit.block.Bright + kit.block.BannerLine, 0);
+  EXPECT_EQ(kit.block.CallerHasAnsi, 1);
+  EXPECT_EQ(kit.block.CallerIsSysop, 0);
+}
+
+TEST_F(StreamKitTest, PlainCallerGetsNoEscapeSequence) {
+  StreamKit& kit = Make(Ansi(false));
+  Script(kit);
+  EXPECT_EQ(Sent(), "Hi\r\n<Move>\r\nafter\r\nB C\r\nBanner\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(kit.block.CallerHasAnsi, 0);
+}
+
+TEST_F(StreamKitTest, LineEditing) {
+  const struct {
+    std::string typed;
+    std::string line;
+  } cases[] = {
+      {"Keep Case\r", "Keep Case"},
+      {"abx\bc\r", "abc"},
+      {"ab\x7f\x7f\x7fz\r", "z"},
+      {"up\x1b[Adown\x1b[1;5C\x1bOB!\r", "updown!"},
+      {"a\tb\x01\x1b" "c\r", "abc"},
+      {"\r", ""},
+      {"x\n", "x"},
+      {std::string(100, 'x') + "\r", std::string(80, 'x')},
+  };
+  StreamKit& kit = Make(Ansi(false));
+  for (const auto& c : cases) {
+    Type(c.typed);
+    kit.KitReadLine();
+    EXPECT_EQ(kit.block.KitInput, c.line) << c.typed;
+  }
+  Sent();
+  Type("ab\bc\r");
+  kit.KitReadLine();
+  EXPECT_EQ(Sent(), "ab\b \bc\r\n");
+}
+
+TEST_F(StreamKitTest, EachLineEndIsOneEnter) {
+  StreamKit& kit = Make(Ansi(false));
+  Type("one\r\ntwo\r\0three\nfour\r\rq"s);
+  std::vector<std::string> got;
+  for (int i = 0; i < 5; ++i) {
+    kit.KitReadLine();
+    got.push_back(kit.block.KitInput);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "three", "four", ""}));
+  kit.KitReadKey();
+  EXPECT_EQ(kit.block.KitInput, "Q");
+}
+
+TEST_F(StreamKitTest, KeysAreUpperCasedAndEnterIsCarriageReturn) {
+  StreamKit& kit = Make(Ansi(true));
+  Type("y\r\n\x1b[B\bn7");
+  std::string keys;
+  for (int i = 0; i < 4; ++i) {
+    kit.KitReadKey();
+    ASSERT_EQ(kit.block.KitInput.size(), 1u);
+    keys += kit.block.KitInput;
+  }
+  EXPECT_EQ(keys, "Y\rN7");
+  EXPECT_EQ(Sent(), "");  // keys are not echoed
+}
+
+TEST_F(StreamKitTest, PausesRemoveTheirPromptAndPagePauseKeepsTheKey) {
+  StreamKit& kit = Make(Ansi(false));
+  Type("xe");
+  kit.KitPause();
+  const std::string prompt = "Press any key to continue...";
+  EXPECT_EQ(Sent(), prompt + "\r" + std::string(prompt.size(), ' ') + "\r");
+  kit.KitPagePause();
+  EXPECT_EQ(kit.block.KitInput, "E");
+  const std::string sent = Sent();
+  EXPECT_TRUE(sent.starts_with("More?")) << sent;
+  EXPECT_TRUE(sent.ends_with("\r")) << sent;
+}
+
+TEST_F(StreamKitTest, EndOfInputEndsTheCall) {
+  StreamKit& kit = Make(Ansi(false));
+  Type("half a line");
+  HangUp();
+  EXPECT_THROW(kit.KitReadLine(), CallEnded);
+  EXPECT_EQ(kit.block.OnLine, 0);
+  kit.block.KitOutput = "more";
+  EXPECT_THROW(kit.KitSendLine(), CallEnded);
+  EXPECT_EQ(Sent(), "half a line");
+}
+
+TEST_F(StreamKitTest, HangUpSignalEndsTheCallAtTheNextOperation) {
+  StreamKit& kit = Make(Ansi(false));
+  ::raise(SIGHUP);
+  kit.block.KitOutput = "never sent";
+  EXPECT_THROW(kit.KitSendLine(), CallEnded);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(StreamKitTest, TimeLimitsEndTheCallWithANotice) {
+  const struct {
+    int minutes_left, idle, max;
+    double advance;
+    const char* notice;  // nullptr: the call goes on
+  } cases[] = {
+      {10, 0, 0, 601, "Your time for this call is used up."},
+      {10, 0, 5, 301, "You have reached the time limit for this game."},
+      {0, 0, 0, 1e6, nullptr},
+      {0, -1, -5, 1e6, nullptr},
+      {3, 0, 20, 179, nullptr},
+  };
+  for (const auto& c : cases) {
+    StreamKit& kit = Make(Ansi(false, c.minutes_left));
+    kit.SetTimeLimits(c.idle, c.max);
+    kit.block.KitOutput = "open";
+    kit.KitSendText();
+    clock.Advance(c.advance);
+    kit.block.KitOutput = "x";
+    if (c.notice == nullptr) {
+      kit.KitSendLine();
+      EXPECT_EQ(Sent(), "openx\r\n");
+    } else {
+      EXPECT_THROW(kit.KitSendLine(), CallEnded);
+      EXPECT_EQ(Sent(), std::string("open\r\n") + c.notice + "\r\n");
+      EXPECT_EQ(kit.block.OnLine, 0);
+    }
+  }
+}
+
+TEST_F(StreamKitTest, IdleLimitCountsFromTheLastKey) {
+  StreamKit& kit = Make(Ansi(false));
+  kit.SetTimeLimits(2, 0);
+  Type("a");
+  kit.KitReadKey();
+  clock.Advance(200);
+  Type("b");  // typed ahead: the caller was not idle
+  kit.KitReadKey();
+  EXPECT_EQ(kit.block.KitInput, "B");
+  clock.Advance(119);
+  Type("c");
+  kit.KitReadKey();
+  clock.Advance(121);
+  EXPECT_THROW(kit.KitReadKey(), CallEnded);
+  EXPECT_EQ(Sent(), "You have been idle too long.\r\n");
+}
+
+TEST_F(StreamKitTest, LeaveSaysGoodbyeOnce) {
+  StreamKit& kit = Make(Ansi(true));
+  EXPECT_THROW(kit.KitLeave(), CallEnded);
+  EXPECT_EQ(Sent(), "\x1b[0mReturning to Board...\r\n");
+  EXPECT_THROW(kit.KitLeave(), CallEnded);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(StreamKitTest, LinkErrorsAreSkippedTenTimesAndTheEleventhIsFatal) {
+  const int read_only = ::open("/dev/null", O_RDONLY);
+  const int write_only = ::open("/dev/null", O_WRONLY);
+  fds_ = {read_only, write_only};
+  StreamKit kit(retry, clock, Link::kStdio, write_only, read_only, Ansi(false));
+  kit.KitStart();
+  kit.KitReadKey();  // the read fails: skipped, the answer is Enter
+  EXPECT_EQ(kit.block.KitInput, "\r");
+  EXPECT_EQ(retry.expected_error, 1);
+  for (int i = 0; i < 9; ++i) {
+    kit.block.KitOutput = "lost";
+    kit.KitSendLine();
+  }
+  EXPECT_EQ(retry.retry_count, 10);
+  try {
+    kit.KitSendLine();
+    FAIL() << "the eleventh link error must be fatal";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), kCommPortError);
+  }
+}
+
+TEST_F(StreamKitTest, TelnetOffersOptionsStripsCommandsAndDoublesFF) {
+  StreamKit& kit = Make(Ansi(false), Link::kTelnet);
+  EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03");
+  Type("\xff\xfd\x01\xff\xfd\x03"        // DO ECHO, DO SGA: already so, no answer
+       "\xff\xfb\x1f"                    // WILL NAWS: refused
+       "\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s  // its subnegotiation
+       "a\xff\xf1"                       // NOP
+       "\xff\xfd\x18"                    // DO TERMINAL-TYPE: refused
+       "b\xff\xff"                       // a data byte 255, not a key
+       "c\r\0"s);
+  kit.KitReadLine();
+  EXPECT_EQ(kit.block.KitInput, "abc");
+  EXPECT_EQ(Sent(), "\xff\xfe\x1f\xff\xfc\x18" "abc\r\n");
+  kit.block.KitOutput = "x\xffy";
+  kit.KitSendLine();
+  EXPECT_EQ(Sent(), "x\xff\xffy\r\n");
+  HangUp();
+  EXPECT_THROW(kit.KitReadKey(), CallEnded);
+}
+
+TEST(Telnet, CommandsSplitAcrossReadsAreRemovedWhole) {
+  const std::string stream = "h\xff\xfb\x03i\xff\xfa\x18\x00VT100\xff\xf0!\xff\xfe\x01\xff\xfc\x03."s;
+  Telnet whole;
+  std::string whole_reply;
+  const std::string data = whole.Input(stream, whole_reply);
+  EXPECT_EQ(data, "hi!.");
+  Telnet split;
+  split.Offer();
+  whole.Offer();
+  std::string split_data, split_reply;
+  for (char c : stream) split_data += split.Input(std::string(1, c), split_reply);
+  EXPECT_EQ(split_data, data);
+  // WILL SGA accepted once; DONT ECHO turns our echo off; WONT SGA undoes theirs.
+  EXPECT_EQ(split_reply, "\xff\xfd\x03\xff\xfc\x01\xff\xfe\x03");
+}
+
+}  // namespace
+}  // namespace dh

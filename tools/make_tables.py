@@ -8,8 +8,8 @@ The build does not run this; the tables it writes are committed.
 
 How the sectors are made:
   1. The 200-sector universe first. The fixed rows (1-10, 83, 85, 162 and the
-     ten rewired rows) are placed, every warp they make to another sector gets
-     its return, 55, 73, 98 and 99 lead to sector 1, and the rest is a band of
+     ten rewired rows) are placed, every warp they make to one of the other
+     rows gets its return, 55, 73, 98 and 99 lead to sector 1, the rest is a band of
      two-way warps between sectors with near numbers plus five one-way warps.
      Swapping one band warp for another then brings the longest shortest path
      to 21 while keeping the warp count and the one-way warps.

@@ -162,6 +162,19 @@ TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   EXPECT_EQ(Sector(10).fighters(), 5);
 }
 
+TEST_F(GuardedSectorTest, NoRetreatFromASectorWithoutAWayOut) {
+  EnterAs(10, 0);
+  game.WarpList = {0, 10, 0, 0, 0, 0, 0};
+  Guard(10, 5, kBob);
+  u.kit.Type({"R", "Q", "Y"});
+
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
+
+  EXPECT_THAT(LinesFrom("<Retreat>", 2), ElementsAre("<Retreat>", "You can't get there from here."));
+  EXPECT_EQ(Alice().fighters(), 20);
+  EXPECT_EQ(Alice().sector(), 10);
+}
+
 TEST_F(GuardedSectorTest, MenuKeys) {
   Guard(10, 5, kBob);
   u.kit.Type({"", "?", "X", "Q", "", "N", "Q", "Y"});

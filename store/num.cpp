@@ -8,7 +8,9 @@ namespace dh {
 std::string Num(double x) {
   const char* sign = x < 0 ? "-" : " ";
   const double a = std::fabs(x);
-  char buf[64];
+  if (std::isnan(a)) return " NaN";
+  if (std::isinf(a)) return std::string(sign) + "Inf";
+  char buf[400];
   if (a == std::floor(a)) {
     std::snprintf(buf, sizeof buf, "%s%.0f", sign, a);
     return buf;

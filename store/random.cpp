@@ -1,5 +1,6 @@
 #include "store/random.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -38,8 +39,9 @@ std::unique_ptr<RandomSource> MakeRandomFromEnvironment() {
   const char* seed = std::getenv("DRIFTHAUL_SEED");
   if (seed == nullptr || *seed == '\0') return std::make_unique<SeededRandom>(std::random_device{}());
   char* end = nullptr;
+  errno = 0;
   const unsigned long long value = std::strtoull(seed, &end, 10);
-  if (*end != '\0') throw std::invalid_argument(std::string("DRIFTHAUL_SEED is not a number: ") + seed);
+  if (*seed < '0' || *seed > '9' || *end != '\0' || errno == ERANGE) throw std::invalid_argument(std::string("DRIFTHAUL_SEED is not a number: ") + seed);
   return std::make_unique<SeededRandom>(value);
 }
 

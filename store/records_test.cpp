@@ -105,33 +105,40 @@ int SlotValue(const RawRecord& r, const std::vector<FieldSlot>& slots, const std
   return 0;
 }
 
+// "field[c]", as the slot lists name the entries of an indexed field.
+std::string Indexed(const char* field, int c) {
+  std::string name = field;
+  name += '[';
+  name += static_cast<char>('0' + c);
+  name += ']';
+  return name;
+}
+
 TEST(SlotMap, IndexedAccessorsWriteTheirListedSlots) {
   PortRecord port;
   for (int c = 1; c <= 3; ++c) {
-    const std::string i = "[" + std::to_string(c) + "]";
     port.set_amount(c, 100 + c);
     port.set_productivity(c, 200 + c);
     port.set_max_change(c, -(30 + c));
     port.set_amount_fraction(c, 400 + c);
-    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), "amount" + i), 100 + c);
-    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), "productivity" + i), 200 + c);
-    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), "max_change" + i), -(30 + c));
-    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), "amount_fraction" + i), 400 + c);
+    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), Indexed("amount", c)), 100 + c);
+    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), Indexed("productivity", c)), 200 + c);
+    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), Indexed("max_change", c)), -(30 + c));
+    EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), Indexed("amount_fraction", c)), 400 + c);
   }
   PlanetRecord planet;
   for (int c = 1; c <= 4; ++c) {
-    const std::string i = "[" + std::to_string(c) + "]";
     planet.set_productivity(c, 10 + c);
     planet.set_amount(c, 20 + c);
     planet.set_amount_fraction(c, 30 + c);
-    EXPECT_EQ(SlotValue(planet.raw, PlanetRecord::Slots(), "productivity" + i), 10 + c);
-    EXPECT_EQ(SlotValue(planet.raw, PlanetRecord::Slots(), "amount" + i), 20 + c);
-    EXPECT_EQ(SlotValue(planet.raw, PlanetRecord::Slots(), "amount_fraction" + i), 30 + c);
+    EXPECT_EQ(SlotValue(planet.raw, PlanetRecord::Slots(), Indexed("productivity", c)), 10 + c);
+    EXPECT_EQ(SlotValue(planet.raw, PlanetRecord::Slots(), Indexed("amount", c)), 20 + c);
+    EXPECT_EQ(SlotValue(planet.raw, PlanetRecord::Slots(), Indexed("amount_fraction", c)), 30 + c);
   }
   SectorRecord sector;
   for (int w = 1; w <= 6; ++w) sector.set_warp(w, 500 - w);
   for (int w = 1; w <= 6; ++w) {
-    EXPECT_EQ(SlotValue(sector.raw, SectorRecord::Slots(), "warps[" + std::to_string(w) + "]"), 500 - w);
+    EXPECT_EQ(SlotValue(sector.raw, SectorRecord::Slots(), Indexed("warps", w)), 500 - w);
   }
 }
 

@@ -22,7 +22,8 @@ int RankPlayers(Game& game);
 // The teams 1 ... team_record_count in ranking order, each valued at the sum
 // of its members' rank_value.
 std::vector<TeamRank> RankTeams(Game& game);
-// Writes the scoreboard to file_spec (an empty one means no scoreboard file).
+// Reopens the data file, ranks the players and teams and writes the
+// scoreboard to file_spec (an empty one means no scoreboard file).
 void WriteScoreboard(Game& game, const std::string& file_spec);
 
 }  // namespace dh

@@ -1,0 +1,437 @@
+#include "DH500T/maintenance/cabal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DH2SUB/events.h"
+#include "store/message_files.h"
+#include "store/text_file.h"
+#include "testing/universe.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A ring of 90 sectors (A = next, B = previous), so that 83 and 85 exist;
+// the maintenance flag is up, as during the daily run.
+class CabalTest : public ::testing::Test {
+ protected:
+  static UniverseSpec Spec() {
+    UniverseSpec spec;
+    spec.warps = Ring(90);
+    return spec;
+  }
+  CabalTest() { game.MaintenanceRunning = 1; }
+
+  Universe u{Spec()};
+  Game& game = u.game;
+  DataFile& data = *u.game.data;
+  static constexpr int kBob = 3;
+
+  void Fighters(int s, int fighters, int owner) {
+    data.UpdateSector(s, [&](SectorRecord& r) {
+      r.set_fighters(fighters);
+      r.set_fighter_owner(owner);
+    });
+  }
+  // Group g in sector s with its fighters there.
+  void Group(int g, int s, int fighters) {
+    data.UpdateSector(g, [&](SectorRecord& r) { r.set_cabal_location(s); });
+    Fighters(s, fighters, -1);
+  }
+  void Goal(int g, int goal) {
+    data.UpdateSector(g, [&](SectorRecord& r) { r.set_cabal_goal(goal); });
+  }
+  int Location(int g) { return data.ReadSector(g).cabal_location(); }
+  std::vector<int> Locations() {
+    std::vector<int> out;
+    for (int g = 1; g <= 9; ++g) out.push_back(Location(g));
+    return out;
+  }
+  SectorRecord Sector(int s) { return data.ReadSector(s); }
+  int CabalForce() {
+    int total = 0;
+    for (int s = 1; s <= data.map().sectors(); ++s) {
+      const SectorRecord r = data.ReadSector(s);
+      if (r.cabal_owned()) total += r.fighters();
+    }
+    return total;
+  }
+  void Rolls(std::initializer_list<int> rolls) {
+    for (int r : rolls) u.random.AddRoll(r);
+  }
+  void Rolls(int roll, int times) {
+    for (int i = 0; i < times; ++i) u.random.AddRoll(roll);
+  }
+  std::vector<std::string> SysopLog() {
+    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+  }
+  std::vector<EventMessage> Events() {
+    EventFile events(u.retry, u.clock);
+    std::vector<EventMessage> out;
+    for (int r = 2; r <= events.Read(1).recipient; ++r) out.push_back(events.Read(r));
+    return out;
+  }
+  int Dots() {
+    return static_cast<int>(std::count_if(u.kit.pieces.begin(), u.kit.pieces.end(),
+                                          [](const auto& p) { return p.text == "." && !p.ends_line; }));
+  }
+  void Bob(int sector, int fighters, float credits = 200) {
+    u.AddPlayer(kBob, "Bob", sector);
+    data.UpdatePlayer(kBob, [&](PlayerRecord& r) {
+      r.set_fighters(fighters);
+      r.set_credits(credits);
+    });
+  }
+};
+
+TEST_F(CabalTest, GoalIsAFavouriteSectorOnOneElseAnySector) {
+  Rolls({1, 1, 1, 3, 1, 6, 2, 90, 3, 17});
+  std::vector<int> goals;
+  for (int i = 0; i < 5; ++i) goals.push_back(CabalGoal(game));
+  EXPECT_THAT(goals, ElementsAre(80, 84, 86, 90, 17));
+}
+
+TEST_F(CabalTest, StepMovesMergesAndTakesWhatIsLeft) {
+  CabalGroups c;
+  c.location[3] = 40;
+  c.size[3] = 100;
+  Fighters(40, 250, -1);
+  Fighters(41, 30, -1);
+  CabalStep(game, c, 40, 41, 3);
+  EXPECT_EQ(c.location[3], 41);
+  EXPECT_EQ(Sector(40).fighters(), 150);
+  EXPECT_EQ(Sector(41).fighters(), 130);
+
+  // Fewer fighters than the group counts: it takes them all and leaves the sector bare.
+  c.size[3] = 200;
+  CabalStep(game, c, 41, 42, 3);
+  EXPECT_EQ(c.size[3], 130);
+  EXPECT_EQ(Sector(41).fighters(), 0);
+  EXPECT_EQ(Sector(41).fighter_owner(), 0);
+  EXPECT_EQ(Sector(42).fighters(), 130);
+  EXPECT_EQ(Sector(42).fighter_owner(), -1);
+
+  // Any negative owner is the Cabal.
+  Fighters(42, 130, -5);
+  CabalStep(game, c, 42, 43, 3);
+  EXPECT_EQ(c.location[3], 43);
+
+  // Nothing happens between equal or impossible sectors, but every call shows a dot.
+  CabalStep(game, c, 43, 43, 3);
+  CabalStep(game, c, 43, 91, 3);
+  CabalStep(game, c, 0, 43, 3);
+  EXPECT_EQ(c.location[3], 43);
+  EXPECT_EQ(Dots(), 6);
+
+  // A sector a player has taken: the group is gone.
+  Fighters(43, 4, kBob);
+  CabalStep(game, c, 43, 44, 3);
+  EXPECT_EQ(c.location[3], 0);
+  EXPECT_EQ(c.size[3], 0);
+  EXPECT_EQ(Sector(44).fighters(), 0);
+}
+
+TEST_F(CabalTest, StepFightsAPlayersGarrison) {
+  Bob(1, 20);
+  struct Case {
+    int garrison, size;
+    std::vector<int> rolls;
+    int location, group_size, fighters, owner;
+    std::string log;
+    int reported;  // his losses so far, merged into one event
+  };
+  const std::vector<Case> cases = {
+      // Wiped out after three of his and one of ours.
+      {3, 50, {1, 2, 1, 1}, 11, 49, 49, -1, "      Group 6 --> Bob: lost 3, dstrd 1", 3},
+      // The group falls to its last fighter; the garrison keeps the rest.
+      {100, 2, {2, 1, 2}, 0, 0, 99, kBob, "      Group 6 --> Bob: lost 1, dstrd 2", 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.log);
+    CabalGroups c;
+    c.location[6] = 10;
+    c.size[6] = k.size;
+    Fighters(10, k.size, -1);
+    Fighters(11, k.garrison, kBob);
+    for (int r : k.rolls) u.random.AddRoll(r);
+    CabalStep(game, c, 10, 11, 6);
+    EXPECT_EQ(u.random.left(), 0u);
+    EXPECT_EQ(c.location[6], k.location);
+    EXPECT_EQ(c.size[6], k.group_size);
+    EXPECT_EQ(Sector(11).fighters(), k.fighters);
+    EXPECT_EQ(Sector(11).fighter_owner(), k.owner);
+    EXPECT_EQ(SysopLog().back(), k.log);
+    EXPECT_THAT(Events(), ElementsAre(EventMessage{kBob, 1, -1, k.reported, 11}));
+  }
+}
+
+TEST_F(CabalTest, StrikeKillsAPlayerWhoLosesExactlyHisFighters) {
+  Bob(30, 5);
+  CabalGroups c;
+  c.location[6] = 30;
+  c.size[6] = 50;
+  Fighters(30, 50, -1);
+  Rolls(1, 5);   // his five; with none left he fights on
+  Rolls(2, 20);  // until the force of 20 is spent
+  CabalStrike(game, c, kBob, 20, 6, 30);
+  EXPECT_EQ(u.random.left(), 0u);
+  EXPECT_EQ(c.size[6], 30);
+  EXPECT_EQ(Sector(30).fighters(), 30);
+  const PlayerRecord bob = data.ReadPlayer(kBob);
+  EXPECT_EQ(bob.killed_by(), -1);
+  EXPECT_EQ(bob.sector(), 0);
+  EXPECT_EQ(Sector(30).occupants(), 0);
+  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 5, dstrd 20 (Player dstrd)"));
+  EXPECT_EQ(Events().back(), (EventMessage{kBob, 1, -1, 5, 30}));
+}
+
+TEST_F(CabalTest, StrikeThatSpendsTheGroupLeavesOtherGroupsInTheSector) {
+  Bob(85, 20);
+  CabalGroups c;
+  c.location[6] = 85;
+  c.size[6] = 3;
+  Fighters(85, 1003, -1);  // the base garrison of 1000 and group 6
+  Rolls({1, 2, 2, 2});
+  CabalStrike(game, c, kBob, 20, 6, 85);
+  EXPECT_EQ(c.location[6], 0);
+  EXPECT_EQ(Sector(85).fighters(), 1000);
+  EXPECT_EQ(Sector(85).fighter_owner(), -1);
+  EXPECT_EQ(data.ReadPlayer(kBob).fighters(), 19);
+  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 1, dstrd 3 (Cabal dstrd)"));
+}
+
+TEST_F(CabalTest, StrikeDoesNothingWithoutAVictimInACabalSector) {
+  Bob(30, 5);
+  CabalGroups c;
+  c.location[6] = 30;
+  c.size[6] = 50;
+  Fighters(30, 50, -1);
+  Fighters(31, 50, -1);
+  CabalStrike(game, c, kBob, 0, 6, 30);   // no force
+  CabalStrike(game, c, 1, 20, 6, 30);     // the settings, not a player
+  CabalStrike(game, c, 12, 20, 6, 30);    // beyond the player records
+  c.location[6] = 31;
+  CabalStrike(game, c, kBob, 20, 6, 31);  // he is elsewhere
+  c.location[6] = 30;
+  Fighters(30, 50, 4);
+  CabalStrike(game, c, kBob, 20, 6, 30);  // the sector is no longer the Cabal's
+  EXPECT_EQ(Dots(), 5);
+  EXPECT_TRUE(SysopLog().empty());
+  EXPECT_TRUE(Events().empty());
+  EXPECT_EQ(data.ReadPlayer(kBob).fighters(), 5);
+}
+
+TEST_F(CabalTest, LowerGroupKeepsASharedSectorAtLoad) {
+  Group(1, 85, 1000);
+  Group(4, 85, 1000);
+  MoveCabal(game);
+  // Force 1000 + 200: group 4's place is forgotten, not counted twice.
+  EXPECT_THAT(Locations(), ElementsAre(85, 83, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(Sector(85).fighters(), 1000);
+  EXPECT_EQ(Sector(83).fighters(), 200);
+  EXPECT_EQ(u.random.left(), 0u);
+}
+
+TEST_F(CabalTest, RegenerationFillsTheForceUpToItsCap) {
+  struct Case {
+    int base, reservoir, total;
+  };
+  for (const Case& k : {Case{1000, 950, 2000}, Case{1000, 0, 1200}, Case{1000, 1500, 2500}}) {
+    SCOPED_TRACE(k.reservoir);
+    Universe fresh(Spec());
+    Game& g = fresh.game;
+    g.MaintenanceRunning = 1;
+    DataFile& d = g.Data();
+    auto group = [&](int n, int s, int fighters) {
+      d.UpdateSector(n, [&](SectorRecord& r) { r.set_cabal_location(s); });
+      d.UpdateSector(s, [&](SectorRecord& r) {
+        r.set_fighters(fighters);
+        r.set_fighter_owner(-1);
+      });
+    };
+    group(1, 85, k.base);
+    if (k.reservoir > 0) group(2, 83, k.reservoir);
+    // New groups head for 86 (3 to 5 by their stored goal, 6 to 8 by their draws).
+    for (int n = 3; n <= 5; ++n) d.UpdateSector(n, [](SectorRecord& r) { r.set_cabal_goal(86); });
+    if (k.total >= 1550) {
+      for (int n = 0; n < 3; ++n) {
+        fresh.random.AddRoll(1);
+        fresh.random.AddRoll(6);
+      }
+    }
+    MoveCabal(g);
+    EXPECT_EQ(fresh.random.left(), 0u);
+    int total = 0;
+    for (int s = 1; s <= 90; ++s) {
+      if (d.ReadSector(s).cabal_owned()) total += d.ReadSector(s).fighters();
+    }
+    EXPECT_EQ(total, k.total);
+    EXPECT_EQ(d.ReadSector(85).fighters(), 1000);
+  }
+}
+
+TEST_F(CabalTest, BaseHeldByAPlayerIsGivenBack) {
+  Bob(40, 20);
+  Group(1, 85, 0);
+  Fighters(85, 300, kBob);
+  MoveCabal(game);
+  EXPECT_EQ(Sector(85).fighter_owner(), -1);
+  EXPECT_EQ(Sector(85).fighters(), 1000);
+  EXPECT_EQ(Sector(83).fighters(), 200);
+  EXPECT_THAT(Locations(), ElementsAre(85, 83, 0, 0, 0, 0, 0, 0, 0));
+}
+
+TEST_F(CabalTest, ReservoirOfSevenHundredBearsTwoWanderingGroups) {
+  Group(1, 85, 1000);
+  Group(2, 83, 500);
+  Goal(3, 86);
+  Goal(4, 86);
+  Goal(5, 86);
+  MoveCabal(game);  // 1000 + 500 + 200: a reservoir of 700
+  EXPECT_THAT(Locations(), ElementsAre(85, 83, 84, 84, 0, 0, 0, 0, 0));
+  EXPECT_EQ(Sector(83).fighters(), 500);
+  EXPECT_EQ(Sector(84).fighters(), 200);
+  EXPECT_EQ(u.random.left(), 0u);
+}
+
+TEST_F(CabalTest, WanderingGroupDrawsAGoalAndTakesOneStep) {
+  Group(1, 85, 1000);
+  Group(2, 83, 300);
+  Group(3, 40, 80);
+  Rolls({2, 60});
+  MoveCabal(game);
+  EXPECT_EQ(Location(3), 41);
+  EXPECT_EQ(data.ReadSector(3).cabal_goal(), 60);
+  EXPECT_EQ(Sector(41).fighters(), 80);
+
+  // Too big to keep its goal: home to 83, a step a day.
+  Group(2, 83, 300);
+  Group(3, 41, 150);
+  MoveCabal(game);
+  EXPECT_EQ(Location(3), 42);
+  EXPECT_EQ(data.ReadSector(3).cabal_goal(), 83);
+}
+
+TEST_F(CabalTest, WanderingGroupNeverRestsInTheUnion) {
+  Group(1, 85, 1000);
+  Group(2, 83, 300);
+  Group(3, 8, 80);
+  Goal(3, 4);
+  Rolls({2, 5, 3, 2, 2, 70});  // at 4 a new goal 5, at 5 goal 2, at 2 goal 70
+  MoveCabal(game);
+  // 8 -> 7 -> 6 -> 5 -> 4, -> 5, -> 4 -> 3 -> 2, then towards 70 until out of the Union: -> 1 -> 90.
+  EXPECT_EQ(Location(3), 90);
+  EXPECT_EQ(data.ReadSector(3).cabal_goal(), 70);
+  EXPECT_EQ(u.random.left(), 0u);
+}
+
+TEST_F(CabalTest, WeakCabalSendsEveryMovingGroupToTheBase) {
+  game.RankingQuiet = 1;
+  Group(1, 85, 1000);
+  Group(3, 40, 80);
+  Goal(3, 60);
+  Group(6, 50, 30);
+  Group(9, 20, 30);
+  Rolls({2, 10});  // group 6's goal, overruled
+  MoveCabal(game);  // 1000 + 200 in all: weak
+  EXPECT_EQ(Location(3), 41);
+  EXPECT_EQ(data.ReadSector(3).cabal_goal(), 85);
+  EXPECT_EQ(Location(6), 85);
+  EXPECT_EQ(Location(9), 85);
+  EXPECT_EQ(Sector(85).fighters(), 1000 + 30 + 30);
+  // Gather and split, one step of group 3, 35 of group 6 and 25 of group 9.
+  EXPECT_EQ(Dots(), 2 + 1 + 35 + 25);
+}
+
+TEST_F(CabalTest, TopPlayerOfTwentyFiveThousandDrawsGroupNine) {
+  struct Case {
+    float credits;
+    int location;
+    bool struck;
+  };
+  // Value: 20 fighters x 100 + 20 holds x 500 + credits.
+  for (const Case& k : {Case{13000, 30, true}, Case{12999, 83, false}}) {
+    SCOPED_TRACE(k.credits);
+    Universe fresh(Spec());
+    Game& g = fresh.game;
+    g.MaintenanceRunning = 1;
+    DataFile& d = g.Data();
+    auto group = [&](int n, int s, int fighters) {
+      d.UpdateSector(n, [&](SectorRecord& r) { r.set_cabal_location(s); });
+      d.UpdateSector(s, [&](SectorRecord& r) {
+        r.set_fighters(fighters);
+        r.set_fighter_owner(-1);
+      });
+    };
+    fresh.AddPlayer(kBob, "Bob", 30);
+    d.UpdatePlayer(kBob, [&](PlayerRecord& r) { r.set_credits(k.credits); });
+    group(1, 85, 1000);
+    group(2, 83, 300);
+    group(9, 80, 20);
+    if (k.struck) {
+      for (int r : {1, 1, 1}) fresh.random.AddRoll(r);
+      for (int i = 0; i < 20; ++i) fresh.random.AddRoll(2);
+    }
+    MoveCabal(g);
+    EXPECT_EQ(fresh.random.left(), 0u);
+    EXPECT_EQ(d.ReadSector(9).cabal_location(), k.struck ? 0 : 83);
+    EXPECT_EQ(d.ReadPlayer(kBob).fighters(), k.struck ? 17 : 20);
+    const std::vector<std::string> log =
+        FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+    if (k.struck) {
+      EXPECT_THAT(log, ElementsAre("      Group 9 --> Bob: lost 3, dstrd 20 (Cabal dstrd)"));
+      EXPECT_EQ(d.ReadSector(30).fighters(), 0);
+      EXPECT_EQ(d.ReadSector(30).fighter_owner(), 0);
+    } else {
+      EXPECT_TRUE(log.empty());
+    }
+  }
+}
+
+TEST_F(CabalTest, GroupNineLeavesTheUnionAfterStrikingThere) {
+  Bob(3, 2, 20000);
+  Group(1, 85, 1000);
+  Group(2, 83, 300);
+  Group(9, 10, 50);
+  Rolls({1, 2, 1, 1});  // he loses his two and fights on; his third ends it
+  MoveCabal(game);
+  EXPECT_EQ(u.random.left(), 0u);
+  EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
+  // Struck at 3, then off to 83 by the shortest way, 3 -> 2 -> 1 -> 90 ... -> 83.
+  EXPECT_EQ(Location(9), 83);
+  EXPECT_EQ(Sector(83).fighters(), 500 + 49);
+  EXPECT_THAT(SysopLog(), ElementsAre("      Group 9 --> Bob: lost 3, dstrd 1 (Player dstrd)"));
+}
+
+TEST_F(CabalTest, AttackGroupsStrikeTheFirstShipOfEverySectorTheyReach) {
+  Bob(82, 5);
+  u.AddPlayer(4, "Carol", 84);
+  Group(1, 85, 1000);
+  Group(2, 83, 300);
+  Group(6, 80, 50);
+  Rolls({1, 6});  // goal 86, by 81 ... 85
+  Rolls(1, 5);    // at 82 Bob loses his five
+  Rolls(2, 20);   // and the group the force of 20
+  Rolls(2, 20);   // at 84 Carol destroys 20 before losing any
+  MoveCabal(game);
+  EXPECT_EQ(u.random.left(), 0u);
+  EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
+  EXPECT_EQ(data.ReadPlayer(4).fighters(), 20);
+  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 5, dstrd 20 (Player dstrd)",
+                                      "      Group 6 --> Carol: lost 0, dstrd 20"));
+  EXPECT_EQ(Location(6), 86);
+  EXPECT_EQ(Sector(86).fighters(), 10);
+  EXPECT_EQ(Sector(84).fighter_owner(), 0);
+  EXPECT_EQ(Sector(83).fighters(), 500);
+  EXPECT_EQ(Sector(85).fighters(), 1000);
+  EXPECT_EQ(CabalForce(), 1350 + 200 - 40);
+}
+
+}  // namespace
+}  // namespace dh::testing

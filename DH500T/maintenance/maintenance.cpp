@@ -1,0 +1,84 @@
+#include "DH500T/maintenance/maintenance.h"
+
+#include <algorithm>
+#include <string>
+
+#include "DH2SUB/events.h"
+#include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
+#include "DH500T/maintenance/cabal.h"
+#include "store/clock.h"
+
+namespace dh {
+namespace {
+
+constexpr int kCloakingDecay = 10;
+
+void ShowHeading(Game& game) {
+  Terminal& term = game.term;
+  term.ShowLine("");
+  term.Color(7);
+  term.ShowLine("Drifthaul maintence program");
+  term.Color(2);
+  term.NewLineFirst = 1;
+  term.ShowLine("Copyright (C) 2026 the Drifthaul developers");
+  term.ShowLine("");
+  term.Color(6);
+  term.ShowLine("This program is run once per day.");
+}
+
+// Cloaking wears down on every record; players absent since the deletion
+// limit day are deleted.
+void AgePlayers(Game& game, int deletion_limit) {
+  DataFile& data = game.Data();
+  for (int p = 2; p <= data.map().P; ++p) {
+    PlayerRecord player;
+    data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      r.set_cloaking(std::max(0, r.cloaking() - kCloakingDecay));
+      player = r;
+    });
+    if (player.last_day_on() > deletion_limit || player.name_length() == 0) continue;
+    DeletePlayer(game, p);
+    LogSysop(game, "  - " + player.name() + " deleted from game");
+  }
+}
+
+void RunMaintenance(Game& game) {
+  game.MaintenanceRunning = 1;
+  ShowHeading(game);
+  const DateTime now = game.clock.Now();
+  LogSysop(game, TimeText(now) + " " + DateText(now) + " Maintence program ran");
+  CompressMessages(game);
+
+  const GameSettings settings = game.Data().ReadSettings();
+  game.term.ShowLine("");
+  const int deletion_limit = DayNumber(game) - settings.days_until_deletion();
+  game.term.Color(2);
+  game.term.ShowLine("Deleting inactive players");
+  AgePlayers(game, deletion_limit);
+
+  game.term.ShowLine("");
+  game.term.ShowText("Moving the Cabal.");
+  LogSysop(game, "    Cabal report:");
+  MoveCabal(game);
+
+  const int today = DayNumber(game);
+  game.Data().UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today); });
+}
+
+}  // namespace
+
+bool MaintenanceDue(Game& game) {
+  return game.Data().ReadSettings().last_maintenance_day() < DayNumber(game);
+}
+
+void DailyMaintenance(Game& game) {
+  {
+    RecordFile::Guard guard(game.Data().file(), kMaintenanceGuard, /*wait_forever=*/true);
+    if (MaintenanceDue(game)) RunMaintenance(game);
+  }
+  game.data.reset();
+  game.MaintenanceRunning = 0;
+}
+
+}  // namespace dh

@@ -1,0 +1,182 @@
+#include "DH500T/maintenance/maintenance.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DH2SUB/events.h"
+#include "DH2SUB/utility.h"
+#include "store/text_file.h"
+#include "testing/universe.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+
+// A ring of 90 sectors whose Cabal is its base garrison alone, so that the
+// Cabal's moves need no rolls; yesterday's maintenance is the last one.
+class MaintenanceTest : public ::testing::Test {
+ protected:
+  static UniverseSpec Spec() {
+    UniverseSpec spec;
+    spec.warps = Ring(90);
+    return spec;
+  }
+  MaintenanceTest() {
+    data().UpdateSector(1, [](SectorRecord& r) { r.set_cabal_location(85); });
+    data().UpdateSector(85, [](SectorRecord& r) {
+      r.set_fighters(1000);
+      r.set_fighter_owner(-1);
+    });
+    data().UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
+  }
+
+  Universe u{Spec()};
+  Game& game = u.game;
+  const int today = u.game.Today;
+  static constexpr int kAlice = 2, kBob = 3, kEmpty = 4;
+
+  DataFile& data() { return game.Data(); }
+  void Player(int p, const std::string& name, int last_day_on, int cloaking) {
+    u.AddPlayer(p, name, 10 + p);
+    data().UpdatePlayer(p, [&](PlayerRecord& r) {
+      r.set_last_day_on(last_day_on);
+      r.set_cloaking(cloaking);
+    });
+  }
+  std::vector<std::string> SysopLog() {
+    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+  }
+  void Run() {
+    DailyMaintenance(game);
+    EXPECT_EQ(game.data, nullptr);
+    EXPECT_EQ(game.MaintenanceRunning, 0);
+    OpenDataFile(game);
+  }
+};
+
+TEST_F(MaintenanceTest, AgesThePlayersAndMovesTheCabal) {
+  Player(kAlice, "Alice", today - 21, 25);
+  Player(kBob, "Bob", today - 20, 7);
+  data().UpdatePlayer(kEmpty, [](PlayerRecord& r) { r.set_cloaking(12); });
+  PlayerRecord empty = data().ReadPlayer(kEmpty);
+  ASSERT_TRUE(MaintenanceDue(game));
+
+  Run();
+
+  EXPECT_TRUE(data().ReadPlayer(kAlice).empty());
+  EXPECT_EQ(data().ReadPlayer(kAlice).cloaking(), 15);
+  EXPECT_EQ(data().ReadPlayer(kBob).name(), "Bob");
+  EXPECT_EQ(data().ReadPlayer(kBob).cloaking(), 0);
+  // Untouched but for its cloaking (and the ranking's own fields).
+  const PlayerRecord after = data().ReadPlayer(kEmpty);
+  empty.set_cloaking(2);
+  empty.set_rank_value(after.rank_value());
+  empty.set_rank_next(after.rank_next());
+  EXPECT_EQ(after.raw, empty.raw);
+  EXPECT_EQ(data().settings().last_maintenance_day(), today);
+  EXPECT_FALSE(MaintenanceDue(game));
+  // The Cabal moved: the day's 200 went to the reservoir.
+  EXPECT_EQ(data().ReadSector(83).fighters(), 200);
+  EXPECT_EQ(data().ReadSector(2).cabal_location(), 83);
+
+  const DateTime now = u.clock.Now();
+  EXPECT_THAT(SysopLog(), ElementsAre(TimeText(now) + " " + DateText(now) + " Maintence program ran",
+                                      "  - Alice deleted from game", "    Cabal report:"));
+  std::vector<std::string> lines = u.kit.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), MatchesRegex("Moving the Cabal\\.\\.\\.+"));
+  lines.pop_back();
+  EXPECT_THAT(lines, ElementsAre("", "Drifthaul maintence program", "", "Copyright (C) 2026 the Drifthaul developers",
+                                 "", "This program is run once per day.", "", "Compressing Message Base's", "",
+                                 "Deleting inactive players", "Deleting Alice...", ""));
+  EXPECT_EQ(u.kit.Find("Drifthaul maintence program")->color, 7);
+  EXPECT_EQ(u.kit.Find("Copyright (C)")->color, 2);
+  EXPECT_EQ(u.kit.Find("This program is run")->color, 6);
+  EXPECT_EQ(u.kit.Find("Deleting inactive players")->color, 2);
+  EXPECT_FALSE(u.kit.Find("Moving the Cabal.")->ends_line);
+}
+
+TEST_F(MaintenanceTest, SecondCallOnTheSameDayDoesNothing) {
+  Player(kBob, "Bob", today, 25);
+  Run();
+  const std::vector<std::string> log = SysopLog();
+  u.kit.pieces.clear();
+
+  Run();
+  EXPECT_TRUE(u.kit.pieces.empty());
+  EXPECT_EQ(SysopLog(), log);
+  EXPECT_EQ(data().ReadPlayer(kBob).cloaking(), 15);
+  EXPECT_EQ(data().ReadSector(83).fighters(), 200);
+}
+
+TEST_F(MaintenanceTest, RunBrokenOffIsRepeatedByTheNextCall) {
+  Player(kBob, "Bob", today, 25);
+  std::filesystem::create_directory(kSysopLogName);  // the log cannot be written
+  EXPECT_THROW(DailyMaintenance(game), RunTimeError);
+  OpenDataFile(game);
+  EXPECT_TRUE(MaintenanceDue(game));
+
+  std::filesystem::remove(kSysopLogName);
+  Run();
+  EXPECT_FALSE(MaintenanceDue(game));
+  EXPECT_EQ(data().ReadPlayer(kBob).cloaking(), 15);
+}
+
+TEST_F(MaintenanceTest, TwoNodesStartingTheSameDayRunItOnce) {
+  Player(kBob, "Bob", today, 25);
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> nodes;
+  for (int n = 0; n < 2; ++n) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // A node of its own: its own open data file, so the locks of the two nodes meet.
+      int status = 1;
+      try {
+        OpenDataFile(game);
+        const char due = MaintenanceDue(game) ? 'y' : 'n';
+        char start = 0;
+        if (::write(ready[1], &due, 1) == 1 && ::read(go[0], &start, 1) == 1) {
+          DailyMaintenance(game);
+          status = 0;
+        }
+      } catch (...) {
+      }
+      ::_exit(status);
+    }
+    nodes.push_back(pid);
+  }
+  std::string due(2, ' ');
+  ASSERT_EQ(::read(ready[0], due.data(), 1), 1);
+  ASSERT_EQ(::read(ready[0], due.data() + 1, 1), 1);
+  EXPECT_EQ(due, "yy");
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+  OpenDataFile(game);
+  EXPECT_EQ(data().ReadPlayer(kBob).cloaking(), 15);
+  EXPECT_EQ(data().settings().last_maintenance_day(), today);
+  EXPECT_EQ(data().ReadSector(83).fighters(), 200);
+  const std::vector<std::string> log = SysopLog();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.ends_with("Maintence program ran"); }),
+            1);
+}
+
+}  // namespace
+}  // namespace dh::testing

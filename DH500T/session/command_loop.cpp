@@ -1,0 +1,87 @@
+#include "DH2SUB/sector_view.h"
+#include "DH500T/session/session.h"
+
+namespace dh {
+namespace {
+
+void Heading(Game& game, const char* text, int effect) {
+  game.term.Color(7);
+  game.term.Effect(effect);
+  game.term.ShowLine(text);
+}
+
+// The commands that exist so far; the others answer as unknown keys.
+void ShowHelp(Game& game) {
+  Heading(game, "<Help>", 4);
+  game.term.ShowLine("");
+  for (const char* line : {"D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
+                           "I - <I>nfo on your ship", "M - <M>ove to another sector", "Q - <Q>uit game",
+                           "Z - instructions"}) {
+    game.term.ShowNotice(line);
+  }
+}
+
+EntryPoint Quit(Game& game) {
+  Terminal& term = game.term;
+  Heading(game, "<Quit>", 1);
+  term.Color(2);
+  term.NewLineFirst = 1;
+  term.ShowLine("Are you sure? (y/n) [N] ");
+  term.AskKey();
+  return term.LineText == "Y" ? EntryPoint::LeaveGame : EntryPoint::CommandLoop;
+}
+
+void InvalidCommand(Game& game) {
+  game.term.Color(6);
+  game.term.NewLineFirst = 1;
+  game.term.ShowLine("Invalid command. (? = HELP)");
+}
+
+}  // namespace
+
+EntryPoint CommandLoop(Game& game) {
+  Terminal& term = game.term;
+  term.ShowLine("");
+  term.Color(6);
+  term.NewLineFirst = 1;
+  term.ShowLine("Command? (? = HELP) ");
+  term.AskKey();
+  const char key = term.LineText.empty() ? '\r' : term.LineText[0];
+  switch (key) {
+    case 'D':
+      Heading(game, "<Display>", 4);
+      ShowSector(game);
+      break;
+    case 'E':
+      // The editor is the sysop's; other callers get no word.
+      if (game.kit.block.CallerIsSysop == 1) InvalidCommand(game);
+      break;
+    case 'F':
+      return DropTakeFighters(game);
+    case 'G':
+      return GambleCommand(game);
+    case 'I':
+      Heading(game, "<Info>", 4);
+      ShowShipInfo(game);
+      break;
+    case 'M':
+      return MoveCommand(game);
+    case 'Q':
+      return Quit(game);
+    case 'Z':
+      Heading(game, "<Instructions>", 4);
+      OfferInstructions(game);
+      break;
+    case '?':
+      ShowHelp(game);
+      break;
+    case '\r':
+      term.ShowLine("? = Help");
+      break;
+    default:
+      InvalidCommand(game);
+  }
+  return EntryPoint::CommandLoop;
+}
+
+}  // namespace dh

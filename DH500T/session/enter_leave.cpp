@@ -1,0 +1,76 @@
+#include "DH2SUB/radio.h"
+#include "DH2SUB/scoreboard.h"
+#include "DH2SUB/ships.h"
+#include "DH500T/session/session.h"
+#include "store/text_file.h"
+
+namespace dh {
+namespace {
+
+constexpr const char* kInstructionsName = "DHHELP.DOC";
+constexpr int kPageLines = 21;
+constexpr float kTax = 50000;
+
+}  // namespace
+
+EntryPoint EnterGame(Game& game) {
+  game.kit.KitClearScreen();
+  DeliverRadio(game, game.PlayerRec);
+  if (game.Data().ReadPlayer(game.PlayerRec).sector() < 1) {
+    game.Data().UpdatePlayer(game.PlayerRec, [](PlayerRecord& r) {
+      r.set_sector(1);
+      r.set_last_sector(0);
+    });
+    if (PlaceShip(game, game.PlayerRec)) {
+      game.MustLeave = 1;
+      return EntryPoint::LeaveGame;
+    }
+  }
+  return EntryPoint::TaxCheck;
+}
+
+EntryPoint TaxCheck(Game& game) {
+  bool taxed = false;
+  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    taxed = r.credits() > kTaxThreshold;
+    if (taxed) r.set_credits(r.credits() - kTax);
+  });
+  if (taxed) {
+    game.term.ShowLine("");
+    game.term.ShowNotice("Tax time! You are being taxed [50,000 credits] to help support the");
+    game.term.ShowNotice("resistance against the <evil Cabal>.");
+  }
+  return EntryPoint::Arrive;
+}
+
+EntryPoint LeaveGame(Game& game) {
+  Terminal& term = game.term;
+  term.ShowLine("");
+  term.ShowLine("");
+  term.Color(7);
+  term.ShowLine("Ranking top 10 players...");
+  WriteScoreboard(game, game.options.scoreboard_file);
+  game.kit.KitLeave();
+  return EntryPoint::Done;
+}
+
+void OfferInstructions(Game& game) {
+  Terminal& term = game.term;
+  term.Color(2);
+  term.NewLineFirst = 1;
+  term.ShowText("Do you want instructions (y/n) [N] ? ");
+  term.AskLine();
+  if (term.LineText.empty() || term.LineText[0] == 'n' || term.LineText[0] == 'N') return;
+  int counter = 1;
+  for (const std::string& line : ReadTextLines(kInstructionsName)) {
+    term.Color(2);
+    term.ShowLine(line);
+    if (++counter <= kPageLines) continue;
+    game.kit.KitPagePause();
+    game.kit.KitClearScreen();
+    counter = 1;
+    if (game.kit.block.KitInput == "E") return;
+  }
+}
+
+}  // namespace dh

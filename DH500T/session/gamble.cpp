@@ -1,0 +1,52 @@
+#include "DH2SUB/typed_number.h"
+#include "DH500T/session/session.h"
+#include "store/num.h"
+
+namespace dh {
+namespace {
+
+constexpr std::size_t kLongestBet = 6;
+
+}  // namespace
+
+EntryPoint GambleCommand(Game& game) {
+  Terminal& term = game.term;
+  term.Color(7);
+  term.Effect(4);
+  term.ShowLine("<Gamble>");
+  float credits = game.Data().ReadPlayer(game.PlayerRec).credits();
+  term.ShowNotice("You have [" + Num(credits) + " ] credits.");
+  for (;;) {
+    if (credits == 0) {
+      term.ShowNotice("Sorry, you have nothing to gamble with!");
+      return ShowSectorAndPrompt(game);
+    }
+    term.ShowNotice("How much do you want to (gamble) at <double or nothing> (50-50 odds)");
+    term.Color(2);
+    term.NewLineFirst = 1;
+    term.ShowText("[0] ? ");
+    term.AskLine();
+    const double typed = DecimalValue(term.LineText);
+    if (term.LineText.size() > kLongestBet || typed <= 0) return ShowSectorAndPrompt(game);
+    const float bet = static_cast<float>(typed);
+    if (bet > credits) {
+      term.ShowLine("You're not that rich.");
+      return ShowSectorAndPrompt(game);
+    }
+    term.Color(7);
+    term.Effect(5);
+    term.ShowText("Flipping the coin...");
+    game.clock.Sleep(1);
+    const bool won = game.random.Random(2) == 2;
+    game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+      r.set_credits(won ? r.credits() + bet : r.credits() - bet);
+      credits = r.credits();
+    });
+    term.ShowText(won ? "...You won!  " : "...Sorry, you lost.  ");
+    term.ShowNotice("You now have (" + Num(credits) + " ) credits.");
+    if (credits > kTaxThreshold) return EntryPoint::TaxCheck;
+    credits = game.Data().ReadPlayer(game.PlayerRec).credits();
+  }
+}
+
+}  // namespace dh

@@ -1,0 +1,204 @@
+#include <vector>
+
+#include "DH2SUB/events.h"
+#include "DH2SUB/ships.h"
+#include "DH500T/session/session.h"
+#include "store/message_files.h"
+#include "store/num.h"
+
+namespace dh {
+namespace {
+
+constexpr int kCabal = -1;
+constexpr int kDeletedPlayer = -98;
+constexpr int kShipToInitialise = -99;
+
+std::string TeamTag(const PlayerRecord& p) {
+  return p.on_team() == 1 ? "   Team [" + std::to_string(p.team()) + "]" : "";
+}
+
+bool IsPlayer(Game& game, int r) { return r >= 2 && r <= game.Map().P; }
+
+// Ends the log-on: an empty line and a pause, then the game.
+EntryPoint PauseAndEnter(Game& game) {
+  game.term.ShowLine("");
+  game.kit.KitPause();
+  return EntryPoint::EnterGame;
+}
+
+void ReportEvent(Game& game, const EventMessage& m) {
+  Terminal& term = game.term;
+  if (m.var_a == kDeletedPlayer) {
+    term.ShowLine("A deleted player destroyed" + Num(m.var_b) + " fighters.");
+  } else if (m.var_a == kCabal) {
+    term.ShowNotice("<The Cabal> destroyed [" + Num(m.var_b) + " ] fighters in sector [" + Num(m.var_c) + " ]");
+  } else if ((m.type == 1 || m.type == 2) && IsPlayer(game, m.var_a)) {
+    const PlayerRecord actor = game.Data().ReadPlayer(m.var_a);
+    const char* what = m.type == 1 ? " ] of your fighters in sector [" : " ] of your ground troops in sector [";
+    term.ShowNotice("<" + actor.name() + ">" + TeamTag(actor) + " destroyed [" + Num(m.var_b) + what +
+                    Num(m.var_c) + " ]");
+  }
+}
+
+// What happened to the caller's fleet since the last call; the events shown
+// are marked read.
+void ReportEvents(Game& game) {
+  Terminal& term = game.term;
+  term.ShowLine("");
+  term.Color(5);
+  term.ShowLine("The following happened to your fleet since your last time on:");
+  term.ShowLine("");
+  std::vector<EventMessage> taken;
+  {
+    EventFile events(game.retry, game.clock);
+    RecordFile::Guard guard(events.file(), kEventFileGuard);
+    const int last = events.Read(1).recipient;
+    for (int r = 2; r <= last; ++r) {
+      EventMessage m = events.Read(r);
+      if (m.recipient != game.PlayerRec || m.type == 0) continue;
+      taken.push_back(m);
+      m.type = 0;
+      events.Write(r, m);
+    }
+  }
+  for (const EventMessage& m : taken) ReportEvent(game, m);
+  if (taken.empty()) {
+    term.Color(7);
+    term.Effect(1);
+    term.ShowLine("Nothing");
+  }
+}
+
+// A new ship for a player who was killed, after telling him by whom.
+EntryPoint NewShip(Game& game, int killer) {
+  Terminal& term = game.term;
+  if (killer == kDeletedPlayer) {
+    term.ShowLine("You have been killed by a deleted player.");
+  } else if (killer == kCabal) {
+    term.Color(5);
+    term.NewLineFirst = 1;
+    term.ShowLine("You have been killed by the <Cabal!>");
+  } else if (killer == game.PlayerRec) {
+    term.ShowLine("");
+    term.Color(1);
+    term.ShowLine("You managed to kill yourself on your last time on.");
+  } else if (IsPlayer(game, killer)) {
+    term.ShowNotice("<" + game.Data().ReadPlayer(killer).name() + "> destroyed your ship!");
+  }
+  if (InitialiseShip(game, game.Today, game.PlayerRec)) {
+    game.MustLeave = 1;
+    return EntryPoint::LeaveGame;
+  }
+  game.TurnsLeft = game.Data().ReadPlayer(game.PlayerRec).turns_left();
+  return PauseAndEnter(game);
+}
+
+EntryPoint LogOnRules(Game& game) {
+  Terminal& term = game.term;
+  DataFile& data = game.Data();
+  PlayerRecord p = data.ReadPlayer(game.PlayerRec);
+  if (p.last_day_on() > game.Today) {
+    term.ShowLine("I'm sorry, but you won't be allowed on for another" + Num(p.last_day_on() - game.Today) +
+                  " day(s)");
+    return EntryPoint::LeaveGame;
+  }
+  if (p.last_day_on() == game.Today) {
+    if (p.killed_by() == kShipToInitialise) return NewShip(game, p.killed_by());
+    term.ShowLine("You have been on today.");
+    if (p.killed_by() == game.PlayerRec) {
+      term.ShowLine("You killed yourself today. You will be allowed to play tomorrow.");
+      return EntryPoint::LeaveGame;
+    }
+  }
+  ReportEvents(game);
+  p = data.ReadPlayer(game.PlayerRec);
+  if (p.killed_by() != 0) return NewShip(game, p.killed_by());
+  // Turns bought above the daily grant are kept.
+  const int turns_per_day = data.settings().turns_per_day();
+  data.UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    if (r.last_day_on() < game.Today && r.turns_left() <= turns_per_day) {
+      r.set_turns_left(turns_per_day);
+      r.set_last_day_on(game.Today);
+    }
+    p = r;
+  });
+  term.ShowLine("");
+  term.ShowNotice("You have [" + Num(p.turns_left()) + " ] turns today.");
+  game.TurnsLeft = p.turns_left();
+  return PauseAndEnter(game);
+}
+
+// Claims the first free player record for the caller: the name is written
+// under the record's lock, so two nodes never claim the same record.
+int ClaimPlayerRecord(Game& game) {
+  DataFile& data = game.Data();
+  for (int r = 2; r <= game.Map().P; ++r) {
+    if (data.ReadPlayer(r).name_length() >= 1) continue;
+    bool claimed = false;
+    data.UpdatePlayer(r, [&](PlayerRecord& p) {
+      if (p.name_length() >= 1) return;
+      p.set_name(game.PlayerName);
+      claimed = true;
+    });
+    if (claimed) return r;
+  }
+  return 0;
+}
+
+EntryPoint NewPlayer(Game& game) {
+  Terminal& term = game.term;
+  term.ShowLine("");
+  term.Color(5);
+  term.ShowLine("Entering a new player...");
+  const int r = ClaimPlayerRecord(game);
+  if (r == 0) {
+    term.ShowLine("I'm sorry but the game is full.");
+    term.ShowLine("Please leave a message for the Sysop so");
+    term.ShowLine("he can save a space for you when one opens up.");
+    LogSysop(game, LogStamp(game) + " " + game.PlayerName + ": New player not allowed - game full.");
+    return EntryPoint::LeaveGame;
+  }
+  game.PlayerRec = r;
+  game.MyTeam = game.Data().ReadPlayer(r).team();
+  term.ShowLine("");
+  term.ShowLine("Notice: If you don't play this game for" + Num(game.Data().settings().days_until_deletion()) +
+                " days, you will");
+  term.ShowLine("be deleted to make room for someone else.");
+  term.ShowLine("");
+  if (InitialiseShip(game, game.Today, r)) {
+    game.MustLeave = 1;
+    return EntryPoint::LeaveGame;
+  }
+  LogSysop(game, LogStamp(game) + " " + game.PlayerName + "(" + Num(r) + "): New Player logged on");
+  OfferInstructions(game);
+  game.TurnsLeft = game.Data().ReadPlayer(r).turns_left();
+  return EntryPoint::EnterGame;
+}
+
+}  // namespace
+
+EntryPoint LogOn(Game& game) {
+  Terminal& term = game.term;
+  const KitBlock& b = game.kit.block;
+  // A player's name has room for 40 characters; a longer one is cut so that
+  // the caller finds his record again.
+  game.PlayerName = (b.CallerFirstName + " " + b.CallerLastName).substr(0, kTextWidth);
+  term.NewLineFirst = 1;
+  term.ShowLine("<Welcome " + game.PlayerName + "!>");
+  term.Color(1);
+  term.ShowLine("Searching my records for your name.");
+  for (int r = 2; r <= game.Map().P; ++r) {
+    const PlayerRecord p = game.Data().ReadPlayer(r);
+    if (p.name_length() < 1 || p.name() != game.PlayerName) continue;
+    game.PlayerRec = r;
+    game.MyTeam = p.team();
+    game.PlayerName = p.name();
+    LogSysop(game, LogStamp(game) + " " + game.PlayerName + "(" + Num(r) + "): Logged on");
+    return LogOnRules(game);
+  }
+  term.Color(2);
+  term.ShowLine("I can't find your record, so I am assuming you are a new player.");
+  return NewPlayer(game);
+}
+
+}  // namespace dh

@@ -1,0 +1,51 @@
+#pragma once
+// The game session: start-up and log-on, entering and leaving the game, the
+// command loop, movement and the gamble. Each activity returns the entry
+// point to go on with; RunSession runs them one after another.
+#include <string>
+
+#include "DH500T/session/entry.h"
+
+namespace dh {
+
+// Credits above this are taxed; a gamble that wins past it goes to TaxCheck.
+constexpr float kTaxThreshold = 75000;
+
+// Program start: names the program, starts the kit, reads DH5.DAT, applies
+// its time limits and capitalises the caller's names.
+void ProgramStart(Game& game);
+// Runs the call from StartGame until the caller leaves (KitLeave throws
+// CallEnded) or a run-time error ends it.
+void RunSession(Game& game);
+
+// Opens the data file, runs a due maintenance, shows the banner and the news,
+// and logs the caller on.
+EntryPoint StartGame(Game& game);
+// Radio messages, a ship placed at Sol when it has no sector, then the tax.
+EntryPoint EnterGame(Game& game);
+// Takes 50,000 credits from a player who holds more than 75,000.
+EntryPoint TaxCheck(Game& game);
+// Refreshes the sector values; guarded sectors lead to the guarded-sector
+// menu, free ones to the sector display and the command prompt.
+EntryPoint Arrive(Game& game);
+// One command at the prompt.
+EntryPoint CommandLoop(Game& game);
+// Rewrites the scoreboard and ends the call (KitLeave throws CallEnded).
+EntryPoint LeaveGame(Game& game);
+
+// The free-entry end of Arrive: the sector display, then the prompt.
+EntryPoint ShowSectorAndPrompt(Game& game);
+EntryPoint MoveCommand(Game& game);
+EntryPoint GambleCommand(Game& game);
+// Asks whether the caller wants the instructions and pages through DHHELP.DOC.
+void OfferInstructions(Game& game);
+
+// After the banner and the news: finds or creates the caller's player and
+// applies the log-on rules.
+EntryPoint LogOn(Game& game);
+// Replaces the caller's names by an alias, chosen once and kept in DHNAME.DAT.
+void AliasDialogue(Game& game);
+// "hh:mm:ss mm-dd-yyyy", the start of the session's sysop log lines.
+std::string LogStamp(Game& game);
+
+}  // namespace dh

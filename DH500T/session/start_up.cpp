@@ -1,0 +1,104 @@
+#include <algorithm>
+
+#include "DH2SUB/typed_number.h"
+#include "DH2SUB/utility.h"
+#include "DH500T/maintenance/maintenance.h"
+#include "DH500T/session/session.h"
+#include "DH2SUB/events.h"
+#include "store/num.h"
+#include "store/text_file.h"
+
+namespace dh {
+namespace {
+
+constexpr const char* kAnsiScreenName = "DHANSI.DAT";
+constexpr double kMostMinutes = 32767;
+
+void Banner(Game& game, int color, const std::string& text, bool new_line_first = false) {
+  Terminal& term = game.term;
+  term.Color(color);
+  if (!text.empty()) game.kit.block.BannerLine = 1;
+  if (new_line_first) term.NewLineFirst = 1;
+  term.ShowLine(text);
+}
+
+void ShowBanner(Game& game) {
+  const KitBlock& b = game.kit.block;
+  const GameSettings settings = game.Data().ReadSettings();
+  game.kit.KitClearScreen();
+  Banner(game, 5, "Drifthaul (v.ii)", true);
+  game.term.ShowLine("");
+  Banner(game, 7, "A game of trade, conquest and cunning among the stars", true);
+  Banner(game, 6, "Copyright (C) 2026 the Drifthaul developers");
+  Banner(game, 2, "Release 3.3.DH2_500T", true);
+  Banner(game, 5, Num(settings.sector_count()) + " Sector Version");
+  game.term.ShowLine("");
+  Banner(game, 3, b.BoardName);
+  Banner(game, 7, "Sysop: " + b.SysopFirstName + " " + b.SysopLastName);
+  game.term.ShowLine("");
+  Banner(game, 2, "Converted to PCBoard");
+  Banner(game, 7, "by");
+  Banner(game, 6, "the Drifthaul crew, for boards that speak");
+  Banner(game, 1, "DOOR32.SYS, DOOR.SYS or DORINFO.");
+  Banner(game, 1, "Fly safe, trade hard, and mind the Cabal.");
+  game.term.ShowLine("");
+  game.kit.KitPause();
+  game.kit.KitClearScreen();
+}
+
+// The ANSI title screen for callers who can see it, then the news. A game
+// without news has no DHNEWS.DAT yet.
+void ShowNews(Game& game) {
+  game.kit.KitClearScreen();
+  if (game.kit.block.CallerHasAnsi == 1) ShowFile(game, kAnsiScreenName);
+  game.kit.KitClearScreen();
+  if (!FileExists(kNewsFileName)) return;
+  for (const std::string& line : ReadTextLines(kNewsFileName)) game.term.ShowLine(line);
+}
+
+}  // namespace
+
+void ProgramStart(Game& game) {
+  KitBlock& b = game.kit.block;
+  b.ProgramTitle = "Drifthaul v.ii";
+  b.ProgramVersion = " 3.3.DH2_500T";
+  b.ProgramName = "DH500T.";
+  game.kit.KitStart();
+  game.options = ReadOptions();
+  const double idle = std::clamp(DecimalValue(game.options.idle_time), 0.0, kMostMinutes);
+  game.kit.SetTimeLimits(static_cast<int>(idle), game.options.max_time);
+  game.MaintenanceRunning = 0;
+  game.MustLeave = 0;
+  Capitalise(b.CallerFirstName);
+  Capitalise(b.CallerLastName);
+  game.kit.KitClearScreen();
+}
+
+EntryPoint StartGame(Game& game) {
+  Terminal& term = game.term;
+  OpenDataFile(game);
+  if (MaintenanceDue(game)) {
+    term.Color(7);
+    term.Effect(1);
+    term.ShowLine("Running maintence program...");
+    DailyMaintenance(game);
+    return EntryPoint::StartGame;
+  }
+  ShowBanner(game);
+  ShowNews(game);
+  term.ShowLine("");
+  term.Color(7);
+  term.Bright();
+  term.ShowLine("Initializing...");
+  game.Today = DayNumber(game);
+  term.ShowLine("");
+  if (game.options.aliases == 1) AliasDialogue(game);
+  return LogOn(game);
+}
+
+std::string LogStamp(Game& game) {
+  const DateTime now = game.clock.Now();
+  return TimeText(now) + " " + DateText(now);
+}
+
+}  // namespace dh

@@ -1,0 +1,228 @@
+#include "tests/door_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "store/data_file.h"
+
+namespace dh::e2e {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr unsigned kWatchdogSeconds = 60;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void PutFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+// Starts program in dir with standard input from in_path and output to the
+// files out_path and err_path; close_fd (the test's end of a socket) is
+// closed in the child.
+pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
+            const Call& call, const fs::path& in_path, const fs::path& out_path, const fs::path& err_path,
+            int close_fd) {
+  std::vector<std::string> argv_text = {program};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (close_fd >= 0) ::close(close_fd);
+  if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
+  ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
+  const int in = ::open(in_path.c_str(), O_RDONLY);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) ::_exit(126);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  std::vector<char*> argv;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::alarm(kWatchdogSeconds);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> Outcome::Lines() const { return ScreenLines(out); }
+
+std::vector<std::string> ScreenLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t col = 0;
+  auto end_line = [&] {
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+    line.clear();
+    col = 0;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0xff && i + 1 < bytes.size()) {  // telnet: IAC command [option], IAC SB ... IAC SE
+      const auto cmd = static_cast<unsigned char>(bytes[i + 1]);
+      if (cmd == 250) {
+        const auto se = bytes.find("\xff\xf0", i);
+        i = se == std::string::npos ? bytes.size() : se + 1;
+      } else {
+        i += cmd >= 251 && cmd <= 254 ? 2 : 1;
+      }
+    } else if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      i += 2;
+      while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
+    } else if (c == '\n') {
+      end_line();
+    } else if (c == '\r') {
+      col = 0;
+    } else if (c == '\b') {
+      if (col > 0) --col;
+    } else if (c >= 32) {
+      if (col < line.size()) {
+        line[col] = static_cast<char>(c);
+      } else {
+        line.push_back(static_cast<char>(c));
+      }
+      ++col;
+    }
+  }
+  if (!line.empty()) end_line();
+  return lines;
+}
+
+int Find(const std::vector<std::string>& lines, const std::string& text, int from) {
+  for (int i = from < 0 ? 0 : from; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[static_cast<std::size_t>(i)] == text) return i;
+  }
+  return -1;
+}
+
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+  int at = 0;
+  for (const std::string& t : texts) {
+    at = Find(lines, t, at);
+    if (at < 0) return false;
+    ++at;
+  }
+  return true;
+}
+
+GameDir::GameDir(const std::string& answers, const std::string& now) {
+  std::string pattern = (fs::temp_directory_path() / "drifthaul-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  work_ = pattern;
+  game_ = work_ / "game";
+  fs::create_directory(game_);
+  Call call;
+  call.now = now;
+  const Outcome made = Run(Program("DHINT500"), {}, answers, call);
+  if (made.status != 0) throw std::runtime_error("DHINT500 failed: " + made.err);
+}
+
+GameDir::~GameDir() {
+  std::error_code ignored;
+  fs::remove_all(work_, ignored);
+}
+
+std::string GameDir::Program(const std::string& name) {
+  const std::string folder = name == "DH500T" ? "DH500T" : "DHINT";
+  return std::string(DRIFTHAUL_BINARY_DIR) + "/" + folder + "/" + name;
+}
+
+Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                     const Call& call, const fs::path& start) {
+  PutFile(work_ / "input", input);
+  const pid_t pid = Spawn(start.empty() ? game_ : start, program, args, call, work_ / "input", work_ / "out", work_ / "err", -1);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  Outcome o;
+  o.status = StatusOf(raw);
+  o.out = ReadFile(work_ / "out");
+  o.err = ReadFile(work_ / "err");
+  return o;
+}
+
+fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
+  const fs::path drop = work_ / "DOOR32.SYS";
+  PutFile(drop, std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
+                    "\r\n38400\r\nStarport BBS\r\n1\r\n" + call.caller + "\r\n" + call.caller +
+                    "\r\n10\r\n90\r\n" + (call.ansi ? "1" : "0") + "\r\n1\r\n");
+  return drop;
+}
+
+Outcome GameDir::Play(const Call& call) {
+  std::vector<std::string> args = call.options;
+  args.push_back(WriteDropFile(call, 0, 0).string());
+  return Run(Program("DH500T"), args, call.keys, call);
+}
+
+Outcome GameDir::PlayOverSocket(const Call& call) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair failed");
+  std::vector<std::string> args = call.options;
+  args.push_back(WriteDropFile(call, 2, fds[1]).string());
+  PutFile(work_ / "input", "");
+  const pid_t pid =
+      Spawn(game_, Program("DH500T"), args, call, work_ / "input", work_ / "out", work_ / "err", fds[0]);
+  ::close(fds[1]);
+  for (std::size_t done = 0; done < call.keys.size();) {
+    const ssize_t n = ::write(fds[0], call.keys.data() + done, call.keys.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  Outcome o;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) o.out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  o.status = StatusOf(raw);
+  o.out += ReadFile(work_ / "out");
+  o.err = ReadFile(work_ / "err");
+  return o;
+}
+
+RawRecord GameDir::Record(int n) {
+  DataFile data(retry_, clock_, (game_ / kDataFileName).string());
+  return data.Read(n);
+}
+
+SectorRecord GameDir::Sector(int s) { return SectorRecord(Record(Settings().last_player_record() + s)); }
+
+void GameDir::ChangeRecord(int n, const std::function<void(RawRecord&)>& change) {
+  DataFile data(retry_, clock_, (game_ / kDataFileName).string());
+  data.Update(n, change);
+}
+
+void GameDir::ChangePlayer(int p, const std::function<void(PlayerRecord&)>& change) {
+  ChangeRecord(p, [&](RawRecord& raw) {
+    PlayerRecord r(raw);
+    change(r);
+    raw = r.raw;
+  });
+}
+
+void GameDir::ChangeSector(int s, const std::function<void(SectorRecord&)>& change) {
+  ChangeRecord(Settings().last_player_record() + s, [&](RawRecord& raw) {
+    SectorRecord r(raw);
+    change(r);
+    raw = r.raw;
+  });
+}
+
+std::string GameDir::File(const std::string& name) const { return ReadFile(game_ / name); }
+
+}  // namespace dh::e2e

@@ -1,0 +1,89 @@
+#pragma once
+// Whole-program tests run the real programs as a board does: DHINT500 with
+// piped answers makes a universe in a game directory of its own, then each
+// call starts DH500T with a DOOR32.SYS, the caller's keys piped in, and the
+// screen is read back as lines. A program that hangs is killed after a
+// minute.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/clock.h"
+#include "store/fault.h"
+#include "store/records.h"
+
+namespace dh::e2e {
+
+// 30 turns a day, 70 players, the scoreboard in DHTOP10.TXT, 15 minutes of
+// idle time, no aliases, 60 minutes a call.
+inline constexpr const char* kStandardAnswers = "Y\nsecret\n\n70\nDHTOP10.TXT\n15\nN\n60\n";
+inline constexpr const char* kFirstDay = "2026-03-05 10:20:30";
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when a signal ended the program
+  std::string out;  // the bytes sent to the caller
+  std::string err;  // standard error
+  std::vector<std::string> Lines() const;
+};
+
+struct Call {
+  std::string keys;                    // typed by the caller: a key is one byte, a line ends in "\n"
+  std::string now = kFirstDay;         // DRIFTHAUL_NOW
+  std::string seed = "1";              // DRIFTHAUL_SEED
+  std::string caller = "Alice Smith";  // the user name of the drop file
+  bool ansi = false;
+  std::vector<std::string> options = {"--stdio"};  // before the drop file's name
+};
+
+// The lines a terminal shows for these bytes: a line feed ends a line, a
+// carriage return goes back to its start (later text overwrites), ANSI and
+// telnet sequences are dropped, trailing blanks removed.
+std::vector<std::string> ScreenLines(const std::string& bytes);
+
+// The position of the first line equal to text at or after `from`, or -1.
+int Find(const std::vector<std::string>& lines, const std::string& text, int from = 0);
+// True when each text is a line, in this order (other lines may come between).
+bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts);
+
+class GameDir {
+ public:
+  // Makes the universe; throws when DHINT500 fails.
+  explicit GameDir(const std::string& answers = kStandardAnswers, const std::string& now = kFirstDay);
+  ~GameDir();
+  GameDir(const GameDir&) = delete;
+  GameDir& operator=(const GameDir&) = delete;
+
+  const std::filesystem::path& path() const { return game_; }
+  const std::filesystem::path& work() const { return work_; }
+
+  // One call of DH500T in the game directory, on standard input and output.
+  Outcome Play(const Call& call);
+  // One call over a socket handed over by a DOOR32.SYS of comm type 2.
+  Outcome PlayOverSocket(const Call& call);
+  // Any program with these arguments and standard input, started in the game
+  // directory or in `start`.
+  Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+              const Call& call, const std::filesystem::path& start = {});
+
+  RawRecord Record(int n);
+  GameSettings Settings() { return GameSettings(Record(1)); }
+  PlayerRecord Player(int p) { return PlayerRecord(Record(p)); }
+  SectorRecord Sector(int s);
+  void ChangeRecord(int n, const std::function<void(RawRecord&)>& change);
+  void ChangePlayer(int p, const std::function<void(PlayerRecord&)>& change);
+  void ChangeSector(int s, const std::function<void(SectorRecord&)>& change);
+  // A file of the game directory, "" when missing.
+  std::string File(const std::string& name) const;
+  // The DOOR32.SYS of a call; comm type 2 names the socket handle.
+  std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle);
+
+  static std::string Program(const std::string& name);  // DH500T, DHINT500 in the build tree
+
+ private:
+  std::filesystem::path work_, game_;
+  RetryState retry_;
+  SystemClock clock_;
+};
+
+}  // namespace dh::e2e

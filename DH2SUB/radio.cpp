@@ -1,5 +1,8 @@
 #include "DH2SUB/radio.h"
 
+#include <utility>
+#include <vector>
+
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
 
@@ -28,14 +31,22 @@ void DeliverRadio(Game& game, int player) {
   PrintLine(game, "");
   term.Color(2);
   PrintLine(game, "Checking for Radio Messages sent to you.");
+  // The guard is held only while the file is read and while a message is
+  // marked, never while the caller's screen is written: a slow link must not
+  // hold up another node's radio. A message is marked read once it has been
+  // shown, so a call that drops half-way loses none; one that the night's
+  // compression has moved meanwhile stays unread and comes again.
+  std::vector<std::pair<int, RadioMessage>> waiting;
   RadioFile radio(game.retry, game.clock);
-  RecordFile::Guard guard(radio.file(), kRadioFileGuard);
-  const int last = radio.Read(1).active;
-  bool found = false;
-  for (int r = 2; r <= last; ++r) {
-    RadioMessage m = radio.Read(r);
-    if (m.active != 1 || m.to != player) continue;
-    found = true;
+  {
+    RecordFile::Guard guard(radio.file(), kRadioFileGuard);
+    const int last = radio.Read(1).active;
+    for (int r = 2; r <= last; ++r) {
+      const RadioMessage m = radio.Read(r);
+      if (m.active == 1 && m.to == player) waiting.emplace_back(r, m);
+    }
+  }
+  for (const auto& [r, m] : waiting) {
     PrintLine(game, "");
     const std::string sender = game.Data().ReadPlayer(m.from).name();
     term.Color(7);
@@ -43,10 +54,12 @@ void DeliverRadio(Game& game, int player) {
     PrintLine(game, "Message From " + sender + ":");
     term.Color(7);
     PrintLine(game, PrintableText(m.text));
-    m.active = 0;
-    radio.Write(r, m);
+    RecordFile::Guard guard(radio.file(), kRadioFileGuard);
+    radio.Update(r, [&](RadioMessage& now) {
+      if (now == m) now.active = 0;
+    });
   }
-  if (!found) {
+  if (waiting.empty()) {
     term.Color(7);
     term.Effect(5);
     PrintLine(game, "None Received.");

@@ -4,11 +4,10 @@
 #include <string>
 
 #include "DH2SUB/game.h"
+#include "store/text_file.h"
 
 namespace dh {
 
-inline constexpr const char* kSysopLogName = "DHMESG.DAT";
-inline constexpr const char* kNewsFileName = "DHNEWS.DAT";
 // Guard of DHPMSG.DAT, held by every change that spans its header and records.
 constexpr int kEventFileGuard = 1;
 

@@ -26,7 +26,6 @@
 namespace dh {
 namespace {
 
-constexpr const char* kSysopLog = "DHMESG.DAT";
 constexpr int kPlanets = 50;
 constexpr int kCabalBase = 85;
 constexpr int kCabalBaseFighters = 3000;
@@ -337,7 +336,7 @@ int RunInitialisation(const Edition& edition, std::istream& in, std::ostream& ou
     CreateOptions(c, staging);
     CreateRadioFile(c, *clock, retry, staging);
     staging.Commit();
-    AppendTextLines(kSysopLog, {log_line});
+    AppendTextLines(kSysopLogName, {log_line});
     c.Line("Initialization completed");
     c.Line("Ending DHINIT...");
     return 0;

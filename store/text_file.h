@@ -6,6 +6,10 @@
 
 namespace dh {
 
+// The sysop log and the news, both line files.
+inline constexpr const char* kSysopLogName = "DHMESG.DAT";
+inline constexpr const char* kNewsFileName = "DHNEWS.DAT";
+
 // All lines of a file (CR LF or LF ends a line). A missing file is error 53.
 std::vector<std::string> ReadTextLines(const std::string& path);
 // The comma-separated fields of one line.

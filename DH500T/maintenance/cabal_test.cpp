@@ -17,6 +17,18 @@ namespace {
 
 using ::testing::ElementsAre;
 
+void SetFighters(DataFile& data, int s, int fighters, int owner) {
+  data.UpdateSector(s, [&](SectorRecord& r) {
+    r.set_fighters(fighters);
+    r.set_fighter_owner(owner);
+  });
+}
+// Group g in sector s with its fighters there.
+void PlaceGroup(DataFile& data, int g, int s, int fighters) {
+  data.UpdateSector(g, [&](SectorRecord& r) { r.set_cabal_location(s); });
+  SetFighters(data, s, fighters, -1);
+}
+
 // A ring of 90 sectors (A = next, B = previous), so that 83 and 85 exist;
 // the maintenance flag is up, as during the daily run.
 class CabalTest : public ::testing::Test {
@@ -33,17 +45,8 @@ class CabalTest : public ::testing::Test {
   DataFile& data = *u.game.data;
   static constexpr int kBob = 3;
 
-  void Fighters(int s, int fighters, int owner) {
-    data.UpdateSector(s, [&](SectorRecord& r) {
-      r.set_fighters(fighters);
-      r.set_fighter_owner(owner);
-    });
-  }
-  // Group g in sector s with its fighters there.
-  void Group(int g, int s, int fighters) {
-    data.UpdateSector(g, [&](SectorRecord& r) { r.set_cabal_location(s); });
-    Fighters(s, fighters, -1);
-  }
+  void Fighters(int s, int fighters, int owner) { SetFighters(data, s, fighters, owner); }
+  void Group(int g, int s, int fighters) { PlaceGroup(data, g, s, fighters); }
   void Goal(int g, int goal) {
     data.UpdateSector(g, [&](SectorRecord& r) { r.set_cabal_goal(goal); });
   }
@@ -248,13 +251,7 @@ TEST_F(CabalTest, RegenerationFillsTheForceUpToItsCap) {
     Game& g = fresh.game;
     g.MaintenanceRunning = 1;
     DataFile& d = g.Data();
-    auto group = [&](int n, int s, int fighters) {
-      d.UpdateSector(n, [&](SectorRecord& r) { r.set_cabal_location(s); });
-      d.UpdateSector(s, [&](SectorRecord& r) {
-        r.set_fighters(fighters);
-        r.set_fighter_owner(-1);
-      });
-    };
+    auto group = [&](int n, int s, int fighters) { PlaceGroup(d, n, s, fighters); };
     group(1, 85, k.base);
     if (k.reservoir > 0) group(2, 83, k.reservoir);
     // New groups head for 86 (3 to 5 by their stored goal, 6 to 8 by their draws).
@@ -362,13 +359,7 @@ TEST_F(CabalTest, TopPlayerOfTwentyFiveThousandDrawsGroupNine) {
     Game& g = fresh.game;
     g.MaintenanceRunning = 1;
     DataFile& d = g.Data();
-    auto group = [&](int n, int s, int fighters) {
-      d.UpdateSector(n, [&](SectorRecord& r) { r.set_cabal_location(s); });
-      d.UpdateSector(s, [&](SectorRecord& r) {
-        r.set_fighters(fighters);
-        r.set_fighter_owner(-1);
-      });
-    };
+    auto group = [&](int n, int s, int fighters) { PlaceGroup(d, n, s, fighters); };
     fresh.AddPlayer(kBob, "Bob", 30);
     d.UpdatePlayer(kBob, [&](PlayerRecord& r) { r.set_credits(k.credits); });
     group(1, 85, 1000);

@@ -10,15 +10,6 @@
 namespace dh {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
 RecordMap Map70() {
   GameSettings s;
   s.set_last_player_record(71);

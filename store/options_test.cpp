@@ -9,15 +9,6 @@
 namespace dh {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
-
 TEST(ReadOptions, ReadsTheFourLines) {
   TestDir dir;
   PutFile(kOptionsFileName, "C:\\BBS\\TOP,TEN.TXT\r\n 5 min\r\n 1\r\n 60 \r\n");

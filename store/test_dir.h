@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "store/fault.h"
 
 namespace dh {
 
@@ -39,6 +42,16 @@ inline std::string FileBytes(const std::filesystem::path& path) {
 
 inline void PutFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The error number of the run-time error that f raises, 0 when none.
+inline int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.number();
+  }
+  return 0;
 }
 
 }  // namespace dh

@@ -90,12 +90,14 @@ TEST_F(GuardedSectorTest, BadFighterCountsChangeNothing) {
 
 TEST_F(GuardedSectorTest, TeamsTurnTheOdds) {
   // One exchange each: a scripted roll outside the range drawn fails the test.
+  // The Cabal is never on a team: a caller on a team fights it at even odds.
   const struct {
-    int caller_on_team, owner_on_team, roll, lost, destroyed;
+    int caller_on_team, owner, owner_on_team, roll, lost, destroyed;
   } cases[] = {
-      {0, 1, 7, 1, 0}, {0, 1, 6, 0, 1},  // a team defends better
-      {1, 0, 7, 0, 1}, {1, 0, 6, 1, 0},  // a team attacks better
-      {1, 1, 1, 1, 0}, {0, 0, 2, 0, 1},  // even odds
+      {0, kBob, 1, 7, 1, 0}, {0, kBob, 1, 6, 0, 1},  // a team defends better
+      {1, kBob, 0, 7, 0, 1}, {1, kBob, 0, 6, 1, 0},  // a team attacks better
+      {1, kBob, 1, 1, 1, 0}, {0, kBob, 0, 2, 0, 1},  // even odds
+      {1, -1, 0, 2, 0, 1},   {1, -1, 0, 1, 1, 0},
   };
   for (const auto& c : cases) {
     SetPlayer(kAlice, [&](PlayerRecord& r) {
@@ -103,14 +105,17 @@ TEST_F(GuardedSectorTest, TeamsTurnTheOdds) {
       r.set_fighters(20);
     });
     SetPlayer(kBob, [&](PlayerRecord& r) { r.set_on_team(c.owner_on_team); });
-    Guard(10, 1, kBob);
+    Guard(10, 1, c.owner);
     u.kit.Type({"A", "1"});
     if (c.destroyed == 0) u.kit.Type({"Q", "Y"});  // else the sector is free
     u.random.AddRoll(c.roll);
     GuardedSectorMenu(game);
-    EXPECT_EQ(Alice().fighters(), 20 - c.lost) << c.caller_on_team << c.owner_on_team << c.roll;
-    EXPECT_EQ(Sector(10).fighters(), 1 - c.destroyed) << c.caller_on_team << c.owner_on_team << c.roll;
+    const auto what = ::testing::Message() << c.caller_on_team << " " << c.owner << " " << c.owner_on_team << " "
+                                           << c.roll;
+    EXPECT_EQ(Alice().fighters(), 20 - c.lost) << what;
+    EXPECT_EQ(Sector(10).fighters(), 1 - c.destroyed) << what;
   }
+  EXPECT_EQ(u.random.left(), 0u);
 }
 
 TEST_F(GuardedSectorTest, RetreatToTheSectorLeftCostsAFighterButNoTurn) {
@@ -158,8 +163,12 @@ TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   EXPECT_EQ(ColorOf("You didn't escape!"), 1);
   EXPECT_EQ(ColorOf("You will start over tomorrow"), 1);
   EXPECT_EQ(Alice().killed_by(), kAlice);
+  EXPECT_EQ(Alice().sector(), 0);
+  EXPECT_EQ(Sector(10).occupants(), 0);
   EXPECT_EQ(Sector(12).fighters(), 0);
+  EXPECT_EQ(Sector(12).fighter_owner(), 0);
   EXPECT_EQ(Sector(10).fighters(), 5);
+  EXPECT_THAT(ReadTextLines(kSysopLogName), ::testing::Contains("  -  Alice killed Alice"));
 }
 
 TEST_F(GuardedSectorTest, NoRetreatFromASectorWithoutAWayOut) {
@@ -238,6 +247,8 @@ TEST_F(CabalBaseTest, DestroyingTheBaseConquersItAndMakesTheNews) {
               ElementsAre("You destroyed all the fighters.", "", "",
                           "Congratulations!  You've defeated the cabal and gained 100,000 points!",
                           "Unfortunately, victory is fleeting..."));
+  EXPECT_EQ(ColorOf("Congratulations!  You've defeated"), 7);
+  EXPECT_EQ(ColorOf("Unfortunately, victory is fleeting..."), 7);
   EXPECT_TRUE(Shows("You just recieved ( 50 ) credits for that."));
   EXPECT_EQ(Alice().credits(), 200 + 50 + 100000);
   EXPECT_EQ(Alice().fighters(), 19);

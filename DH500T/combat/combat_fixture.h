@@ -65,9 +65,15 @@ class CombatTest : public ::testing::Test {
     const auto lines = Lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
+  // Colour and effect of the first piece of output containing text; -1 when
+  // nothing shown contains it.
   int ColorOf(const std::string& text) const {
     const auto* piece = u.kit.Find(text);
     return piece == nullptr ? -1 : piece->color;
+  }
+  int EffectOf(const std::string& text) const {
+    const auto* piece = u.kit.Find(text);
+    return piece == nullptr ? -1 : piece->effect;
   }
 };
 

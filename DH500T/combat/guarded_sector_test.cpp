@@ -125,7 +125,7 @@ TEST_F(GuardedSectorTest, RetreatToTheSectorLeftCostsAFighterButNoTurn) {
   EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive);
 
   EXPECT_THAT(LinesFrom("<Retreat>", 3), ElementsAre("<Retreat>", "", "You have [ 19 ] fighter(s) left."));
-  EXPECT_EQ(u.kit.Find("<Retreat>")->effect, 4);
+  EXPECT_EQ(EffectOf("<Retreat>"), 4);
   EXPECT_EQ(Alice().sector(), 9);
   EXPECT_EQ(Alice().last_sector(), 10);
   EXPECT_EQ(Alice().fighters(), 19);
@@ -195,11 +195,20 @@ TEST_F(GuardedSectorTest, MenuKeys) {
                           "D - re<D>isplay sector", "", "I - <I>nformation about your ship", "",
                           "Q - <Q>uit the game", "", "R - <R>etreat", "", "Fighters: 20 / 5", "",
                           "Option? (A,D,I,Q,R,?):  ", ""));
-  EXPECT_EQ(ColorOf("? = <HELP>"), 6);
   EXPECT_THAT(LinesFrom("Invalid command. (? = HELP)", 1), ElementsAre("Invalid command. (? = HELP)"));
+  const struct {
+    const char* text;
+    int color, effect;
+  } looks[] = {
+      {"You have to destroy the fighters", 6, 0}, {"Option? (A,D,I,Q,R,?):  ", 2, 0},
+      {"? = <HELP>", 6, 0},  {"Help", 7, 0}, {"A - <A>ttack", 2, 0}, {"Invalid command. (? = HELP)", 6, 0},
+      {"<Quit>", 7, 1}, {"Are you sure (Y/N)?  [N]", 7, 5},
+  };
+  for (const auto& look : looks) {
+    EXPECT_EQ(ColorOf(look.text), look.color) << look.text;
+    EXPECT_EQ(EffectOf(look.text), look.effect) << look.text;
+  }
   EXPECT_EQ(Count("<Quit>"), 3);
-  const auto* sure = u.kit.Find("Are you sure (Y/N)?  [N]");
-  EXPECT_EQ(sure->effect, 5);
   EXPECT_EQ(Count("Fighters: 20 / 5"), 4);  // not again after Enter
   EXPECT_EQ(Alice().sector(), 10);
 }
@@ -210,8 +219,8 @@ TEST_F(GuardedSectorTest, DisplayAndInfo) {
 
   GuardedSectorMenu(game);
 
-  EXPECT_EQ(u.kit.Find("<Display>")->effect, 4);
-  EXPECT_EQ(u.kit.Find("<Info>")->effect, 4);
+  EXPECT_EQ(EffectOf("<Display>"), 4);
+  EXPECT_EQ(EffectOf("<Info>"), 4);
   EXPECT_EQ(Count("Sector: 10"), 2);
   EXPECT_TRUE(Shows("Fighters: 20"));
   EXPECT_TRUE(Shows("Name: Alice"));

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Makes the demo universe in ./game (beside this folder) on first use and
-# starts the game in it once the game program is built.
+# Makes the demo universe in ./game (beside this folder) on first use, puts
+# the instructions and the title screen beside it, and starts the game there
+# at this terminal once the game program is built.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,16 @@ if [ ! -f "$game/DHDATA.DAT" ]; then
   echo "Created the demo universe in $game."
   echo "The sysop editor password is: $password"
 fi
+
+# The instructions and the title screen the game shows; refreshed every time
+# so that an edited copy in files/ is what the demo shows.
+for shown in DHHELP.DOC DHANSI.DAT; do
+  if [ ! -f "$root/files/$shown" ]; then
+    echo "$root/files/$shown is missing." >&2
+    exit 1
+  fi
+  cp "$root/files/$shown" "$game/$shown"
+done
 
 if dh500t=$(program DH500T DH500T); then
   cd "$game"

@@ -23,17 +23,20 @@ void ShowOtherShips(Game& game, const SectorRecord& sector) {
     const int other = node.occupant_player();
     cell = node.occupant_next();
     if (other == game.PlayerRec || other == 0) continue;
+    // The ship as it was seen; the screen is written after its record is
+    // free again, so a slow caller never keeps another node waiting.
+    PlayerRecord seen;
     data.UpdatePlayer(other, [&](PlayerRecord& p) {
-      if (p.cloaking() < 10) {
-        term.ShowLine("");
-        term.Color(2);
-        term.Bright();
-        term.NewLineFirst = 1;
-        term.ShowText("   " + p.name() + TeamTag(p) + " with [" + Num(p.fighters()) + " ] fighters");
-        shown = true;
-      }
+      seen = p;
       p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
     });
+    if (seen.cloaking() >= 10) continue;
+    term.ShowLine("");
+    term.Color(2);
+    term.Bright();
+    term.NewLineFirst = 1;
+    term.ShowText("   " + seen.name() + TeamTag(seen) + " with [" + Num(seen.fighters()) + " ] fighters");
+    shown = true;
   }
   if (shown) {
     term.ShowLine("");

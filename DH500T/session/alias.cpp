@@ -1,4 +1,3 @@
-#include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
@@ -9,13 +8,37 @@ namespace {
 // aliases can stand for the same player.
 constexpr std::size_t kMostFirstName = kTextWidth - 2;
 
+// A name part as it can be stored and shown: escape sequences (ESC [ ... final
+// byte, ESC O x, ESC x) and every other character outside blank to "~"
+// dropped, and a double quote made the apostrophe that DHNAME.DAT keeps, so
+// that the name played under is the name found again at the next call.
+std::string StorableText(const std::string& typed) {
+  std::string kept;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(typed[i]);
+    if (c == 0x1b) {
+      if (i + 1 < typed.size() && typed[i + 1] == '[') {
+        i += 2;
+        while (i < typed.size() && !(typed[i] >= 0x40 && typed[i] <= 0x7e)) ++i;
+      } else {
+        ++i;  // the one character after ESC (O of ESC O x is followed by x)
+        if (i < typed.size() && typed[i] == 'O') ++i;
+      }
+      continue;
+    }
+    if (c < ' ' || c > '~') continue;
+    kept += c == '"' ? '\'' : static_cast<char>(c);
+  }
+  return kept;
+}
+
 std::string Trimmed(const std::string& text) {
   const auto begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) return "";
   return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
-// One part of the alias as typed: printable characters only, capitalised,
+// One part of the alias as typed: storable characters only, capitalised,
 // at most `most` characters; "" when nothing was typed. "Cabal" and "Sysop"
 // are refused and asked for again.
 std::string AskNamePart(Game& game, const char* which, const char* refused, std::size_t most) {
@@ -23,7 +46,7 @@ std::string AskNamePart(Game& game, const char* which, const char* refused, std:
   for (;;) {
     term.ShowNotice(std::string("Enter the ") + which + " name of your Alias? ");
     term.AskLine();
-    std::string name = Trimmed(Trimmed(PrintableText(term.LineText)).substr(0, most));
+    std::string name = Trimmed(Trimmed(StorableText(term.LineText)).substr(0, most));
     Capitalise(name);
     if (name != "Cabal" && name != "Sysop") return name;
     term.ShowNotice(std::string("That ") + refused + " is <NOT> allowed. Please choose another.");

@@ -53,7 +53,8 @@ EntryPoint CommandLoop(Game& game) {
       ShowSector(game);
       break;
     case 'E':
-      // The editor is the sysop's; other callers get no word.
+      // E is the sysop's editor, which is not built yet: for the sysop it
+      // answers as an unknown key; other callers get no word.
       if (game.kit.block.CallerIsSysop == 1) InvalidCommand(game);
       break;
     case 'F':

@@ -125,6 +125,7 @@ EntryPoint LogOnRules(Game& game) {
   term.ShowLine("");
   term.ShowNotice("You have [" + Num(p.turns_left()) + " ] turns today.");
   game.TurnsLeft = p.turns_left();
+  term.ShowLine("");
   return PauseAndEnter(game);
 }
 

@@ -29,11 +29,13 @@ class SectorViewTest : public ::testing::Test {
 };
 
 TEST_F(SectorViewTest, AloneInASector) {
+  // The caller's own cloaking is never worn down by his own display.
+  data.UpdatePlayer(2, [](PlayerRecord& r) { r.set_cloaking(25); });
   ShowSector(game);
   EXPECT_THAT(Shown(), ElementsAre("", "Sector: 5", "Other Ships: None", "Warps lead to: 6, 4", "",
                                    "You have [ 30 ] turns left."));
   EXPECT_EQ(game.CurrentSector, 5);
-  EXPECT_EQ(data.ReadPlayer(2).cloaking(), 0);
+  EXPECT_EQ(data.ReadPlayer(2).cloaking(), 25);
 }
 
 TEST_F(SectorViewTest, CloakingHidesAShipFromTwoViewersAndWearsOff) {
@@ -48,6 +50,10 @@ TEST_F(SectorViewTest, CloakingHidesAShipFromTwoViewersAndWearsOff) {
   EXPECT_EQ(data.ReadPlayer(3).cloaking(), 5);
   Shown();
   ShowSector(game);
+  const ScriptKit::Piece* ship = u.kit.Find("   Bob");
+  ASSERT_NE(ship, nullptr);
+  EXPECT_EQ(ship->color, 2);
+  EXPECT_EQ(ship->bright, 1);
   EXPECT_THAT(Shown(), ElementsAre("", "Sector: 5", "Other Ships: ", "", "   Bob  Team [4] with [ 20 ] fighters",
                                    "Warps lead to: 6, 4", "", "You have [ 30 ] turns left."));
   EXPECT_EQ(data.ReadPlayer(3).cloaking(), 0);

@@ -53,6 +53,18 @@ class GameE2e : public ::testing::Test {
   // Alice's first call, in which she only quits.
   void MakeAlice() { ASSERT_EQ(Call(std::string(kNewPlayer) + "QY").status, 0); }
   void MakeBob() { ASSERT_EQ(Call(std::string(kNewPlayer) + "QY", "Bob Jones").status, 0); }
+  // Alice's ship destroyed as a fight leaves it: out of her sector's list
+  // (her record is its only cell), sector 0, killed_by set.
+  void KillAlice(int killer) {
+    const int sector = dir.Player(kAlice).sector();
+    if (sector > 0) dir.ChangeSector(sector, [](SectorRecord& s) { s.set_occupants(0); });
+    dir.ChangePlayer(kAlice, [&](PlayerRecord& r) {
+      r.set_occupant_player(0);
+      r.set_occupant_next(0);
+      r.set_sector(0);
+      r.set_killed_by(killer);
+    });
+  }
   void WriteEvents(const std::vector<EventMessage>& events) {
     RetryState retry;
     SystemClock clock;
@@ -101,7 +113,10 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
   EXPECT_EQ(alice.credits(), 200);
   EXPECT_EQ(dir.Sector(2).occupants(), kAlice);
   EXPECT_EQ(dir.Settings().last_maintenance_day(), kToday);
-  EXPECT_THAT(dir.File("DHMESG.DAT"), HasSubstr("10:20:30 03-05-2026 Alice Smith( 2): New Player logged on\r\n"));
+  // The day's maintenance ran before the caller was logged on.
+  const std::string log = dir.File("DHMESG.DAT");
+  EXPECT_THAT(log, HasSubstr("10:20:30 03-05-2026 Alice Smith( 2): New Player logged on\r\n"));
+  EXPECT_LT(log.find("Maintence program ran"), log.find("New Player logged on"));
   const auto board = ScreenLines(dir.File("DHTOP10.TXT"));
   EXPECT_THAT(board, Contains("   1         12200        Alice Smith"));
   EXPECT_EQ(dir.File("DHNEWS.DAT"), "");  // no news is no fault
@@ -141,13 +156,14 @@ TEST_F(GameE2e, SecondCallTheSameDayAndACallTheNextDay) {
   EXPECT_EQ(dir.Player(kAlice).last_day_on(), kToday + 1);
   EXPECT_EQ(dir.Player(kAlice).turns_left(), 30);
   EXPECT_EQ(dir.Settings().last_maintenance_day(), kToday + 1);
+  EXPECT_THAT(dir.File("DHMESG.DAT"), HasSubstr("09:00:00 03-06-2026 Maintence program ran\r\n"));
 }
 
 TEST_F(GameE2e, KilledByAnotherPlayerHearsWhatHappenedAndGetsANewShip) {
   MakeAlice();
   MakeBob();
+  KillAlice(kBob);
   dir.ChangePlayer(kAlice, [](PlayerRecord& r) {
-    r.set_killed_by(kBob);
     r.set_credits(5000);
     r.set_fighters(3);
   });
@@ -174,6 +190,9 @@ TEST_F(GameE2e, KilledByAnotherPlayerHearsWhatHappenedAndGetsANewShip) {
   EXPECT_EQ(alice.credits(), 200);
   EXPECT_EQ(alice.fighters(), 20);
   EXPECT_EQ(alice.turns_left(), 30);
+  EXPECT_EQ(alice.sector(), 1);
+  EXPECT_EQ(alice.last_sector(), 0);
+  EXPECT_EQ(PlayerRecord(dir.Record(dir.Sector(1).occupants())).occupant_player(), kAlice);
 
   // Her events are read; Bob's is still waiting for him.
   RetryState retry;
@@ -208,10 +227,8 @@ TEST_F(GameE2e, LogOnRulesForTheDeadAndTheBarred) {
   };
   MakeAlice();
   for (const Case& c : cases) {
-    dir.ChangePlayer(kAlice, [&](PlayerRecord& r) {
-      r.set_last_day_on(c.last_day_on);
-      r.set_killed_by(c.killed_by);
-    });
+    if (c.killed_by != 0) KillAlice(c.killed_by);
+    dir.ChangePlayer(kAlice, [&](PlayerRecord& r) { r.set_last_day_on(c.last_day_on); });
     const Outcome run = Call(std::string(kKnownPlayer) + "QY");
     ASSERT_EQ(run.status, 0) << c.what << run.err;
     const auto lines = run.Lines();
@@ -219,8 +236,17 @@ TEST_F(GameE2e, LogOnRulesForTheDeadAndTheBarred) {
     EXPECT_EQ(Find(lines, "Checking for Radio Messages sent to you.") >= 0, c.plays) << c.what;
     EXPECT_EQ(Find(lines, "You have been on today.") >= 0, c.last_day_on == kToday && c.killed_by != -99)
         << c.what;
+    const PlayerRecord alice = dir.Player(kAlice);
     if (c.plays) {
-      EXPECT_EQ(dir.Player(kAlice).killed_by(), 0) << c.what;
+      // A new ship, at Sol.
+      EXPECT_EQ(alice.killed_by(), 0) << c.what;
+      EXPECT_EQ(alice.last_day_on(), kToday) << c.what;
+      EXPECT_EQ(alice.sector(), 1) << c.what;
+      EXPECT_EQ(PlayerRecord(dir.Record(dir.Sector(1).occupants())).occupant_player(), kAlice) << c.what;
+    } else {
+      // Sent away untouched.
+      EXPECT_EQ(alice.killed_by(), c.killed_by) << c.what;
+      EXPECT_EQ(alice.last_day_on(), c.last_day_on) << c.what;
     }
   }
 }

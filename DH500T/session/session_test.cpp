@@ -1,0 +1,401 @@
+// The session's prompts on a small universe: the alias dialogue, log-on and
+// the turn grant, the command prompt, moves and bets typed wrong, and the
+// instructions pager.
+#include "DH500T/session/session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/text_file.h"
+#include "testing/universe.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr int kAlice = 2, kBob = 3;
+
+class SessionTest : public ::testing::Test {
+ protected:
+  // Alice in sector 5 of the ring (warps 6 and 4), as Arrive leaves her.
+  void SetUp() override {
+    u.AddPlayer(kAlice, "Alice Smith", 5);
+    game.PlayerRec = kAlice;
+    game.PlayerName = "Alice Smith";
+    Refresh();
+  }
+  void Refresh() {
+    game.CurrentSector = Alice().sector();
+    game.SectorRec = data.ReadSector(game.CurrentSector);
+    for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
+    game.TurnsLeft = Alice().turns_left();
+  }
+  PlayerRecord Alice() { return data.ReadPlayer(kAlice); }
+  std::vector<std::string> Lines() const { return u.kit.Lines(); }
+  bool Shows(const std::string& line) const { return ::testing::Value(Lines(), Contains(line)); }
+  int ColorOf(const std::string& text) const {
+    const auto* piece = u.kit.Find(text);
+    return piece == nullptr ? -1 : piece->color;
+  }
+  void Reset() {
+    u.kit.pieces.clear();
+    u.kit.pauses = 0;
+  }
+  void WriteFile(const std::string& name, const std::vector<std::string>& lines) {
+    std::ofstream out(name, std::ios::binary);
+    for (const auto& l : lines) out << l << "\r\n";
+  }
+
+  Universe u;
+  Game& game = u.game;
+  DataFile& data = *u.game.data;
+};
+
+// --- The alias dialogue ------------------------------------------------------
+
+class AliasTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    WriteFile("DHNAME.DAT", {"Dummy,Dummy,Dummy,Dummy"});
+    Caller("Bob", "Jones");
+  }
+  void Caller(const std::string& first, const std::string& last) {
+    game.kit.block.CallerFirstName = first;
+    game.kit.block.CallerLastName = last;
+  }
+  std::string Names() const { return game.kit.block.CallerFirstName + " " + game.kit.block.CallerLastName; }
+};
+
+TEST_F(AliasTest, AnAliasKeepsOnlyPrintableCharactersAndIsFoundAgain) {
+  // Colour codes, a bell and a double quote typed into the names.
+  u.kit.Type({"y", "\x1b[31mre\x07" "d\x1b[0m", "\x1b[1;5mba\"ron\x1bOA", "y"});
+  AliasDialogue(game);
+  EXPECT_EQ(Names(), "Red Ba'Ron");
+  EXPECT_EQ(game.kit.block.AliasFirstName, "Red");
+  EXPECT_TRUE(Shows("Bob Jones  a.k.a  <Red Ba'Ron>"));
+  EXPECT_TRUE(Shows("Your Alias has been recorded. Have fun!"));
+  const std::string file = ReadTextLines("DHNAME.DAT").back();
+  EXPECT_EQ(file, "\"Bob\",\"Jones\",\"Red\",\"Ba'Ron\"");
+  EXPECT_EQ(file.find('\x1b'), std::string::npos);
+
+  // The next call finds the same names without a question.
+  Reset();
+  Caller("Bob", "Jones");
+  AliasDialogue(game);
+  EXPECT_EQ(Names(), "Red Ba'Ron");
+  EXPECT_TRUE(u.kit.pieces.empty());
+}
+
+TEST_F(AliasTest, RefusedEmptyAndUnconfirmedAnswersAskAgain) {
+  WriteFile("DHNAME.DAT", {"Dummy,Dummy,Dummy,Dummy", "\"Carl\",\"Jung\",\"Zed\",\"Kay\""});
+  const struct {
+    const char* what;
+    std::vector<std::string> typed;
+    std::string names;                // afterwards
+    std::vector<std::string> shown;   // in this order
+    std::string entry;                // the line added to DHNAME.DAT
+  } cases[] = {
+      {"no alias", {"no"}, "Bob Jones", {"Bob, Do you wish to use an Alias? no"}, "\"Bob\",\"Jones\",\"Bob\",\"Jones\""},
+      {"empty first name: the question again", {"", "", "N"}, "Bob Jones",
+       {"Enter the <FIRST> name of your Alias? ", "", "Bob, Do you wish to use an Alias? N"},
+       "\"Bob\",\"Jones\",\"Bob\",\"Jones\""},
+      {"Cabal, Sysop and an empty last name refused", {"y", "cabal", "ann", "SYSOP", "   ", "lee", "Y"}, "Ann Lee",
+       {"That <ALIAS> is <NOT> allowed. Please choose another.", "Enter the <FIRST> name of your Alias? ", "ann",
+        "That <Alias> is <NOT> allowed. Please choose another.", "Enter the <LAST> name of your Alias? ", "   ",
+        "Enter the <LAST> name of your Alias? ", "lee", "Bob Jones  a.k.a  <Ann Lee>"},
+       "\"Bob\",\"Jones\",\"Ann\",\"Lee\""},
+      {"an alias in use", {"y", "zed", "kay", "ann", "lee", "y"}, "Ann Lee",
+       {"I'm sorry <Bob>, but that Alias is already in use", "Enter the <FIRST> name of your Alias? ", "ann"},
+       "\"Bob\",\"Jones\",\"Ann\",\"Lee\""},
+      {"another player's name", {"y", "alice", "smith", "ann", "lee", "y"}, "Ann Lee",
+       {"I'm sorry <Bob>, but that Alias is already in use"}, "\"Bob\",\"Jones\",\"Ann\",\"Lee\""},
+      {"not confirmed", {"y", "ann", "lee", "n", "n"}, "Bob Jones",
+       {"Is this correct (y/n) [N]?", "n", "Bob, Do you wish to use an Alias? n"},
+       "\"Bob\",\"Jones\",\"Bob\",\"Jones\""},
+      {"a first name too long for a player's name", {"y", std::string(60, 'q'), "z", "y"},
+       "Q" + std::string(37, 'q') + " Z", {}, "\"Bob\",\"Jones\",\"Q" + std::string(37, 'q') + "\",\"Z\""},
+  };
+  for (const auto& c : cases) {
+    WriteFile("DHNAME.DAT", {"Dummy,Dummy,Dummy,Dummy", "\"Carl\",\"Jung\",\"Zed\",\"Kay\""});
+    Reset();
+    Caller("Bob", "Jones");
+    for (const auto& t : c.typed) u.kit.Type(t);
+    AliasDialogue(game);
+    EXPECT_EQ(Names(), c.names) << c.what;
+    EXPECT_EQ(u.kit.unread(), 0u) << c.what;
+    const auto lines = Lines();
+    auto at = lines.begin();
+    for (const auto& s : c.shown) {
+      at = std::find(at, lines.end(), s);
+      EXPECT_NE(at, lines.end()) << c.what << ": " << s;
+    }
+    EXPECT_EQ(ReadTextLines("DHNAME.DAT").back(), c.entry) << c.what;
+    EXPECT_EQ(ReadTextLines("DHNAME.DAT").size(), 3u) << c.what;
+  }
+}
+
+// --- Log-on ------------------------------------------------------------------
+
+class LogOnTest : public SessionTest {
+ protected:
+  void Caller(const std::string& first, const std::string& last) {
+    game.kit.block.CallerFirstName = first;
+    game.kit.block.CallerLastName = last;
+  }
+};
+
+TEST_F(LogOnTest, TheDailyGrantKeepsBoughtTurns) {
+  const struct {
+    int days_ago, turns_left;
+    int turns, last_day_on_days_ago;  // afterwards
+  } cases[] = {
+      {1, 10, 30, 0},  // a new day: the grant
+      {1, 30, 30, 0},
+      {1, 45, 45, 1},  // bought above the grant: kept, the day left alone
+      {0, 5, 5, 0},    // on today already
+  };
+  for (const auto& c : cases) {
+    data.UpdatePlayer(kAlice, [&](PlayerRecord& r) {
+      r.set_last_day_on(game.Today - c.days_ago);
+      r.set_turns_left(c.turns_left);
+    });
+    Reset();
+    Caller("Alice", "Smith");
+    u.kit.Type("");  // the pause
+    EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
+    EXPECT_EQ(Alice().turns_left(), c.turns) << c.turns_left;
+    EXPECT_EQ(Alice().last_day_on(), game.Today - c.last_day_on_days_ago) << c.turns_left;
+    EXPECT_EQ(game.TurnsLeft, c.turns);
+    EXPECT_EQ(game.PlayerRec, kAlice);
+    EXPECT_EQ(u.kit.pauses, 1);
+    const auto lines = Lines();
+    const std::string turns = "You have [ " + std::to_string(c.turns) + " ] turns today.";
+    EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "Nothing"), lines.end()),
+                ElementsAre("Nothing", "", "", turns, "", "")) << c.turns_left;
+    EXPECT_EQ(ColorOf(turns), 2);
+  }
+}
+
+TEST_F(LogOnTest, ANameMatchesOnlyExactly) {
+  // Alice's record is found under her own name only: no other case, no
+  // longer or shorter name.
+  for (const auto& [first, last] : std::vector<std::pair<std::string, std::string>>{
+           {"ALICE", "SMITH"}, {"Alice", "Smit"}, {"Alice", "Smithers"}}) {
+    data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name(""); });
+    Reset();
+    Caller(first, last);
+    u.kit.Type("n");  // no instructions
+    EXPECT_EQ(LogOn(game), EntryPoint::EnterGame) << first << last;
+    EXPECT_EQ(game.PlayerRec, kBob) << first << last;
+    EXPECT_TRUE(Shows("I can't find your record, so I am assuming you are a new player.")) << first << last;
+    EXPECT_EQ(data.ReadPlayer(kBob).name(), first + " " + last);
+    EXPECT_EQ(u.kit.pauses, 0);  // a new player goes in without a pause
+  }
+  EXPECT_EQ(Alice().name(), "Alice Smith");
+}
+
+TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {
+  for (int p = 3; p <= data.map().P; ++p) {
+    data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_name("Pilot " + std::to_string(p)); });
+  }
+  Caller("Carl", "Jung");
+  EXPECT_EQ(LogOn(game), EntryPoint::LeaveGame);
+  const auto lines = Lines();
+  EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "Entering a new player..."), lines.end()),
+              ElementsAre("Entering a new player...", "I'm sorry but the game is full.",
+                          "Please leave a message for the Sysop so", "he can save a space for you when one opens up."));
+  EXPECT_THAT(ReadTextLines("DHMESG.DAT").back(), HasSubstr(" Carl Jung: New player not allowed - game full."));
+}
+
+// --- The command prompt --------------------------------------------------------
+
+TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
+  const struct {
+    const char* key;
+    int sysop;
+    const char* answer;  // the line after the prompt; "" for none
+  } cases[] = {
+      {"A", 0, "Invalid command. (? = HELP)"}, {"c", 0, "Invalid command. (? = HELP)"},
+      {"L", 0, "Invalid command. (? = HELP)"}, {"P", 0, "Invalid command. (? = HELP)"},
+      {"T", 0, "Invalid command. (? = HELP)"}, {"X", 0, "Invalid command. (? = HELP)"},
+      {"5", 0, "Invalid command. (? = HELP)"}, {"E", 1, "Invalid command. (? = HELP)"},
+      {"E", 0, ""},                            {"", 0, "? = Help"},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    game.kit.block.CallerIsSysop = c.sysop;
+    u.kit.Type(c.key);
+    EXPECT_EQ(CommandLoop(game), EntryPoint::CommandLoop) << c.key;
+    const auto lines = Lines();
+    // An empty line, the prompt (a new line first), then the answer.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "Command? (? = HELP) ") << c.key;
+    EXPECT_EQ(ColorOf("Command? (? = HELP) "), 6);
+    if (*c.answer == '\0') {
+      EXPECT_EQ(lines.size(), 3u) << c.key << c.sysop;
+    } else {
+      EXPECT_EQ(lines.back(), c.answer) << c.key;
+      if (*c.key != '\0') {
+        EXPECT_EQ(ColorOf(c.answer), 6) << c.key;
+      }
+    }
+  }
+}
+
+TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
+  game.kit.block.CallerIsSysop = 1;
+  u.kit.Type("?");
+  CommandLoop(game);
+  const auto lines = Lines();
+  EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
+              ElementsAre("<Help>", "", "", "D - re<D>isplay sector", "", "F - take or leave <F>ighters", "",
+                          "G - <G>amble", "", "I - <I>nfo on your ship", "", "M - <M>ove to another sector", "",
+                          "Q - <Q>uit game", "", "Z - instructions"));
+  EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
+  EXPECT_EQ(ColorOf("G - <G>amble"), 2);
+}
+
+TEST_F(SessionTest, QuitOnlyOnY) {
+  const struct {
+    const char* key;
+    EntryPoint next;
+  } cases[] = {{"", EntryPoint::CommandLoop}, {"n", EntryPoint::CommandLoop}, {"x", EntryPoint::CommandLoop},
+               {"y", EntryPoint::LeaveGame}, {"Y", EntryPoint::LeaveGame}};
+  for (const auto& c : cases) {
+    Reset();
+    u.kit.Type({"Q", c.key});
+    EXPECT_EQ(CommandLoop(game), c.next) << c.key;
+    EXPECT_THAT(Lines(), Contains("Are you sure? (y/n) [N] "));
+    EXPECT_EQ(u.kit.Find("<Quit>")->effect, 1);
+  }
+}
+
+// --- Moves and bets typed wrong ------------------------------------------------
+
+TEST_F(SessionTest, MoveAnswersThatAreNotANeighbourChangeNothing) {
+  const struct {
+    std::string typed;
+    bool cannot;  // "You can't get there from here." (else silence)
+  } cases[] = {
+      {"", false},      {"abc", false},  {"0", false},     {"-4", false},   {"-0.5", false}, {"12345", false},
+      {"00004", false}, {"4   x", false}, {"9999", true},  {"100", true},   {"4.5", true},  {"7", true},
+      {std::string(200, '9'), false},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    u.kit.Type(c.typed);
+    EXPECT_EQ(MoveCommand(game), EntryPoint::CommandLoop) << c.typed;
+    EXPECT_EQ(Shows("You can't get there from here."), c.cannot) << c.typed;
+    EXPECT_EQ(Lines().back(), c.cannot ? "You can't get there from here." : "To which sector? " + c.typed)
+        << c.typed;
+    EXPECT_EQ(Alice().sector(), 5);
+    EXPECT_EQ(Alice().turns_left(), 30);
+    EXPECT_EQ(data.ReadSector(5).occupants(), kAlice);
+  }
+}
+
+TEST_F(SessionTest, AMoveTakesATurnAndBothRecords) {
+  u.kit.Type(" 4");
+  EXPECT_EQ(MoveCommand(game), EntryPoint::Arrive);
+  EXPECT_THAT(Lines(), ElementsAre("<Move>", "Warps lead to:  6, 4", "To which sector?  4"));
+  EXPECT_EQ(ColorOf("Warps lead to: "), 2);
+  EXPECT_EQ(ColorOf(" 6"), 7);
+  EXPECT_EQ(u.kit.Find("To which sector? ")->effect, 1);
+  EXPECT_EQ(Alice().sector(), 4);
+  EXPECT_EQ(Alice().last_sector(), 5);
+  EXPECT_EQ(Alice().turns_left(), 29);
+  EXPECT_EQ(game.TurnsLeft, 29);
+  EXPECT_EQ(data.ReadSector(5).occupants(), 0);
+  EXPECT_EQ(data.ReadSector(4).occupants(), kAlice);
+}
+
+TEST_F(SessionTest, BetsThatAreNotBetsChangeNothing) {
+  data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(100); });
+  const struct {
+    std::string typed;
+    bool too_much;  // "You're not that rich." (else silence)
+  } cases[] = {
+      {"", false},       {"0", false},      {"-5", false},     {"abc", false},  {"-0.001", false},
+      {"1234567", false}, {"0000001", false}, {"100.01", true},  {"101", true},   {"999999", true},
+      {std::string(300, '5'), false},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    u.kit.Type(c.typed);
+    EXPECT_EQ(GambleCommand(game), EntryPoint::CommandLoop) << c.typed;
+    const auto lines = Lines();
+    const auto asked = std::find(lines.begin(), lines.end(), "[0] ? " + c.typed);
+    ASSERT_NE(asked, lines.end()) << c.typed;
+    // Then the sector display, after the refusal if any.
+    EXPECT_EQ(*(asked + 1), c.too_much ? "You're not that rich." : "") << c.typed;
+    EXPECT_THAT(lines, Contains("Sector: 5"));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("Flipping the coin..."))));
+    EXPECT_EQ(Alice().credits(), 100);
+  }
+}
+
+TEST_F(SessionTest, AWinPastTheThresholdGoesToTheTaxAndALossToTheNextBet) {
+  data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(75000); });
+  u.random = ScriptedRandom{1, 2};
+  u.kit.Type({"0.25", "0.5"});
+  EXPECT_EQ(GambleCommand(game), EntryPoint::TaxCheck);
+  EXPECT_THAT(Lines(), Contains("Flipping the coin......Sorry, you lost.  "));
+  EXPECT_THAT(Lines(), Contains("You now have ( 74999.75 ) credits."));
+  EXPECT_THAT(Lines(), Contains("Flipping the coin......You won!  "));
+  EXPECT_THAT(Lines(), Contains("You now have ( 75000.25 ) credits."));
+  EXPECT_EQ(u.kit.Find("Flipping the coin...")->effect, 5);
+  EXPECT_EQ(Alice().credits(), 75000.25f);
+  EXPECT_EQ(TaxCheck(game), EntryPoint::Arrive);
+  EXPECT_EQ(Alice().credits(), 25000.25f);
+  EXPECT_EQ(TaxCheck(game), EntryPoint::Arrive);  // 25,000 is not taxed
+  EXPECT_EQ(Alice().credits(), 25000.25f);
+}
+
+// --- The instructions ----------------------------------------------------------
+
+TEST_F(SessionTest, InstructionsPauseEveryTwentyOneLinesAndStopOnE) {
+  std::vector<std::string> doc;
+  for (int i = 1; i <= 70; ++i) doc.push_back("line " + std::to_string(i));
+  WriteFile("DHHELP.DOC", doc);
+  const struct {
+    std::vector<std::string> typed;
+    int shown, pauses;
+  } cases[] = {
+      {{""}, 0, 0},
+      {{"n"}, 0, 0},
+      {{"No thanks"}, 0, 0},
+      {{"y", "", "e"}, 42, 2},   // stopped at the second page's end
+      {{"Yes", "", "", ""}, 70, 3},
+      {{"?", "x", "E"}, 42, 2},  // anything but no is yes
+  };
+  for (const auto& c : cases) {
+    Reset();
+    for (const auto& t : c.typed) u.kit.Type(t);
+    const int clears = u.kit.clear_screens;
+    OfferInstructions(game);
+    const auto lines = Lines();
+    EXPECT_EQ(lines.front(), "");
+    EXPECT_EQ(lines[1], "Do you want instructions (y/n) [N] ? " + c.typed.front());
+    EXPECT_EQ(static_cast<int>(lines.size()) - 2, c.shown) << c.typed.front();
+    if (c.shown > 0) {
+      EXPECT_EQ(lines.back(), "line " + std::to_string(c.shown));
+      EXPECT_EQ(u.kit.pieces.back().color, 2);
+    }
+    EXPECT_EQ(u.kit.pauses, c.pauses) << c.typed.front();
+    EXPECT_EQ(u.kit.clear_screens - clears, c.pauses);
+    EXPECT_EQ(u.kit.unread(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace dh::testing

@@ -130,7 +130,10 @@ EntryPoint LogOnRules(Game& game) {
 }
 
 // Claims the first free player record for the caller: the name is written
-// under the record's lock, so two nodes never claim the same record.
+// under the record's lock, so two nodes never claim the same record. A
+// deleted player's quarks, cloaking and ground troops stay in his freed
+// record and the new ship would not replace them: the newcomer starts
+// without them.
 int ClaimPlayerRecord(Game& game) {
   DataFile& data = game.Data();
   for (int r = 2; r <= game.Map().P; ++r) {
@@ -139,6 +142,9 @@ int ClaimPlayerRecord(Game& game) {
     data.UpdatePlayer(r, [&](PlayerRecord& p) {
       if (p.name_length() >= 1) return;
       p.set_name(game.PlayerName);
+      p.set_quarks(0);
+      p.set_cloaking(0);
+      p.set_ground_troops(0);
       claimed = true;
     });
     if (claimed) return r;

@@ -204,6 +204,33 @@ TEST_F(LogOnTest, ANameMatchesOnlyExactly) {
   EXPECT_EQ(Alice().name(), "Alice Smith");
 }
 
+TEST_F(LogOnTest, ANewPlayerInAFreedRecordStartsAfresh) {
+  // What a deleted player leaves in his record, list cell included.
+  data.UpdatePlayer(kBob, [&](PlayerRecord& r) {
+    r.set_name("Old Timer");
+    r.set_name_length(0);
+    r.set_last_day_on(game.Today - 40);
+    r.set_killed_by(7);
+    r.set_shields(9);
+    r.set_quarks(5);
+    r.set_cloaking(30);
+    r.set_ground_troops(12);
+    r.set_occupant_player(kAlice);
+  });
+  Caller("Carl", "Jung");
+  u.kit.Type("n");
+  EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
+  const PlayerRecord carl = data.ReadPlayer(kBob);
+  EXPECT_EQ(carl.name(), "Carl Jung");
+  EXPECT_EQ(carl.last_day_on(), game.Today);
+  EXPECT_EQ(carl.killed_by(), 0);
+  EXPECT_EQ(carl.turns_left(), 30);
+  EXPECT_EQ(carl.credits(), 200);
+  EXPECT_EQ(carl.shields() + carl.quarks() + carl.cloaking() + carl.ground_troops(), 0);
+  EXPECT_EQ(carl.occupant_player(), kAlice);  // the cell still serves Alice's sector
+  EXPECT_THAT(ReadTextLines("DHMESG.DAT").back(), HasSubstr(" Carl Jung( 3): New Player logged on"));
+}
+
 TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {
   for (int p = 3; p <= data.map().P; ++p) {
     data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_name("Pilot " + std::to_string(p)); });
@@ -277,6 +304,41 @@ TEST_F(SessionTest, QuitOnlyOnY) {
     EXPECT_EQ(CommandLoop(game), c.next) << c.key;
     EXPECT_THAT(Lines(), Contains("Are you sure? (y/n) [N] "));
     EXPECT_EQ(u.kit.Find("<Quit>")->effect, 1);
+  }
+}
+
+TEST_F(SessionTest, ArriveEntersFreelyOnlyPastOwnOrTeamFighters) {
+  u.AddPlayer(kBob, "Bob Jones", 9);
+  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_team(4); });
+  const struct {
+    int fighters, owner, on_team, my_team;
+    bool free;
+  } cases[] = {
+      {0, kBob, 0, 0, true},     {0, -1, 0, 0, true},      {500, kAlice, 0, 0, true}, {5, -1, 0, 0, false},
+      {5, kBob, 0, 0, false},    {5, kBob, 1, 4, true},    {5, kBob, 0, 4, false},    {5, kBob, 1, 3, false},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    data.UpdateSector(5, [&](SectorRecord& r) {
+      r.set_fighters(c.fighters);
+      r.set_fighter_owner(c.owner);
+    });
+    data.UpdatePlayer(kAlice, [&](PlayerRecord& r) {
+      r.set_on_team(c.on_team);
+      r.set_team(c.my_team);
+    });
+    game.MyTeam = c.my_team;
+    game.WarpList = {};
+    // A guarded sector's menu waits for a key the script does not have.
+    if (c.free) {
+      EXPECT_EQ(Arrive(game), EntryPoint::CommandLoop);
+    } else {
+      EXPECT_THROW(Arrive(game), CallEnded);
+    }
+    EXPECT_EQ(Shows("You have to destroy the fighters before you can enter this sector."), !c.free)
+        << c.fighters << " " << c.owner << " " << c.on_team << " " << c.my_team;
+    EXPECT_EQ(Shows("Warps lead to: 6, 4"), true);  // the warps were refreshed
+    EXPECT_EQ(game.CurrentSector, 5);
   }
 }
 

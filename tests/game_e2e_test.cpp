@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,25 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
   const auto board = ScreenLines(dir.File("DHTOP10.TXT"));
   EXPECT_THAT(board, Contains("   1         12200        Alice Smith"));
   EXPECT_EQ(dir.File("DHNEWS.DAT"), "");  // no news is no fault
+}
+
+TEST_F(GameE2e, AnAnsiCallerSeesTheTitleScreenThenTheNews) {
+  const std::string title = "\x1b[1;31m*** TITLE ***\x1b[0m\r\n";
+  {
+    std::ofstream(dir.path() / "DHANSI.DAT", std::ios::binary) << title;
+    std::ofstream(dir.path() / "DHNEWS.DAT", std::ios::binary) << "\r\nBob made a planet.\r\n\r\nCarl quit.\r\n";
+  }
+  e2e::Call call;
+  call.ansi = true;
+  call.keys = std::string("  ") + "n\nQY";  // the pauses after the banner and the title
+  const Outcome run = dir.Play(call);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr(title));  // shown unchanged
+  EXPECT_TRUE(InOrder(run.Lines(), {"Drifthaul (v.ii)", "*** TITLE ***", "Bob made a planet.", "", "Carl quit.",
+                                    "Initializing...", "<Welcome Alice Smith!>", "Sector: 1"}))
+      << run.out;
+  // Colours reach an ANSI caller.
+  EXPECT_THAT(run.out, ::testing::ContainsRegex("\x1b\\[[0-9;]*mCommand\\? \\(\\? = HELP\\) "));
 }
 
 TEST_F(GameE2e, SecondCallTheSameDayAndACallTheNextDay) {

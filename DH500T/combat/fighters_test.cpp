@@ -27,7 +27,7 @@ TEST_F(FightersTest, StationsPartOfTheFleet) {
   EXPECT_THAT(Lines(), ElementsAre("<Drop/Take Fighters>", "", "You have [ 20 ] fighters available.",
                                    "How many fighters do you want defending this sector? 5", "",
                                    "Done.  You have [ 15 ] fighters in your fleet."));
-  EXPECT_EQ(u.kit.Find("<Drop/Take Fighters>")->effect, 4);
+  EXPECT_EQ(EffectOf("<Drop/Take Fighters>"), 4);
   EXPECT_EQ(ColorOf("How many fighters"), 6);
   EXPECT_EQ(ColorOf("Done."), 5);
   Expect(15, 5, kAlice);

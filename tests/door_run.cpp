@@ -1,6 +1,8 @@
 #include "tests/door_run.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -169,9 +171,34 @@ Outcome GameDir::Play(const Call& call) {
   return Run(Program("DH500T"), args, call.keys, call);
 }
 
+namespace {
+
+// A TCP connection over the loopback interface, as a board's telnet server
+// holds one: fds[0] the caller's end, fds[1] the board's (inherited by the
+// game).
+void Connect(int fds[2]) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* a = reinterpret_cast<sockaddr*>(&address);
+  if (listener < 0 || ::bind(listener, a, sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, a, &length) != 0) {
+    throw std::runtime_error("no loopback listener");
+  }
+  fds[0] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fds[0] < 0 || ::connect(fds[0], a, sizeof address) != 0) throw std::runtime_error("loopback connect failed");
+  fds[1] = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  if (fds[1] < 0) throw std::runtime_error("loopback accept failed");
+}
+
+}  // namespace
+
 Outcome GameDir::PlayOverSocket(const Call& call) {
   int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair failed");
+  Connect(fds);
   std::vector<std::string> args = call.options;
   args.push_back(WriteDropFile(call, 2, fds[1]).string());
   PutFile(work_ / "input", "");

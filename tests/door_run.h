@@ -59,7 +59,7 @@ class GameDir {
 
   // One call of DH500T in the game directory, on standard input and output.
   Outcome Play(const Call& call);
-  // One call over a socket handed over by a DOOR32.SYS of comm type 2.
+  // One call over a loopback TCP socket handed over by a DOOR32.SYS of comm type 2.
   Outcome PlayOverSocket(const Call& call);
   // Any program with these arguments and standard input, started in the game
   // directory or in `start`.

@@ -174,8 +174,11 @@ std::string StreamKit::Attributes() const {
   if (block.Bright == 1 || block.BannerLine == 1) a += ";1";
   const int e = block.TextEffect;
   if (e == 1 || e == 4 || e == 5 || e == 7) a += ";" + std::to_string(e);
+  // PC text colours (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+  // 6 brown, 7 white) in ANSI's order of red, green and blue.
+  static constexpr char kAnsiColour[] = "04261537";
   const int c = block.TextColor >= 0 && block.TextColor <= 7 ? block.TextColor : 7;
-  return a + ";3" + std::to_string(c) + "m";
+  return a + ";3" + kAnsiColour[c] + "m";
 }
 
 void StreamKit::Send(bool ends_line) {

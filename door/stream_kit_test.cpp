@@ -101,17 +101,28 @@ TEST_F(StreamKitTest, AnsiCallerGetsSgrAndEffectsLastOneLine) {
   StreamKit& kit = Make(Ansi(true));
   Script(kit);
   EXPECT_EQ(Sent(),
-            "\x1b[0;33mHi\r\n"
+            "\x1b[0;36mHi\r\n"
             "\x1b[0;4;37m<Move>\r\n"
             "\x1b[0;37mafter\r\n"
             "\x1b[0;1;37mB C\r\n"
-            "\x1b[0;1;36mBanner\r\n"
+            "\x1b[0;1;33mBanner\r\n"
             "\r\n\r\n"
             "\x1b[2J\x1b[H");
   EXPECT_EQ(kit.block.TextColor, 6);
   EXPECT_EQ(kit.block.TextEffect + kit.block.Bright + kit.block.BannerLine, 0);
   EXPECT_EQ(kit.block.CallerHasAnsi, 1);
   EXPECT_EQ(kit.block.CallerIsSysop, 0);
+}
+
+TEST_F(StreamKitTest, PcColourNumbersBecomeTheirAnsiColours) {
+  StreamKit& kit = Make(Ansi(true));
+  for (int c = 0; c <= 7; ++c) {
+    kit.block.TextColor = c;
+    Show(kit, true, std::to_string(c));
+  }
+  EXPECT_EQ(Sent(),
+            "\x1b[0;30m0\r\n\x1b[0;34m1\r\n\x1b[0;32m2\r\n\x1b[0;36m3\r\n"
+            "\x1b[0;31m4\r\n\x1b[0;35m5\r\n\x1b[0;33m6\r\n\x1b[0;37m7\r\n");
 }
 
 TEST_F(StreamKitTest, PlainCallerGetsNoEscapeSequence) {

@@ -25,6 +25,12 @@ void PrintLine(Game& game, const std::string& text) {
   game.kit.KitSendLine();
 }
 
+void ShowHeading(Game& game, const std::string& text, int effect) {
+  game.term.Color(7);
+  game.term.Effect(effect);
+  game.term.ShowLine(text);
+}
+
 void ShowDot(Game& game) {
   game.kit.block.TextColor = 7;
   game.kit.block.KitOutput = ".";

@@ -13,6 +13,9 @@ void Capitalise(std::string& text);
 void RightJustify(std::string& text, int width);
 // One line to the caller in the current colour and effects.
 void PrintLine(Game& game, const std::string& text);
+// A command's heading, such as "<Move>" or "<Quit>": colour 7 and the effect
+// (4 underline unless said otherwise), then the line.
+void ShowHeading(Game& game, const std::string& text, int effect = 4);
 // A "." in colour 7 without a line end.
 void ShowDot(Game& game);
 // The file unchanged, then a pause.

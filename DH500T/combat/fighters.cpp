@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "DH2SUB/typed_number.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/session/entry.h"
 #include "store/num.h"
 
@@ -14,9 +15,7 @@ constexpr int kFleetLimit = 9999;
 
 EntryPoint DropTakeFighters(Game& game) {
   Terminal& term = game.term;
-  term.Color(7);
-  term.Effect(4);
-  term.ShowLine("<Drop/Take Fighters>");
+  ShowHeading(game, "<Drop/Take Fighters>");
   if (game.CurrentSector <= kLastUnionSector) {
     term.ShowNotice("You can't leave fighters in the Union (sectors 1-7)");
     return EntryPoint::CommandLoop;

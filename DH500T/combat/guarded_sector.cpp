@@ -8,6 +8,7 @@
 #include "DH2SUB/sector_view.h"
 #include "DH2SUB/ships.h"
 #include "DH2SUB/typed_number.h"
+#include "DH2SUB/utility.h"
 #include "store/num.h"
 
 namespace dh {
@@ -20,18 +21,12 @@ constexpr int kBaseGarrison = 3000;
 // Where a menu choice leads: nothing = back to the menu.
 using Outcome = std::optional<EntryPoint>;
 
-void ShowHeading(Game& game, const char* text, int effect) {
-  game.term.Color(7);
-  game.term.Effect(effect);
-  game.term.ShowLine(text);
-}
-
 bool OnTeam(Game& game, int player) { return game.Data().ReadPlayer(player).on_team() == 1; }
 
 // Fights the sector's fighters with some of the caller's.
 Outcome Attack(Game& game, int my_fighters, const SectorRecord& sector) {
   Terminal& term = game.term;
-  ShowHeading(game, "<Attack>", 4);
+  ShowHeading(game, "<Attack>");
   if (my_fighters < 1) {
     term.ShowLine("You don't have any fighters!");
     return {};
@@ -113,7 +108,7 @@ std::optional<int> RetreatDestination(Game& game) {
 
 Outcome Retreat(Game& game) {
   Terminal& term = game.term;
-  ShowHeading(game, "<Retreat>", 4);
+  ShowHeading(game, "<Retreat>");
   const std::optional<int> to = RetreatDestination(game);
   if (!to) {
     term.ShowLine("You can't get there from here.");
@@ -196,11 +191,11 @@ EntryPoint GuardedSectorMenu(Game& game) {
     switch (key) {
       case 'A': next = Attack(game, my_fighters, sector); break;
       case 'D':
-        ShowHeading(game, "<Display>", 4);
+        ShowHeading(game, "<Display>");
         ShowSector(game);
         break;
       case 'I':
-        ShowHeading(game, "<Info>", 4);
+        ShowHeading(game, "<Info>");
         ShowShipInfo(game);
         break;
       case 'Q': next = Quit(game); break;

@@ -1,18 +1,13 @@
 #include "DH2SUB/sector_view.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
 namespace dh {
 namespace {
 
-void Heading(Game& game, const char* text, int effect) {
-  game.term.Color(7);
-  game.term.Effect(effect);
-  game.term.ShowLine(text);
-}
-
 // The commands that exist so far; the others answer as unknown keys.
 void ShowHelp(Game& game) {
-  Heading(game, "<Help>", 4);
+  ShowHeading(game, "<Help>");
   game.term.ShowLine("");
   for (const char* line : {"D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
                            "I - <I>nfo on your ship", "M - <M>ove to another sector", "Q - <Q>uit game",
@@ -23,7 +18,7 @@ void ShowHelp(Game& game) {
 
 EntryPoint Quit(Game& game) {
   Terminal& term = game.term;
-  Heading(game, "<Quit>", 1);
+  ShowHeading(game, "<Quit>", 1);
   term.Color(2);
   term.NewLineFirst = 1;
   term.ShowLine("Are you sure? (y/n) [N] ");
@@ -49,7 +44,7 @@ EntryPoint CommandLoop(Game& game) {
   const char key = term.LineText.empty() ? '\r' : term.LineText[0];
   switch (key) {
     case 'D':
-      Heading(game, "<Display>", 4);
+      ShowHeading(game, "<Display>");
       ShowSector(game);
       break;
     case 'E':
@@ -62,7 +57,7 @@ EntryPoint CommandLoop(Game& game) {
     case 'G':
       return GambleCommand(game);
     case 'I':
-      Heading(game, "<Info>", 4);
+      ShowHeading(game, "<Info>");
       ShowShipInfo(game);
       break;
     case 'M':
@@ -70,7 +65,7 @@ EntryPoint CommandLoop(Game& game) {
     case 'Q':
       return Quit(game);
     case 'Z':
-      Heading(game, "<Instructions>", 4);
+      ShowHeading(game, "<Instructions>");
       OfferInstructions(game);
       break;
     case '?':

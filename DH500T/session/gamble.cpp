@@ -1,4 +1,5 @@
 #include "DH2SUB/typed_number.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 #include "store/num.h"
 
@@ -11,9 +12,7 @@ constexpr std::size_t kLongestBet = 6;
 
 EntryPoint GambleCommand(Game& game) {
   Terminal& term = game.term;
-  term.Color(7);
-  term.Effect(4);
-  term.ShowLine("<Gamble>");
+  ShowHeading(game, "<Gamble>");
   float credits = game.Data().ReadPlayer(game.PlayerRec).credits();
   term.ShowNotice("You have [" + Num(credits) + " ] credits.");
   for (;;) {

@@ -2,6 +2,7 @@
 
 #include "DH2SUB/sector_view.h"
 #include "DH2SUB/typed_number.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/combat/guarded_sector.h"
 #include "DH500T/session/session.h"
 #include "store/num.h"
@@ -10,9 +11,7 @@ namespace dh {
 
 EntryPoint MoveCommand(Game& game) {
   Terminal& term = game.term;
-  term.Color(7);
-  term.Effect(4);
-  term.ShowLine("<Move>");
+  ShowHeading(game, "<Move>");
   game.TurnsLeft = game.Data().ReadPlayer(game.PlayerRec).turns_left();
   if (game.TurnsLeft < 1) {
     term.ShowLine("I'm sorry but you don't have any turns left.");

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "store/message_files.h"
-#include "store/random.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
@@ -22,32 +21,8 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kAlice = 2, kBob = 3;
-constexpr const char* kNewPlayer = " n\n";  // the pause after the banner, no instructions
-constexpr const char* kKnownPlayer = "  ";  // the pauses after the banner and the turns
 // Sol's neighbour 2 leads to sector 8, the first outside the Union.
 constexpr const char* kToSector8 = "M2\nM8\n";
-
-// The first seed whose rolls are these: {n, roll} pairs, drawn in order.
-std::string SeedFor(const std::vector<std::pair<int, int>>& rolls) {
-  for (unsigned long long seed = 1;; ++seed) {
-    SeededRandom random(seed);
-    if (std::all_of(rolls.begin(), rolls.end(), [&](auto r) { return random.Random(r.first) == r.second; })) {
-      return std::to_string(seed);
-    }
-  }
-}
-// Coin flips, each a roll of 1..2.
-std::vector<std::pair<int, int>> Flips(const std::vector<int>& flips) {
-  std::vector<std::pair<int, int>> rolls;
-  for (int f : flips) rolls.push_back({2, f});
-  return rolls;
-}
-std::vector<std::pair<int, int>> operator+(std::vector<std::pair<int, int>> a,
-                                           const std::vector<std::pair<int, int>>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 int Count(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -230,8 +205,8 @@ TEST_F(CombatE2e, ConqueringTheCabalBasePaysMakesTheNewsAndRestocksIt) {
   Guard(85, 2, -1);
   // Five against two: no shields (the dice do not make 7), then destroy,
   // lose, destroy. Against the new garrison the dice make 7.
-  const std::string seed = SeedFor(std::vector<std::pair<int, int>>{{6, 1}, {6, 1}} + Flips({1, 2, 1}) +
-                                   std::vector<std::pair<int, int>>{{6, 3}, {6, 4}});
+  const std::string seed = SeedFor(Rolls{{6, 1}, {6, 1}} + Flips({1, 2, 1}) +
+                                   Rolls{{6, 3}, {6, 4}});
   const Outcome run = Call(std::string(kKnownPlayer) + "A5\nA5\nQY", seed);
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = run.Lines();

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "store/data_file.h"
+#include "store/random.h"
 
 namespace dh::e2e {
 namespace fs = std::filesystem;
@@ -251,5 +252,25 @@ void GameDir::ChangeSector(int s, const std::function<void(SectorRecord&)>& chan
 }
 
 std::string GameDir::File(const std::string& name) const { return ReadFile(game_ / name); }
+
+Rolls Flips(const std::vector<int>& flips) {
+  Rolls rolls;
+  for (int f : flips) rolls.push_back({2, f});
+  return rolls;
+}
+
+Rolls operator+(Rolls a, const Rolls& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string SeedFor(const Rolls& rolls) {
+  for (unsigned long long seed = 1;; ++seed) {
+    SeededRandom random(seed);
+    bool all = true;
+    for (const auto& [n, roll] : rolls) all = all && random.Random(n) == roll;
+    if (all) return std::to_string(seed);
+  }
+}
 
 }  // namespace dh::e2e

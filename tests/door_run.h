@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/clock.h"
@@ -19,6 +20,21 @@ namespace dh::e2e {
 // idle time, no aliases, 60 minutes a call.
 inline constexpr const char* kStandardAnswers = "Y\nsecret\n\n70\nDHTOP10.TXT\n15\nN\n60\n";
 inline constexpr const char* kFirstDay = "2026-03-05 10:20:30";
+
+// The first two players' records, in the order they first call.
+inline constexpr int kAlice = 2, kBob = 3;
+// The keys of a new player's log-on: the pause after the banner, no instructions.
+inline constexpr const char* kNewPlayer = " n\n";
+// The keys of a known player's log-on: the pauses after the banner and the turns.
+inline constexpr const char* kKnownPlayer = "  ";
+
+// Rolls as {n, roll} pairs, a roll of 1..n each, drawn in order.
+using Rolls = std::vector<std::pair<int, int>>;
+// Coin flips (1 lost, 2 won), each a roll of 1..2.
+Rolls Flips(const std::vector<int>& flips);
+Rolls operator+(Rolls a, const Rolls& b);
+// The first DRIFTHAUL_SEED whose rolls are these.
+std::string SeedFor(const Rolls& rolls);
 
 struct Outcome {
   int status = -1;  // exit status; -1 when a signal ended the program

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "store/message_files.h"
-#include "store/random.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
@@ -20,23 +19,8 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr int kAlice = 2, kBob = 3;
 constexpr int kToday = 64;  // 5 March 2026 in a universe begun in 2026
 constexpr const char* kNextDay = "2026-03-06 09:00:00";
-// The keys of a new player's log-on: the pause after the banner, no instructions.
-constexpr const char* kNewPlayer = " n\n";
-// The keys of a known player's log-on: the pauses after the banner and the turns.
-constexpr const char* kKnownPlayer = "  ";
-
-// A seed whose first coin flips (1 lost, 2 won) are these.
-std::string SeedFor(const std::vector<int>& flips) {
-  for (unsigned long long seed = 1;; ++seed) {
-    SeededRandom random(seed);
-    bool all = true;
-    for (int f : flips) all = all && random.Random(2) == f;
-    if (all) return std::to_string(seed);
-  }
-}
 
 class GameE2e : public ::testing::Test {
  protected:
@@ -311,7 +295,7 @@ TEST_F(GameE2e, GamblingWinsLosesAndIsTaxed) {
   MakeAlice();
   // Won from 40,000 to 80,000: taxed at once, then the sector display.
   dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(40000); });
-  Outcome run = Call(std::string(kKnownPlayer) + "G40000\nQY", "Alice Smith", kFirstDay, SeedFor({2}));
+  Outcome run = Call(std::string(kKnownPlayer) + "G40000\nQY", "Alice Smith", kFirstDay, SeedFor(Flips({2})));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(InOrder(run.Lines(), {"<Gamble>", "You have [ 40000 ] credits.",
                                     "How much do you want to (gamble) at <double or nothing> (50-50 odds)",
@@ -324,7 +308,7 @@ TEST_F(GameE2e, GamblingWinsLosesAndIsTaxed) {
 
   // Half a credit won, too much refused, then all lost: nothing left to bet.
   dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(100); });
-  run = Call(std::string(kKnownPlayer) + "G.5\n1000\nG100.5\nQY", "Alice Smith", kFirstDay, SeedFor({2, 1}));
+  run = Call(std::string(kKnownPlayer) + "G.5\n1000\nG100.5\nQY", "Alice Smith", kFirstDay, SeedFor(Flips({2, 1})));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(InOrder(run.Lines(), {"You have [ 100 ] credits.", "[0] ? .5", "Flipping the coin......You won!",
                                     "You now have ( 100.5 ) credits.", "[0] ? 1000", "You're not that rich.",

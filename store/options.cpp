@@ -46,10 +46,14 @@ std::optional<AliasEntry> FindEntry(Match match) {
   return std::nullopt;
 }
 
-std::string Quoted(std::string value) {
+// A name as the file holds it: it cannot hold a double quote inside a
+// field, so each one is an apostrophe.
+std::string Stored(std::string value) {
   std::replace(value.begin(), value.end(), '"', '\'');
-  return '"' + value + '"';
+  return value;
 }
+
+std::string Quoted(const std::string& value) { return '"' + Stored(value) + '"'; }
 
 }  // namespace
 
@@ -68,7 +72,7 @@ Options ReadOptions() {
 }
 
 bool FindAlias(std::string& first, std::string& last) {
-  const std::string key = first + " " + last;
+  const std::string key = Stored(first + " " + last);
   const auto found = FindEntry([&](const AliasEntry& e) { return e.first + " " + e.last == key; });
   if (!found) return false;
   first = found->alias_first;
@@ -77,7 +81,7 @@ bool FindAlias(std::string& first, std::string& last) {
 }
 
 bool AliasTaken(const std::string& name) {
-  return FindEntry([&](const AliasEntry& e) { return e.alias_first + " " + e.alias_last == name; }).has_value();
+  return FindEntry([&](const AliasEntry& e) { return e.alias_first + " " + e.alias_last == Stored(name); }).has_value();
 }
 
 void AddAlias(const std::string& first, const std::string& last, const std::string& alias_first,

@@ -19,9 +19,11 @@ struct Options {
 Options ReadOptions();
 
 // On a match of the caller's board names replaces them by the alias names
-// and returns true; otherwise leaves them unchanged and returns false.
+// and returns true; otherwise leaves them unchanged and returns false. Names
+// are compared as AddAlias stores them (a double quote as an apostrophe).
 bool FindAlias(std::string& first, std::string& last);
-// True when some entry's alias first name, a blank and alias last name is name.
+// True when some entry's alias first name, a blank and alias last name is
+// name, compared as AddAlias stores it.
 bool AliasTaken(const std::string& name);
 // Appends one entry of four quoted fields. The file cannot hold a double
 // quote inside a field, so each one becomes an apostrophe.

@@ -88,6 +88,13 @@ TEST_F(AliasTest, NamesWithCommasBlanksAndQuotesKeepTheFileReadable) {
   EXPECT_EQ(first, "The 'Ace'");
   EXPECT_EQ(last, "Of Spades");
   EXPECT_TRUE(AliasTaken("The 'Ace' Of Spades"));
+  EXPECT_TRUE(AliasTaken("The \"Ace\" Of Spades"));
+  // A board name with a double quote finds the entry made for it.
+  AddAlias("Al \"Big\"", "Capone", "Al", "Capone");
+  first = "Al \"Big\"";
+  last = "Capone";
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "Al/Capone");
   // A hand-edited entry with blanks around its fields, and a blank line.
   AppendTextLines(kAliasFileName, {"", "  Bo , Diddley ,  Big , Bo  "});
   first = "Bo";

@@ -2,12 +2,8 @@
 // in a game directory of their own, with the clock fixed by DRIFTHAUL_NOW.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,20 +11,15 @@
 #include "DHINT/tables.h"
 #include "store/records.h"
 #include "store/test_dir.h"
+#include "tests/door_run.h"
 
 namespace dh {
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Outcome;
 
-constexpr const char* kNow = "2026-03-05 10:20:30";
-constexpr int kToday = 64;  // day number of 5 March 2026 in a universe of 2026
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+constexpr int kToday = 64;  // day number of e2e::kFirstDay, 5 March 2026, in a universe of 2026
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -49,14 +40,7 @@ class DhintTest : public testing::Test {
   void SetUp() override { fs::create_directory(game); }
 
   Outcome Initialise(const char* program, const std::string& answers) {
-    PutFile(work.path() / "answers", answers);
-    const std::string command = "cd '" + game.string() + "' && DRIFTHAUL_NOW='" + kNow + "' '" +
-                                DRIFTHAUL_BINARY_DIR + "/DHINT/" + program + "' < '../answers' > '../out' 2> '../err'";
-    const int raw = std::system(command.c_str());
-    Outcome run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = FileBytes(work.path() / "out");
-    run.err = FileBytes(work.path() / "err");
+    const Outcome run = e2e::RunProgram(game, work.path(), e2e::GameDir::Program(program), {}, answers, e2e::Call{});
     data_ = fs::is_regular_file(game / "DHDATA.DAT") ? FileBytes(game / "DHDATA.DAT") : "";
     return run;
   }

@@ -9,11 +9,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "store/data_file.h"
+#include "store/test_dir.h"
 #include "store/random.h"
 
 namespace dh::e2e {
@@ -21,13 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kWatchdogSeconds = 60;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void PutFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
@@ -145,17 +137,22 @@ std::string GameDir::Program(const std::string& name) {
   return std::string(DRIFTHAUL_BINARY_DIR) + "/" + folder + "/" + name;
 }
 
-Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                     const Call& call, const fs::path& start) {
-  PutFile(work_ / "input", input);
-  const pid_t pid = Spawn(start.empty() ? game_ : start, program, args, call, work_ / "input", work_ / "out", work_ / "err", -1);
+Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
+                   const std::vector<std::string>& args, const std::string& input, const Call& call) {
+  PutFile(scratch / "input", input);
+  const pid_t pid = Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1);
   int raw = 0;
   ::waitpid(pid, &raw, 0);
   Outcome o;
   o.status = StatusOf(raw);
-  o.out = ReadFile(work_ / "out");
-  o.err = ReadFile(work_ / "err");
+  o.out = FileBytes(scratch / "out");
+  o.err = FileBytes(scratch / "err");
   return o;
+}
+
+Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                     const Call& call, const fs::path& start) {
+  return RunProgram(start.empty() ? game_ : start, work_, program, args, input, call);
 }
 
 fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
@@ -218,8 +215,8 @@ Outcome GameDir::PlayOverSocket(const Call& call) {
   int raw = 0;
   ::waitpid(pid, &raw, 0);
   o.status = StatusOf(raw);
-  o.out += ReadFile(work_ / "out");
-  o.err = ReadFile(work_ / "err");
+  o.out += FileBytes(work_ / "out");
+  o.err = FileBytes(work_ / "err");
   return o;
 }
 
@@ -251,7 +248,7 @@ void GameDir::ChangeSector(int s, const std::function<void(SectorRecord&)>& chan
   });
 }
 
-std::string GameDir::File(const std::string& name) const { return ReadFile(game_ / name); }
+std::string GameDir::File(const std::string& name) const { return FileBytes(game_ / name); }
 
 Rolls Flips(const std::vector<int>& flips) {
   Rolls rolls;

@@ -62,6 +62,11 @@ int Find(const std::vector<std::string>& lines, const std::string& text, int fro
 // True when each text is a line, in this order (other lines may come between).
 bool InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts);
 
+// Runs program in dir with these arguments, standard input and the clock and
+// seed of the call; scratch holds the files of its input and output.
+Outcome RunProgram(const std::filesystem::path& dir, const std::filesystem::path& scratch, const std::string& program,
+                   const std::vector<std::string>& args, const std::string& input, const Call& call);
+
 class GameDir {
  public:
   // Makes the universe; throws when DHINT500 fails.

@@ -8,14 +8,6 @@
 
 namespace dh {
 
-std::string PrintableText(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c >= ' ' && c <= '~') out += c;
-  }
-  return out;
-}
-
 void SendRadio(Game& game, int to, int from, const std::string& text) {
   RadioFile radio(game.retry, game.clock);
   RecordFile::Guard guard(radio.file(), kRadioFileGuard);

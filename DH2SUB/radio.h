@@ -13,7 +13,5 @@ constexpr int kRadioFileGuard = 1;
 void SendRadio(Game& game, int to, int from, const std::string& text);
 // Shows and marks as read the player's waiting messages.
 void DeliverRadio(Game& game, int player);
-// The printable characters (blank to "~") of a text typed by a player.
-std::string PrintableText(const std::string& text);
 
 }  // namespace dh

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "testing/universe.h"
 

@@ -20,6 +20,32 @@ void RightJustify(std::string& text, int width) {
   if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
 }
 
+std::string PrintableText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c >= ' ' && c <= '~') out += c;
+  }
+  return out;
+}
+
+std::string WithoutEscapes(const std::string& text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x1b') {
+      kept += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7e)) ++i;
+    } else {
+      ++i;  // the one character after ESC (O of ESC O x is followed by x)
+      if (i < text.size() && text[i] == 'O') ++i;
+    }
+  }
+  return kept;
+}
+
 void PrintLine(Game& game, const std::string& text) {
   game.kit.block.KitOutput = text;
   game.kit.KitSendLine();

@@ -11,6 +11,11 @@ namespace dh {
 void Capitalise(std::string& text);
 // Blanks in front until the text is width characters long.
 void RightJustify(std::string& text, int width);
+// The printable characters (blank to "~") of a text typed by a player.
+std::string PrintableText(const std::string& text);
+// The text without its escape sequences (ESC [ ... final byte, ESC O x,
+// ESC x); other characters are kept.
+std::string WithoutEscapes(const std::string& text);
 // One line to the caller in the current colour and effects.
 void PrintLine(Game& game, const std::string& text);
 // A command's heading, such as "<Move>" or "<Quit>": colour 7 and the effect

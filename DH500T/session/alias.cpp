@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
@@ -13,22 +15,8 @@ constexpr std::size_t kMostFirstName = kTextWidth - 2;
 // dropped, and a double quote made the apostrophe that DHNAME.DAT keeps, so
 // that the name played under is the name found again at the next call.
 std::string StorableText(const std::string& typed) {
-  std::string kept;
-  for (std::size_t i = 0; i < typed.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(typed[i]);
-    if (c == 0x1b) {
-      if (i + 1 < typed.size() && typed[i + 1] == '[') {
-        i += 2;
-        while (i < typed.size() && !(typed[i] >= 0x40 && typed[i] <= 0x7e)) ++i;
-      } else {
-        ++i;  // the one character after ESC (O of ESC O x is followed by x)
-        if (i < typed.size() && typed[i] == 'O') ++i;
-      }
-      continue;
-    }
-    if (c < ' ' || c > '~') continue;
-    kept += c == '"' ? '\'' : static_cast<char>(c);
-  }
+  std::string kept = PrintableText(WithoutEscapes(typed));
+  std::replace(kept.begin(), kept.end(), '"', '\'');
   return kept;
 }
 

@@ -91,19 +91,24 @@ void ShowSector(Game& game) {
   }
   ShowOtherShips(game, sector);
   if (sector.fighters() != 0) ShowSectorFighters(game, sector);
-  term.Color(7);
-  term.ShowText("Warps lead to:");
+  ShowWarpList(game, "Warps lead to:", 7, 3);
+  term.Color(5);
+  term.NewLineFirst = 1;
+  term.ShowLine("You have [" + Num(game.TurnsLeft) + " ] turns left.");
+}
+
+void ShowWarpList(Game& game, const std::string& label, int label_color, int warp_color) {
+  Terminal& term = game.term;
+  term.Color(label_color);
+  term.ShowText(label);
   bool first = true;
   for (int i = 1; i <= 6; ++i) {
     if (game.WarpList[i] == 0) continue;
-    term.Color(3);
+    term.Color(warp_color);
     term.ShowText((first ? "" : ",") + Num(game.WarpList[i]));
     first = false;
   }
   term.ShowLine("");
-  term.Color(5);
-  term.NewLineFirst = 1;
-  term.ShowLine("You have [" + Num(game.TurnsLeft) + " ] turns left.");
 }
 
 void ShowShipInfo(Game& game) {

@@ -1,6 +1,8 @@
 #pragma once
 // The sector display and the ship information screen, shown from the command
 // prompt and from every activity that redisplays the caller's situation.
+#include <string>
+
 #include "DH2SUB/game.h"
 
 namespace dh {
@@ -9,6 +11,9 @@ namespace dh {
 // cloaking of each by 10), sector fighters, warps and turns left. Sets
 // CurrentSector and SectorRec from the caller's record.
 void ShowSector(Game& game);
+// The label in its colour, then the sector's warps in theirs, separated by
+// commas, and the end of the line.
+void ShowWarpList(Game& game, const std::string& label, int label_color, int warp_color);
 // The information screen of the caller's ship.
 void ShowShipInfo(Game& game);
 

@@ -5,7 +5,6 @@
 #include "DH2SUB/utility.h"
 #include "DH500T/combat/guarded_sector.h"
 #include "DH500T/session/session.h"
-#include "store/num.h"
 
 namespace dh {
 
@@ -17,16 +16,7 @@ EntryPoint MoveCommand(Game& game) {
     term.ShowLine("I'm sorry but you don't have any turns left.");
     return EntryPoint::CommandLoop;
   }
-  term.Color(2);
-  term.ShowText("Warps lead to: ");
-  bool first = true;
-  for (int i = 1; i <= 6; ++i) {
-    if (game.WarpList[i] == 0) continue;
-    term.Color(7);
-    term.ShowText((first ? "" : ",") + Num(game.WarpList[i]));
-    first = false;
-  }
-  term.ShowLine("");
+  ShowWarpList(game, "Warps lead to: ", 2, 7);
   term.Color(7);
   term.Effect(1);
   term.ShowText("To which sector? ");

@@ -255,8 +255,7 @@ std::string CreateDataFile(const Edition& edition, const UniverseTables& tables,
 
   c.Line();
   c.Line("Setting up messages to DH Sysop");
-  const DateTime now = clock.Now();
-  return TimeText(now) + " " + DateText(now) + edition.log_text;
+  return StampText(clock.Now()) + edition.log_text;
 }
 
 void CreateEventFile(Console& c, Clock& clock, RetryState& retry, Staging& staging) {

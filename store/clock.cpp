@@ -107,6 +107,8 @@ std::string DateText(const DateTime& t) {
   return buf;
 }
 
+std::string StampText(const DateTime& t) { return TimeText(t) + " " + DateText(t); }
+
 int DayNumber(const DateTime& today, int start_year) {
   static const int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   int y = today.year % 100;

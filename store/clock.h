@@ -54,6 +54,8 @@ std::unique_ptr<Clock> MakeClockFromEnvironment();
 // "hh:mm:ss" and "mm-dd-yyyy", as log lines show them.
 std::string TimeText(const DateTime& t);
 std::string DateText(const DateTime& t);
+// "hh:mm:ss mm-dd-yyyy", the start of a sysop log line.
+std::string StampText(const DateTime& t);
 
 // Day number counted from 1 January of start_year (two digits), day 1.
 int DayNumber(const DateTime& today, int start_year);

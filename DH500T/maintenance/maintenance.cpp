@@ -46,8 +46,7 @@ void AgePlayers(Game& game, int deletion_limit) {
 void RunMaintenance(Game& game) {
   game.MaintenanceRunning = 1;
   ShowHeading(game);
-  const DateTime now = game.clock.Now();
-  LogSysop(game, TimeText(now) + " " + DateText(now) + " Maintence program ran");
+  LogSysop(game, StampText(game.clock.Now()) + " Maintence program ran");
   CompressMessages(game);
 
   const GameSettings settings = game.Data().ReadSettings();

@@ -3,6 +3,7 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/ships.h"
 #include "DH500T/session/session.h"
+#include "store/clock.h"
 #include "store/message_files.h"
 #include "store/num.h"
 
@@ -162,7 +163,7 @@ EntryPoint NewPlayer(Game& game) {
     term.ShowLine("I'm sorry but the game is full.");
     term.ShowLine("Please leave a message for the Sysop so");
     term.ShowLine("he can save a space for you when one opens up.");
-    LogSysop(game, LogStamp(game) + " " + game.PlayerName + ": New player not allowed - game full.");
+    LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + ": New player not allowed - game full.");
     return EntryPoint::LeaveGame;
   }
   game.PlayerRec = r;
@@ -176,7 +177,7 @@ EntryPoint NewPlayer(Game& game) {
     game.MustLeave = 1;
     return EntryPoint::LeaveGame;
   }
-  LogSysop(game, LogStamp(game) + " " + game.PlayerName + "(" + Num(r) + "): New Player logged on");
+  LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): New Player logged on");
   OfferInstructions(game);
   game.TurnsLeft = game.Data().ReadPlayer(r).turns_left();
   return EntryPoint::EnterGame;
@@ -200,7 +201,7 @@ EntryPoint LogOn(Game& game) {
     game.PlayerRec = r;
     game.MyTeam = p.team();
     game.PlayerName = p.name();
-    LogSysop(game, LogStamp(game) + " " + game.PlayerName + "(" + Num(r) + "): Logged on");
+    LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): Logged on");
     return LogOnRules(game);
   }
   term.Color(2);

@@ -45,7 +45,5 @@ void OfferInstructions(Game& game);
 EntryPoint LogOn(Game& game);
 // Replaces the caller's names by an alias, chosen once and kept in DHNAME.DAT.
 void AliasDialogue(Game& game);
-// "hh:mm:ss mm-dd-yyyy", the start of the session's sysop log lines.
-std::string LogStamp(Game& game);
 
 }  // namespace dh

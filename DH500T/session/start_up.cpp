@@ -1,10 +1,10 @@
 #include <algorithm>
 
+#include "DH2SUB/events.h"
 #include "DH2SUB/typed_number.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/maintenance.h"
 #include "DH500T/session/session.h"
-#include "DH2SUB/events.h"
 #include "store/num.h"
 #include "store/text_file.h"
 
@@ -94,11 +94,6 @@ EntryPoint StartGame(Game& game) {
   term.ShowLine("");
   if (game.options.aliases == 1) AliasDialogue(game);
   return LogOn(game);
-}
-
-std::string LogStamp(Game& game) {
-  const DateTime now = game.clock.Now();
-  return TimeText(now) + " " + DateText(now);
 }
 
 }  // namespace dh

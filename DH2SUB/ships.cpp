@@ -8,8 +8,6 @@
 namespace dh {
 namespace {
 
-constexpr int kDeletedPlayer = -98;
-
 // Sectors guarded by the player lose their fighters.
 void ClearFightersOf(Game& game, int player) {
   DataFile& data = game.Data();

@@ -249,7 +249,7 @@ std::string CreateDataFile(const Edition& edition, const UniverseTables& tables,
   c.Line("Initializing the Cabal...");
   data.UpdateAs<SectorRecord>(P + kCabalBase, [](SectorRecord& sector) {
     sector.set_fighters(kCabalBaseFighters);
-    sector.set_fighter_owner(-1);
+    sector.set_fighter_owner(kCabal);
   });
   data.UpdateAs<SectorRecord>(P + 1, [](SectorRecord& sector) { sector.set_cabal_location(kCabalBase); });
 

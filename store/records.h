@@ -73,6 +73,11 @@ class GameSettings : public TypedRecord {
   static std::size_t Clip(int n) { return n < 0 ? 0 : n > kTextWidth ? kTextWidth : n; }
 };
 
+// Who did it, where a field names a player record (killed_by, fighter_owner,
+// an event's actor): these values stand for no player.
+inline constexpr int kCabal = -1;
+inline constexpr int kDeletedPlayer = -98;
+
 class PlayerRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;

@@ -227,7 +227,7 @@ EntryPoint ConquerCabalBase(Game& game) {
   term.ShowLine("Unfortunately, victory is fleeting...");
   game.Data().UpdateSector(kCabalBase, [](SectorRecord& r) {
     r.set_fighters(kBaseGarrison);
-    r.set_fighter_owner(-1);
+    r.set_fighter_owner(kCabal);
   });
   game.Data().UpdatePlayer(game.PlayerRec, [](PlayerRecord& r) { r.set_credits(r.credits() + kConquestReward); });
   LogNews(game, "Congratulations go to " + game.PlayerName + " who invaded the Cabal empire on " +

@@ -13,7 +13,6 @@
 namespace dh {
 namespace {
 
-constexpr int kCabal = -1;
 constexpr int kForceCap = 2000;
 constexpr int kGarrison = 1000;
 constexpr int kWeakBelow = 1500;

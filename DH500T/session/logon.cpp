@@ -10,8 +10,6 @@
 namespace dh {
 namespace {
 
-constexpr int kCabal = -1;
-constexpr int kDeletedPlayer = -98;
 constexpr int kShipToInitialise = -99;
 
 std::string TeamTag(const PlayerRecord& p) {

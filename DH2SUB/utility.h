@@ -27,6 +27,9 @@ void ShowDot(Game& game);
 void ShowFile(Game& game, const std::string& file_name);
 // (Re)opens DHDATA.DAT and reads its settings.
 void OpenDataFile(Game& game);
+// Sectors 1 to 7 around Sol, the Union: no fighters are stationed there and
+// no Cabal group rests there.
+inline bool InUnion(int sector) { return sector >= 1 && sector <= 7; }
 // Today's day number from the game's clock.
 int DayNumber(Game& game);
 

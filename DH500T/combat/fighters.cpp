@@ -8,7 +8,6 @@
 namespace dh {
 namespace {
 
-constexpr int kLastUnionSector = 7;  // no fighters may be stationed in sectors 1-7
 constexpr int kFleetLimit = 9999;
 
 }  // namespace
@@ -16,7 +15,7 @@ constexpr int kFleetLimit = 9999;
 EntryPoint DropTakeFighters(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Drop/Take Fighters>");
-  if (game.CurrentSector <= kLastUnionSector) {
+  if (InUnion(game.CurrentSector)) {
     term.ShowNotice("You can't leave fighters in the Union (sectors 1-7)");
     return EntryPoint::CommandLoop;
   }

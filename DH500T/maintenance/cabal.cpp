@@ -29,8 +29,6 @@ constexpr float kTopPlayerValue = 25000;
 constexpr int kFightersDestroyed = 1;  // event type
 constexpr std::array<int, 7> kFavouriteGoals = {0, 80, 81, 84, 82, 71, 86};
 
-bool InUnion(int sector) { return sector >= 1 && sector <= 7; }
-
 // A group lives while it stands somewhere with fighters.
 bool Exists(const CabalGroups& c, int g) { return c.location[g] != 0 && c.size[g] > 0; }
 

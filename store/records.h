@@ -77,6 +77,8 @@ class GameSettings : public TypedRecord {
 // an event's actor): these values stand for no player.
 inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
+// The sector of the Cabal's base.
+inline constexpr int kCabalBase = 85;
 
 class PlayerRecord : public TypedRecord {
  public:

@@ -4,8 +4,6 @@
 
 namespace dh {
 
-inline constexpr int kCabalBase = 85;
-
 // Pays the conqueror, restocks the base with Cabal fighters and tells the
 // news; the caller then meets the new garrison in Arrive.
 EntryPoint ConquerCabalBase(Game& game);

@@ -9,7 +9,6 @@
 
 namespace dh {
 
-constexpr int kCabalBase = 85;
 constexpr int kCabalReservoir = 83;
 
 // The group table of one run, indexed by group 1 ... 9.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH2SUB/game.h"
+#include "store/message_files.h"
 #include "store/text_file.h"
 
 namespace dh {
@@ -11,7 +12,8 @@ namespace dh {
 // Guard of DHPMSG.DAT, held by every change that spans its header and records.
 constexpr int kEventFileGuard = 1;
 
-// An event for recipient, merged into the newest one when it repeats.
+// An event (kFightersDestroyed, kGroundTroopsDestroyed) for recipient, merged
+// into the newest one when it repeats.
 void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, int type);
 // A line in the sysop log, unless the sysop switched it off.
 void LogSysop(Game& game, const std::string& text);

@@ -14,6 +14,10 @@ constexpr int kEventRecordSize = 10;
 constexpr int kRadioRecordSize = 80;
 constexpr int kRadioTextWidth = 74;
 
+// Event types.
+inline constexpr int kFightersDestroyed = 1;
+inline constexpr int kGroundTroopsDestroyed = 2;
+
 // In record 1: recipient = last_event, type = newest_event.
 struct EventMessage {
   int recipient = 0;

@@ -73,7 +73,7 @@ Outcome Attack(Game& game, int my_fighters, const SectorRecord& sector) {
     r.set_credits(r.credits() + static_cast<float>(bounty));
   });
   const int left = enemy_fighters - destroyed;
-  WriteEvent(game, destroyed, owner, game.PlayerRec, game.CurrentSector, 1);
+  WriteEvent(game, destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
   game.Data().UpdateSector(game.CurrentSector, [&](SectorRecord& r) {
     r.set_fighters(left < 1 ? 0 : left);
     if (left < 1) r.set_fighter_owner(0);

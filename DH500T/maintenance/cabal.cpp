@@ -26,7 +26,6 @@ constexpr int kAttackReservoir = 550;
 constexpr int kAttackLeast = 20, kAttackMost = 50;
 constexpr int kStrikeForce = 20;
 constexpr float kTopPlayerValue = 25000;
-constexpr int kFightersDestroyed = 1;  // event type
 constexpr std::array<int, 7> kFavouriteGoals = {0, 80, 81, 84, 82, 71, 86};
 
 // A group lives while it stands somewhere with fighters.

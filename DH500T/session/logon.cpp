@@ -31,9 +31,9 @@ void ReportEvent(Game& game, const EventMessage& m) {
     term.ShowLine("A deleted player destroyed" + Num(m.var_b) + " fighters.");
   } else if (m.var_a == kCabal) {
     term.ShowNotice("<The Cabal> destroyed [" + Num(m.var_b) + " ] fighters in sector [" + Num(m.var_c) + " ]");
-  } else if ((m.type == 1 || m.type == 2) && IsPlayer(game, m.var_a)) {
+  } else if ((m.type == kFightersDestroyed || m.type == kGroundTroopsDestroyed) && IsPlayer(game, m.var_a)) {
     const PlayerRecord actor = game.Data().ReadPlayer(m.var_a);
-    const char* what = m.type == 1 ? " ] of your fighters in sector [" : " ] of your ground troops in sector [";
+    const char* what = m.type == kFightersDestroyed ? " ] of your fighters in sector [" : " ] of your ground troops in sector [";
     term.ShowNotice("<" + actor.name() + ">" + TeamTag(actor) + " destroyed [" + Num(m.var_b) + what +
                     Num(m.var_c) + " ]");
   }

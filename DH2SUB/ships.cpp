@@ -21,9 +21,15 @@ void ClearFightersOf(Game& game, int player) {
   }
 }
 
-void FreeCell(PlayerRecord& cell) {
-  cell.set_occupant_player(0);
-  cell.set_occupant_next(0);
+// Frees a list cell and returns the cell that followed it.
+int FreeCell(DataFile& data, int cell) {
+  int next = 0;
+  data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
+    next = rec.occupant_next();
+    rec.set_occupant_player(0);
+    rec.set_occupant_next(0);
+  });
+  return next;
 }
 
 }  // namespace
@@ -65,11 +71,7 @@ void RemoveShip(Game& game, int player) {
   const int head = data.ReadSector(s).occupants();
   if (head == 0) return;
   if (data.ReadPlayer(head).occupant_player() == player) {
-    int next = 0;
-    data.UpdatePlayer(head, [&](PlayerRecord& cell) {
-      next = cell.occupant_next();
-      FreeCell(cell);
-    });
+    const int next = FreeCell(data, head);
     data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
     return;
   }
@@ -79,11 +81,7 @@ void RemoveShip(Game& game, int player) {
     const int c = data.ReadPlayer(prev).occupant_next();
     if (c == 0) return;
     if (data.ReadPlayer(c).occupant_player() == player) {
-      int next = 0;
-      data.UpdatePlayer(c, [&](PlayerRecord& cell) {
-        next = cell.occupant_next();
-        FreeCell(cell);
-      });
+      const int next = FreeCell(data, c);
       data.UpdatePlayer(prev, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
       return;
     }

@@ -168,7 +168,7 @@ std::string DeletePlayer(Game& game, int player) {
       EventMessage m = events.Read(r);
       const EventMessage old = m;
       if (m.recipient == player) m = EventMessage{0, 0, 0, 0, m.var_c};
-      if (m.type == 1 && m.var_a == player) m.var_a = kDeletedPlayer;
+      if (m.type == kFightersDestroyed && m.var_a == player) m.var_a = kDeletedPlayer;
       if (!(m == old)) events.Write(r, m);
     }
   }

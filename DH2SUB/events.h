@@ -9,9 +9,6 @@
 
 namespace dh {
 
-// Guard of DHPMSG.DAT, held by every change that spans its header and records.
-constexpr int kEventFileGuard = 1;
-
 // An event (kFightersDestroyed, kGroundTroopsDestroyed) for recipient, merged
 // into the newest one when it repeats.
 void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, int type);

@@ -6,9 +6,6 @@
 
 namespace dh {
 
-// Guard of DHRMSG.DAT, held by every change that spans its header and records.
-constexpr int kRadioFileGuard = 1;
-
 // Stores a message for to; text keeps its printable characters, at most 74.
 void SendRadio(Game& game, int to, int from, const std::string& text);
 // Shows and marks as read the player's waiting messages.

@@ -28,9 +28,7 @@ float ShipValue(const PlayerRecord& p) {
   if (p.killed_by() != 0) return 0;
   float v = static_cast<float>(p.fighters()) * 100;
   v += static_cast<float>(p.holds()) * 500;
-  v += static_cast<float>(p.ore()) * 10;
-  v += static_cast<float>(p.organics()) * 20;
-  v += static_cast<float>(p.equipment()) * 35;
+  for (const Commodity c : kTradeGoods) v += static_cast<float>(p.cargo(c)) * InfoOf(c).base_price;
   v += static_cast<float>(p.shields()) * 100;
   v += p.credits();
   return v;

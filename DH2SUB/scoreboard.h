@@ -7,9 +7,6 @@
 
 namespace dh {
 
-// Guard of DHDATA.DAT, held while the ranking fields are rewritten.
-constexpr int kRankingGuard = 102;
-
 // One position of the team ranking: team_index and team_value.
 struct TeamRank {
   int team = 0;

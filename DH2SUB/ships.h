@@ -6,9 +6,6 @@
 
 namespace dh {
 
-// Guard of DHDATA.DAT, held by every change of an occupant list.
-constexpr int kOccupantListGuard = 101;
-
 // Puts the player's ship first in the list of its sector. True = failed (no
 // free cell: logged and shown, nothing changed).
 bool PlaceShip(Game& game, int player);

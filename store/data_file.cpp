@@ -61,6 +61,17 @@ void DataFile::Update(int n, const std::function<void(RawRecord&)>& change) {
   });
 }
 
+void DataFile::UpdateBoth(int a, int b, const std::function<void(RawRecord&, RawRecord&)>& change) {
+  file_->UpdateBoth(a, b, [&](RecordFile::Bytes& bytes_a, RecordFile::Bytes& bytes_b) {
+    RawRecord ra, rb;
+    std::copy(bytes_a.begin(), bytes_a.end(), ra.bytes.begin());
+    std::copy(bytes_b.begin(), bytes_b.end(), rb.bytes.begin());
+    change(ra, rb);
+    std::copy(ra.bytes.begin(), ra.bytes.end(), bytes_a.begin());
+    std::copy(rb.bytes.begin(), rb.bytes.end(), bytes_b.begin());
+  });
+}
+
 GameSettings DataFile::ReadSettings() {
   settings_ = GameSettings(Read(1));
   map_ = RecordMap::From(settings_);

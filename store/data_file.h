@@ -46,6 +46,9 @@ class DataFile {
   RawRecord Read(int n);
   void Write(int n, const RawRecord& record);
   void Update(int n, const std::function<void(RawRecord&)>& change);
+  // Two different records changed under one lock each, held together: for a
+  // change that must move something from one record to another.
+  void UpdateBoth(int a, int b, const std::function<void(RawRecord&, RawRecord&)>& change);
 
   template <class R>
   R ReadAs(int n) {
@@ -57,6 +60,17 @@ class DataFile {
       R typed(raw);
       change(typed);
       raw = typed.raw;
+    });
+  }
+
+  template <class RA, class RB, class F>
+  void UpdateBothAs(int a, int b, F&& change) {
+    UpdateBoth(a, b, [&](RawRecord& raw_a, RawRecord& raw_b) {
+      RA typed_a(raw_a);
+      RB typed_b(raw_b);
+      change(typed_a, typed_b);
+      raw_a = typed_a.raw;
+      raw_b = typed_b.raw;
     });
   }
 
@@ -81,6 +95,14 @@ class DataFile {
   template <class F> void UpdatePort(int k, F&& f) { UpdateAs<PortRecord>(map_.Port(k), f); }
   template <class F> void UpdatePlanet(int k, F&& f) { UpdateAs<PlanetRecord>(map_.Planet(k), f); }
   template <class F> void UpdateTeam(int t, F&& f) { UpdateAs<TeamRecord>(map_.Team(t), f); }
+  // f(player, sector): a ship and the sector it stands in or guards.
+  template <class F> void UpdatePlayerAndSector(int p, int s, F&& f) {
+    UpdateBothAs<PlayerRecord, SectorRecord>(map_.Player(p), map_.Sector(s), f);
+  }
+  // f(a, b): two different players, such as an attacker and his target.
+  template <class F> void UpdateTwoPlayers(int a, int b, F&& f) {
+    UpdateBothAs<PlayerRecord, PlayerRecord>(map_.Player(a), map_.Player(b), f);
+  }
 
   RecordFile& file() { return *file_; }
 

@@ -102,7 +102,7 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
   }
   DataFile data(retry, clock);
   EXPECT_EQ(data.map().Port(1), 6);
-  data.UpdatePort(1, [](PortRecord& p) { p.set_amount_fraction(1, 42); });
+  data.UpdatePort(1, [](PortRecord& p) { p.set_amount_fraction(kOre, 42); });
   RawRecord expected = r;
   expected.SetInt(17, 42);
   EXPECT_EQ(data.Read(6), expected);

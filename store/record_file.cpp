@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "store/clock.h"
 
@@ -144,15 +147,55 @@ int RecordFile::Count() const {
   return static_cast<int>(st.st_size / record_size_);
 }
 
-RecordFile::Guard::Guard(RecordFile& file, int id, bool wait_forever)
-    : file_(file), offset_(kGuardBase + id) {
-  file_.LockRange(offset_, 1, Lock::kExclusive, wait_forever);
+void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change) {
+  if (a == b) throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(a) + " twice");
+  const long long offset_a = Offset(a, std::source_location::current());
+  const long long offset_b = Offset(b, std::source_location::current());
+  const long long first = std::min(offset_a, offset_b), second = std::max(offset_a, offset_b);
+  LockRange(first, record_size_, Lock::kExclusive);
+  try {
+    LockRange(second, record_size_, Lock::kExclusive);
+  } catch (...) {
+    TryLockRange(first, record_size_, Lock::kNone);
+    throw;
+  }
+  auto unlock = [&] {
+    TryLockRange(second, record_size_, Lock::kNone);
+    TryLockRange(first, record_size_, Lock::kNone);
+  };
+  try {
+    Bytes record_a = ReadAt(offset_a), record_b = ReadAt(offset_b);
+    change(record_a, record_b);
+    WriteAt(offset_a, record_a);
+    WriteAt(offset_b, record_b);
+  } catch (...) {
+    unlock();
+    throw;
+  }
+  unlock();
 }
 
-RecordFile::Guard::~Guard() { file_.TryLockRange(offset_, 1, Lock::kNone); }
+namespace {
 
-bool RecordFile::TryGuard(int id) { return TryLockRange(kGuardBase + id, 1, Lock::kExclusive); }
+// The guards this process holds, innermost last (for the order check).
+std::vector<Guard>& HeldGuards() {
+  static std::vector<Guard> held;
+  return held;
+}
 
-void RecordFile::ReleaseGuard(int id) { TryLockRange(kGuardBase + id, 1, Lock::kNone); }
+}  // namespace
+
+RecordFile::Guard::Guard(RecordFile& file, dh::Guard guard, bool wait_forever)
+    : file_(file), guard_(guard), offset_(kGuardBase + GuardByte(guard)) {
+  assert((HeldGuards().empty() || HeldGuards().back() < guard) && "guards taken out of their nesting order");
+  file_.LockRange(offset_, 1, Lock::kExclusive, wait_forever);
+  HeldGuards().push_back(guard);
+}
+
+RecordFile::Guard::~Guard() {
+  file_.TryLockRange(offset_, 1, Lock::kNone);
+  auto& held = HeldGuards();
+  held.erase(std::find(held.begin(), held.end(), guard_));
+}
 
 }  // namespace dh

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/fault.h"
+#include "store/guards.h"
 
 namespace dh {
 
@@ -30,25 +31,26 @@ class RecordFile {
   void Write(int n, const Bytes& record);
   // Reads, changes and writes record n under one exclusive lock.
   void Update(int n, const std::function<void(Bytes&)>& change);
+  // The same for two different records at once, locked in ascending order.
+  void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.
   int Count() const;
 
-  // An exclusive lock on a named guard, a byte far beyond the records, held
-  // while the object lives: for changes that span several records.
+  // An exclusive lock on a named guard (store/guards.h), held while the
+  // object lives: for changes that span several records. Debug builds check
+  // that guards are taken in their nesting order.
   class Guard {
    public:
-    Guard(RecordFile& file, int id, bool wait_forever = false);
+    Guard(RecordFile& file, dh::Guard guard, bool wait_forever = false);
     ~Guard();
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 
    private:
     RecordFile& file_;
+    dh::Guard guard_;
     long long offset_;
   };
-  // Tries a guard without waiting; true when this process now holds it.
-  bool TryGuard(int id);
-  void ReleaseGuard(int id);
 
   const std::string& path() const { return path_; }
   int record_size() const { return record_size_; }

@@ -50,10 +50,25 @@ const std::vector<FieldSlot>& SectorRecord::Slots() {
   return slots;
 }
 
-int PortRecord::FractionSlot(int c) {
+int PortRecord::FractionSlot(Commodity c) {
   static const int kSlots[] = {0, 17, 14, 15};
-  return kSlots[c];
+  return kSlots[TradeGood(c)];
 }
+
+namespace {
+
+// Slots of a planet's productivity, amount and fraction, by commodity 1-4.
+int PlanetSlot(Commodity c, int column) {
+  static const int kSlots[][3] = {{2, 5, 8}, {3, 6, 9}, {4, 7, 10}, {14, 15, 16}};
+  InfoOf(c);  // refuses what is no commodity
+  return kSlots[c - 1][column];
+}
+
+}  // namespace
+
+int PlanetRecord::ProductivitySlot(Commodity c) { return PlanetSlot(c, 0); }
+int PlanetRecord::AmountSlot(Commodity c) { return PlanetSlot(c, 1); }
+int PlanetRecord::FractionSlot(Commodity c) { return PlanetSlot(c, 2); }
 
 const std::vector<FieldSlot>& PortRecord::Slots() {
   static const std::vector<FieldSlot> slots = [] {
@@ -62,7 +77,7 @@ const std::vector<FieldSlot>& PortRecord::Slots() {
     static const char* kProd[] = {"", "productivity[1]", "productivity[2]", "productivity[3]"};
     static const char* kMax[] = {"", "max_change[1]", "max_change[2]", "max_change[3]"};
     static const char* kFrac[] = {"", "amount_fraction[1]", "amount_fraction[2]", "amount_fraction[3]"};
-    for (int c = 1; c <= 3; ++c) {
+    for (const Commodity c : kTradeGoods) {
       s.push_back({kAmount[c], IntOffset(2 + c), 2});
       s.push_back({kProd[c], IntOffset(5 + c), 2});
       s.push_back({kMax[c], IntOffset(8 + c), 2});
@@ -80,10 +95,10 @@ const std::vector<FieldSlot>& PlanetRecord::Slots() {
     static const char* kAmount[] = {"", "amount[1]", "amount[2]", "amount[3]", "amount[4]"};
     static const char* kFrac[] = {"", "amount_fraction[1]", "amount_fraction[2]", "amount_fraction[3]",
                                   "amount_fraction[4]"};
-    for (int c = 1; c <= 4; ++c) {
-      s.push_back({kProd[c], IntOffset(c == 4 ? 14 : 1 + c), 2});
-      s.push_back({kAmount[c], IntOffset(c == 4 ? 15 : 4 + c), 2});
-      s.push_back({kFrac[c], IntOffset(c == 4 ? 16 : 7 + c), 2});
+    for (const Commodity c : {kOre, kOrganics, kEquipment, kQuarks}) {
+      s.push_back({kProd[c], IntOffset(ProductivitySlot(c)), 2});
+      s.push_back({kAmount[c], IntOffset(AmountSlot(c)), 2});
+      s.push_back({kFrac[c], IntOffset(FractionSlot(c)), 2});
     }
     return s;
   }();
@@ -112,18 +127,18 @@ void SplitAmount(double value, int& whole, int& fraction) {
   fraction = static_cast<int>(std::floor((value - w) * 10000.0 + 0.5));
 }
 
-double PortRecord::stock(int c) const { return amount(c) + amount_fraction(c) / 10000.0; }
+double PortRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0; }
 
-void PortRecord::set_stock(int c, double value) {
+void PortRecord::set_stock(Commodity c, double value) {
   int whole = 0, fraction = 0;
   SplitAmount(value, whole, fraction);
   set_amount(c, whole);
   set_amount_fraction(c, fraction);
 }
 
-double PlanetRecord::stock(int c) const { return amount(c) + amount_fraction(c) / 10000.0; }
+double PlanetRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0; }
 
-void PlanetRecord::set_stock(int c, double value) {
+void PlanetRecord::set_stock(Commodity c, double value) {
   int whole = 0, fraction = 0;
   SplitAmount(value, whole, fraction);
   set_amount(c, whole);

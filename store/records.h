@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/commodity.h"
 #include "store/raw_record.h"
 
 namespace dh {
@@ -87,6 +88,11 @@ class PlayerRecord : public TypedRecord {
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
   bool empty() const { return name_length() == 0; }
+  // Units of a trade good carried (ore, organics or equipment).
+  int cargo(Commodity c) const { return raw.Int(7 + TradeGood(c)); }
+  void set_cargo(Commodity c, int v) { raw.SetInt(7 + TradeGood(c), v); }
+  // Holds that carry nothing.
+  int empty_holds() const { return holds() - ore() - organics() - equipment(); }
   static const std::vector<FieldSlot>& Slots();
 };
 
@@ -102,43 +108,51 @@ class SectorRecord : public TypedRecord {
   static const std::vector<FieldSlot>& Slots();
 };
 
-// Commodities: 1 ore, 2 organics, 3 equipment (planets add 4 quarks).
+// A port trades the three trade goods; its accessors refuse (throw
+// std::out_of_range) any other commodity.
 class PortRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;
   DH_PORT_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
-  int amount(int c) const { return raw.Int(2 + c); }
-  void set_amount(int c, int v) { raw.SetInt(2 + c, v); }
-  int productivity(int c) const { return raw.Int(5 + c); }
-  void set_productivity(int c, int v) { raw.SetInt(5 + c, v); }
-  int max_change(int c) const { return raw.Int(8 + c); }
-  void set_max_change(int c, int v) { raw.SetInt(8 + c, v); }
-  int amount_fraction(int c) const { return raw.Int(FractionSlot(c)); }
-  void set_amount_fraction(int c, int v) { raw.SetInt(FractionSlot(c), v); }
+  int amount(Commodity c) const { return raw.Int(2 + TradeGood(c)); }
+  void set_amount(Commodity c, int v) { raw.SetInt(2 + TradeGood(c), v); }
+  int productivity(Commodity c) const { return raw.Int(5 + TradeGood(c)); }
+  void set_productivity(Commodity c, int v) { raw.SetInt(5 + TradeGood(c), v); }
+  int max_change(Commodity c) const { return raw.Int(8 + TradeGood(c)); }
+  void set_max_change(Commodity c, int v) { raw.SetInt(8 + TradeGood(c), v); }
+  int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
+  void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
   // Stock as one number: amount + amount_fraction / 10000.
-  double stock(int c) const;
-  void set_stock(int c, double value);
-  static int FractionSlot(int c);
+  double stock(Commodity c) const;
+  void set_stock(Commodity c, double value);
+  static int FractionSlot(Commodity c);
   static const std::vector<FieldSlot>& Slots();
 };
 
+// A planet makes the three trade goods and quarks; its accessors refuse
+// (throw std::out_of_range) any other commodity.
 class PlanetRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;
   DH_PLANET_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
-  int productivity(int c) const { return raw.Int(c == 4 ? 14 : 1 + c); }
-  void set_productivity(int c, int v) { raw.SetInt(c == 4 ? 14 : 1 + c, v); }
-  int amount(int c) const { return raw.Int(c == 4 ? 15 : 4 + c); }
-  void set_amount(int c, int v) { raw.SetInt(c == 4 ? 15 : 4 + c, v); }
-  int amount_fraction(int c) const { return raw.Int(c == 4 ? 16 : 7 + c); }
-  void set_amount_fraction(int c, int v) { raw.SetInt(c == 4 ? 16 : 7 + c, v); }
-  double stock(int c) const;
-  void set_stock(int c, double value);
+  int productivity(Commodity c) const { return raw.Int(ProductivitySlot(c)); }
+  void set_productivity(Commodity c, int v) { raw.SetInt(ProductivitySlot(c), v); }
+  int amount(Commodity c) const { return raw.Int(AmountSlot(c)); }
+  void set_amount(Commodity c, int v) { raw.SetInt(AmountSlot(c), v); }
+  int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
+  void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
+  double stock(Commodity c) const;
+  void set_stock(Commodity c, double value);
   static const std::vector<FieldSlot>& Slots();
+
+ private:
+  static int ProductivitySlot(Commodity c);
+  static int AmountSlot(Commodity c);
+  static int FractionSlot(Commodity c);
 };
 
 class TeamRecord : public TypedRecord {

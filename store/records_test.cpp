@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,7 @@ std::string Indexed(const char* field, int c) {
 
 TEST(SlotMap, IndexedAccessorsWriteTheirListedSlots) {
   PortRecord port;
-  for (int c = 1; c <= 3; ++c) {
+  for (const Commodity c : kTradeGoods) {
     port.set_amount(c, 100 + c);
     port.set_productivity(c, 200 + c);
     port.set_max_change(c, -(30 + c));
@@ -127,7 +128,7 @@ TEST(SlotMap, IndexedAccessorsWriteTheirListedSlots) {
     EXPECT_EQ(SlotValue(port.raw, PortRecord::Slots(), Indexed("amount_fraction", c)), 400 + c);
   }
   PlanetRecord planet;
-  for (int c = 1; c <= 4; ++c) {
+  for (const Commodity c : {kOre, kOrganics, kEquipment, kQuarks}) {
     planet.set_productivity(c, 10 + c);
     planet.set_amount(c, 20 + c);
     planet.set_amount_fraction(c, 30 + c);
@@ -156,6 +157,30 @@ TEST(Records, TeamPasswordIsTheFourRawBytesOfSingleOne) {
   EXPECT_EQ(team.password(), std::string("Aq9\0", 4));
 }
 
+TEST(Records, CommoditiesOutsideTheirKindAreRefusedNotReadFromANeighbour) {
+  PortRecord port;
+  PlanetRecord planet;
+  PlayerRecord player;
+  for (const int bad : {0, 4, 5, -1}) {
+    const auto c = static_cast<Commodity>(bad);
+    EXPECT_THROW(port.amount(c), std::out_of_range) << bad;
+    EXPECT_THROW(port.set_amount_fraction(c, 1), std::out_of_range) << bad;
+    EXPECT_THROW(player.cargo(c), std::out_of_range) << bad;
+  }
+  EXPECT_THROW(planet.amount(static_cast<Commodity>(5)), std::out_of_range);
+  EXPECT_THROW(planet.amount_fraction(static_cast<Commodity>(0)), std::out_of_range);
+  EXPECT_NO_THROW(planet.amount(kQuarks));
+
+  player.set_cargo(kOre, 1);
+  player.set_cargo(kOrganics, 2);
+  player.set_cargo(kEquipment, 3);
+  player.set_holds(10);
+  EXPECT_EQ(player.ore(), 1);
+  EXPECT_EQ(player.organics(), 2);
+  EXPECT_EQ(player.equipment(), 3);
+  EXPECT_EQ(player.empty_holds(), 4);
+}
+
 TEST(Records, ChangingOneFieldKeepsEveryOtherByte) {
   std::mt19937 gen(42);
   RawRecord original;
@@ -165,7 +190,7 @@ TEST(Records, ChangingOneFieldKeepsEveryOtherByte) {
     void (*apply)(RawRecord&);
     std::vector<int> bytes;  // the bytes the change may touch
   } changes[] = {
-      {"ore fraction", [](RawRecord& r) { PortRecord p(r); p.set_amount_fraction(1, 1234); r = p.raw; }, {72, 73}},
+      {"ore fraction", [](RawRecord& r) { PortRecord p(r); p.set_amount_fraction(kOre, 1234); r = p.raw; }, {72, 73}},
       {"credits", [](RawRecord& r) { PlayerRecord p(r); p.set_credits(1e6f); r = p.raw; }, {84, 85, 86, 87}},
       {"ground troops", [](RawRecord& r) { PlayerRecord p(r); p.set_ground_troops(-5); r = p.raw; }, {88, 89}},
       {"team password", [](RawRecord& r) { TeamRecord t(r); t.set_password("abcd"); r = t.raw; }, {80, 81, 82, 83}},
@@ -237,16 +262,16 @@ TEST(Records, SplitAmounts) {
     EXPECT_EQ(fraction, c.fraction) << c.value;
   }
   PortRecord port;
-  port.set_amount(2, 12);
-  port.set_amount_fraction(2, 5000);
-  EXPECT_DOUBLE_EQ(port.stock(2), 12.5);
-  port.set_stock(1, 12.99996);
-  EXPECT_EQ(port.amount(1), 12);
-  EXPECT_EQ(port.amount_fraction(1), 10000);
+  port.set_amount(kOrganics, 12);
+  port.set_amount_fraction(kOrganics, 5000);
+  EXPECT_DOUBLE_EQ(port.stock(kOrganics), 12.5);
+  port.set_stock(kOre, 12.99996);
+  EXPECT_EQ(port.amount(kOre), 12);
+  EXPECT_EQ(port.amount_fraction(kOre), 10000);
   PlanetRecord planet;
-  planet.set_stock(4, 99.25);
-  EXPECT_EQ(planet.amount(4), 99);
-  EXPECT_EQ(planet.amount_fraction(4), 2500);
+  planet.set_stock(kQuarks, 99.25);
+  EXPECT_EQ(planet.amount(kQuarks), 99);
+  EXPECT_EQ(planet.amount_fraction(kQuarks), 2500);
 }
 
 }  // namespace

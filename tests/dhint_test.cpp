@@ -102,7 +102,7 @@ std::vector<RawRecord> ExpectedUniverse(const char* tables_text, int sectors, in
     port.set_name(row.name);
     port.set_port_class(row.port_class);
     port.set_last_update_day(kToday - 15);
-    for (int c = 1; c <= 3; ++c) {
+    for (const Commodity c : kTradeGoods) {
       port.set_productivity(c, row.productivity[c - 1]);
       port.set_max_change(c, row.max_change[c - 1]);
     }
@@ -242,8 +242,8 @@ TEST_F(DhintTest, CreatesTheWhole500SectorUniverse) {
   const PortRecord sirius(Record(571 + 4));
   EXPECT_EQ(sirius.name(), "Sirius");
   EXPECT_EQ(sirius.port_class(), 1);
-  EXPECT_EQ(sirius.productivity(3), 400);
-  EXPECT_EQ(sirius.max_change(1), -10);
+  EXPECT_EQ(sirius.productivity(kEquipment), 400);
+  EXPECT_EQ(sirius.max_change(kOre), -10);
   for (int k = 1; k <= 160; ++k) {
     const PortRecord port(Record(571 + k));
     ASSERT_EQ(port.last_update_day(), kToday - 15) << "port " << k;

@@ -4,9 +4,6 @@
 
 namespace dh {
 
-// Guard of DHDATA.DAT held for a whole maintenance run.
-constexpr int kMaintenanceGuard = 103;
-
 // True when last_maintenance_day lies before today's day number (the
 // settings are read again first).
 bool MaintenanceDue(Game& game);

@@ -1,0 +1,31 @@
+#pragma once
+// The named guards: locks on a byte far beyond the records of a file, for
+// changes that span several records. They nest only in the order listed: a
+// guard is taken only while every guard held stands above it here. Record
+// locks come after every guard, and two record locks held together are
+// taken in ascending record order (DataFile::UpdateBoth), so no two nodes
+// ever wait for each other.
+namespace dh {
+
+enum Guard : int {
+  kMaintenanceGuard,   // DHDATA.DAT: a whole maintenance run
+  kRankingGuard,       // DHDATA.DAT: the ranking fields being rewritten
+  kOccupantListGuard,  // DHDATA.DAT: any change of an occupant list
+  kEventFileGuard,     // DHPMSG.DAT: a change spanning its header and records
+  kRadioFileGuard,     // DHRMSG.DAT: a change spanning its header and records
+};
+
+// The byte each guard locks, counted from kGuardBase in its file. Every node
+// must agree on these.
+constexpr int GuardByte(Guard g) {
+  switch (g) {
+    case kMaintenanceGuard: return 103;
+    case kRankingGuard: return 102;
+    case kOccupantListGuard: return 101;
+    case kEventFileGuard: return 1;
+    case kRadioFileGuard: return 1;
+  }
+  return 0;
+}
+
+}  // namespace dh

@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     return OnRunTimeError(term, e);
   } catch (const CallEnded&) {
     return 0;
+  } catch (const ScriptedRollError& e) {
+    // DRIFTHAUL_ROLLS ran out or held a roll the game could not use.
+    std::cerr << "DH500T: DRIFTHAUL_ROLLS: " << e.what() << "\n";
+    return 2;
   }
   return 0;
 }

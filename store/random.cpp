@@ -16,26 +16,47 @@ ScriptedRandom::ScriptedRandom(std::initializer_list<int> rolls) {
 }
 
 double ScriptedRandom::Next() {
-  if (items_.empty()) throw std::logic_error("scripted random: no value left");
+  if (items_.empty()) throw ScriptedRollError("scripted random: no value left");
   auto item = items_.front();
-  if (!std::holds_alternative<Value>(item)) throw std::logic_error("scripted random: a roll where a value is drawn");
+  if (!std::holds_alternative<Value>(item)) throw ScriptedRollError("scripted random: a roll where a value is drawn");
   items_.pop_front();
   return std::get<Value>(item).r;
 }
 
 int ScriptedRandom::Random(int n) {
-  if (items_.empty()) throw std::logic_error("scripted random: no roll left for Random(" + std::to_string(n) + ")");
+  if (items_.empty()) throw ScriptedRollError("scripted random: no roll left for Random(" + std::to_string(n) + ")");
   auto item = items_.front();
   if (std::holds_alternative<Value>(item)) return RandomSource::Random(n);
   const int roll = std::get<int>(item);
   if (roll < 1 || roll > n) {
-    throw std::logic_error("scripted random: roll " + std::to_string(roll) + " outside 1.." + std::to_string(n));
+    throw ScriptedRollError("scripted random: roll " + std::to_string(roll) + " outside 1.." + std::to_string(n));
   }
   items_.pop_front();
   return roll;
 }
 
+namespace {
+
+// "3,1,2": whole numbers from 1, separated by commas.
+std::unique_ptr<RandomSource> RollsFrom(const std::string& list) {
+  auto rolls = std::make_unique<ScriptedRandom>();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const bool digits = !item.empty() && item.size() <= 9 && item.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoi(item) < 1) throw std::invalid_argument("DRIFTHAUL_ROLLS is not a list of rolls: " + list);
+    rolls->AddRoll(std::stoi(item));
+    if (comma == std::string::npos) return rolls;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<RandomSource> MakeRandomFromEnvironment() {
+  const char* list = std::getenv("DRIFTHAUL_ROLLS");
+  if (list != nullptr && *list != '\0') return RollsFrom(list);
   const char* seed = std::getenv("DRIFTHAUL_SEED");
   if (seed == nullptr || *seed == '\0') return std::make_unique<SeededRandom>(std::random_device{}());
   char* end = nullptr;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <variant>
 
 namespace dh {
@@ -26,8 +28,14 @@ class SeededRandom : public RandomSource {
   std::mt19937_64 engine_;
 };
 
+// A scripted roll that cannot be used: none left, or outside 1 ... n.
+struct ScriptedRollError : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
 // For tests: a list of rolls (whole numbers, the result of Random) and raw
-// values r, used in order. Running out, or a roll above n, is a test error.
+// values r, used in order. Running out, or a roll outside 1 ... n, throws
+// ScriptedRollError.
 class ScriptedRandom : public RandomSource {
  public:
   struct Value {
@@ -46,8 +54,10 @@ class ScriptedRandom : public RandomSource {
   std::deque<Item> items_;
 };
 
-// SeededRandom from DRIFTHAUL_SEED when set (a bad value throws
-// std::invalid_argument), else seeded from the system.
+// The dice of a run: the draws listed in DRIFTHAUL_ROLLS ("3,1,2", each a
+// whole number from 1) when set, else SeededRandom from DRIFTHAUL_SEED when
+// set, else seeded from the system. A bad value of either throws
+// std::invalid_argument.
 std::unique_ptr<RandomSource> MakeRandomFromEnvironment();
 
 }  // namespace dh

@@ -33,11 +33,11 @@ TEST(Random, IsTheIntegerPartOfRTimesNPlusOne) {
 TEST(Random, ScriptedRollsAndTheirMisuse) {
   ScriptedRandom random{3, 1};
   EXPECT_EQ(random.Random(6), 3);
-  EXPECT_THROW(random.Next(), std::logic_error);  // a roll where a value is drawn
+  EXPECT_THROW(random.Next(), ScriptedRollError);  // a roll where a value is drawn
   EXPECT_EQ(random.Random(1), 1);
-  EXPECT_THROW(random.Random(6), std::logic_error);  // none left
+  EXPECT_THROW(random.Random(6), ScriptedRollError);  // none left
   random.AddRoll(7);
-  EXPECT_THROW(random.Random(6), std::logic_error);  // above n
+  EXPECT_THROW(random.Random(6), ScriptedRollError);  // above n
 }
 
 TEST(Random, SeedFromTheEnvironment) {
@@ -51,6 +51,21 @@ TEST(Random, SeedFromTheEnvironment) {
   }
   ::unsetenv("DRIFTHAUL_SEED");
   EXPECT_NE(MakeRandomFromEnvironment(), nullptr);
+}
+
+TEST(Random, RollsFromTheEnvironment) {
+  ::setenv("DRIFTHAUL_SEED", "123", 1);
+  ::setenv("DRIFTHAUL_ROLLS", "3,1,12", 1);  // the rolls win over the seed
+  auto rolls = MakeRandomFromEnvironment();
+  EXPECT_EQ(rolls->Random(6), 3);
+  EXPECT_EQ(rolls->Random(2), 1);
+  EXPECT_THROW(rolls->Random(10), ScriptedRollError);  // 12 is outside 1..10
+  for (const char* bad : {"3,,1", "3,", ",3", "0", "-2", "2.5", "1 2", "x", "9999999999"}) {
+    ::setenv("DRIFTHAUL_ROLLS", bad, 1);
+    EXPECT_THROW(MakeRandomFromEnvironment(), std::invalid_argument) << bad;
+  }
+  ::unsetenv("DRIFTHAUL_ROLLS");
+  ::unsetenv("DRIFTHAUL_SEED");
 }
 
 }  // namespace

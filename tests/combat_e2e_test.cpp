@@ -2,7 +2,7 @@
 // and stationing fighters, on a universe made by DHINT500. The first call of
 // the day runs the maintenance (the Cabal moves), so every test arranges its
 // sectors after that call; later calls the same day roll nothing but the
-// battle's, retreat's and gamble's chances, which a seed search fixes.
+// battle's and retreat's chances, which DRIFTHAUL_ROLLS gives.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -32,17 +32,17 @@ class CombatE2e : public ::testing::Test {
  protected:
   GameDir dir;
 
-  Outcome Call(const std::string& keys, const std::string& seed = "1", const std::string& caller = "Alice Smith") {
+  Outcome Call(const std::string& keys, const std::string& rolls = "", const std::string& caller = "Alice Smith") {
     e2e::Call call;
     call.keys = keys;
     call.caller = caller;
-    call.seed = seed;
+    call.rolls = rolls;
     return dir.Play(call);
   }
   // The first call of the day: the maintenance runs, the player is made in
   // Sol and quits.
   void MakePlayer(const std::string& caller) {
-    const Outcome run = Call(std::string(kNewPlayer) + "QY", "1", caller);
+    const Outcome run = Call(std::string(kNewPlayer) + "QY", "", caller);
     ASSERT_EQ(run.status, 0) << run.err;
   }
   void Guard(int s, int fighters, int owner) {
@@ -91,7 +91,7 @@ TEST_F(CombatE2e, DestroyingEveryFighterOfAPlayerFreesTheSectorAndTellsHim) {
   ClearTheWay();
   Guard(8, 3, kBob);
   // Ten against three: destroy, lose, destroy, destroy.
-  const Outcome run = Call(std::string(kKnownPlayer) + kToSector8 + "A10\nQY", SeedFor(Flips({2, 1, 2, 2})));
+  const Outcome run = Call(std::string(kKnownPlayer) + kToSector8 + "A10\nQY", "2,1,2,2");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = run.Lines();
   EXPECT_TRUE(InOrder(lines, {"To which sector? 8", "Sector: 8", "Fighters in sector:",
@@ -113,7 +113,7 @@ TEST_F(CombatE2e, DestroyingEveryFighterOfAPlayerFreesTheSectorAndTellsHim) {
   EXPECT_EQ(dir.Sector(8).fighters(), 0);
   EXPECT_EQ(dir.Sector(8).fighter_owner(), 0);
 
-  const Outcome bob = Call(std::string(kKnownPlayer) + "QY", "1", "Bob Jones");
+  const Outcome bob = Call(std::string(kKnownPlayer) + "QY", "", "Bob Jones");
   ASSERT_EQ(bob.status, 0) << bob.err;
   EXPECT_TRUE(InOrder(bob.Lines(), {"The following happened to your fleet since your last time on:",
                                     "<Alice Smith> destroyed [ 3 ] of your fighters in sector [ 8 ]"}))
@@ -126,7 +126,7 @@ TEST_F(CombatE2e, CabalFightersPayABountyAndWaitForTheNextCallUnlessOneRetreats)
   Guard(8, 5, -1);
   // Two against five: destroy, destroy, lose, lose. Then quit, answered
   // with Enter (asked again) and no, then quit again with yes.
-  const Outcome run = Call(std::string(kKnownPlayer) + kToSector8 + "A2\nQ\rNQY", SeedFor(Flips({2, 2, 1, 1})));
+  const Outcome run = Call(std::string(kKnownPlayer) + kToSector8 + "A2\nQ\rNQY", "2,2,1,1");
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = run.Lines();
   EXPECT_TRUE(InOrder(lines, {"Fighters in sector: 5 (Cabal)", "Fighters: 20 / 5", "<Attack>",
@@ -173,7 +173,7 @@ TEST_F(CombatE2e, RetreatWithoutFightersEscapesOnceAndThenLosesTheShip) {
   Guard(9, 7, kAlice);  // her own garrison elsewhere vanishes with her ship
   SetAlice([](PlayerRecord& r) { r.set_fighters(0); });
   // The first retreat escapes to sector 2; back in sector 8 the second fails.
-  const Outcome run = Call(std::string(kKnownPlayer) + kToSector8 + "AR" + "M8\nR", SeedFor(Flips({1, 2})));
+  const Outcome run = Call(std::string(kKnownPlayer) + kToSector8 + "AR" + "M8\nR", "1,2");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = run.Lines();
   EXPECT_TRUE(InOrder(lines, {"Fighters: 0 / 5", "<Attack>", "You don't have any fighters!", "Fighters: 0 / 5",
@@ -205,9 +205,7 @@ TEST_F(CombatE2e, ConqueringTheCabalBasePaysMakesTheNewsAndRestocksIt) {
   Guard(85, 2, -1);
   // Five against two: no shields (the dice do not make 7), then destroy,
   // lose, destroy. Against the new garrison the dice make 7.
-  const std::string seed = SeedFor(Rolls{{6, 1}, {6, 1}} + Flips({1, 2, 1}) +
-                                   Rolls{{6, 3}, {6, 4}});
-  const Outcome run = Call(std::string(kKnownPlayer) + "A5\nA5\nQY", seed);
+  const Outcome run = Call(std::string(kKnownPlayer) + "A5\nA5\nQY", "1,1,1,2,1,3,4");
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = run.Lines();
   EXPECT_TRUE(InOrder(lines, {"Sector: 85", "Fighters in sector: 2 (Cabal)",

@@ -37,6 +37,11 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   if (::chdir(dir.c_str()) != 0) ::_exit(126);
   ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
   ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
+  if (call.rolls.empty()) {
+    ::unsetenv("DRIFTHAUL_ROLLS");
+  } else {
+    ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
+  }
   const int in = ::open(in_path.c_str(), O_RDONLY);
   const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -249,25 +254,5 @@ void GameDir::ChangeSector(int s, const std::function<void(SectorRecord&)>& chan
 }
 
 std::string GameDir::File(const std::string& name) const { return FileBytes(game_ / name); }
-
-Rolls Flips(const std::vector<int>& flips) {
-  Rolls rolls;
-  for (int f : flips) rolls.push_back({2, f});
-  return rolls;
-}
-
-Rolls operator+(Rolls a, const Rolls& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::string SeedFor(const Rolls& rolls) {
-  for (unsigned long long seed = 1;; ++seed) {
-    SeededRandom random(seed);
-    bool all = true;
-    for (const auto& [n, roll] : rolls) all = all && random.Random(n) == roll;
-    if (all) return std::to_string(seed);
-  }
-}
 
 }  // namespace dh::e2e

@@ -28,14 +28,6 @@ inline constexpr const char* kNewPlayer = " n\n";
 // The keys of a known player's log-on: the pauses after the banner and the turns.
 inline constexpr const char* kKnownPlayer = "  ";
 
-// Rolls as {n, roll} pairs, a roll of 1..n each, drawn in order.
-using Rolls = std::vector<std::pair<int, int>>;
-// Coin flips (1 lost, 2 won), each a roll of 1..2.
-Rolls Flips(const std::vector<int>& flips);
-Rolls operator+(Rolls a, const Rolls& b);
-// The first DRIFTHAUL_SEED whose rolls are these.
-std::string SeedFor(const Rolls& rolls);
-
 struct Outcome {
   int status = -1;  // exit status; -1 when a signal ended the program
   std::string out;  // the bytes sent to the caller
@@ -47,6 +39,7 @@ struct Call {
   std::string keys;                    // typed by the caller: a key is one byte, a line ends in "\n"
   std::string now = kFirstDay;         // DRIFTHAUL_NOW
   std::string seed = "1";              // DRIFTHAUL_SEED
+  std::string rolls;                   // DRIFTHAUL_ROLLS ("2,1,2"); empty: the seed's dice
   std::string caller = "Alice Smith";  // the user name of the drop file
   bool ansi = false;
   std::vector<std::string> options = {"--stdio"};  // before the drop file's name

@@ -1,6 +1,7 @@
 // Whole calls of the game program on a universe made by DHINT500: the caller
 // on standard input and output (and once on a socket), the clock fixed by
-// DRIFTHAUL_NOW and chance by DRIFTHAUL_SEED.
+// DRIFTHAUL_NOW and chance by DRIFTHAUL_SEED, or by DRIFTHAUL_ROLLS where a
+// test needs given draws.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,12 +28,12 @@ class GameE2e : public ::testing::Test {
   GameDir dir;
 
   Outcome Call(const std::string& keys, const std::string& caller = "Alice Smith",
-               const std::string& now = kFirstDay, const std::string& seed = "1") {
+               const std::string& now = kFirstDay, const std::string& rolls = "") {
     e2e::Call call;
     call.keys = keys;
     call.caller = caller;
     call.now = now;
-    call.seed = seed;
+    call.rolls = rolls;
     return dir.Play(call);
   }
   // Alice's first call, in which she only quits.
@@ -295,7 +296,7 @@ TEST_F(GameE2e, GamblingWinsLosesAndIsTaxed) {
   MakeAlice();
   // Won from 40,000 to 80,000: taxed at once, then the sector display.
   dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(40000); });
-  Outcome run = Call(std::string(kKnownPlayer) + "G40000\nQY", "Alice Smith", kFirstDay, SeedFor(Flips({2})));
+  Outcome run = Call(std::string(kKnownPlayer) + "G40000\nQY", "Alice Smith", kFirstDay, "2");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(InOrder(run.Lines(), {"<Gamble>", "You have [ 40000 ] credits.",
                                     "How much do you want to (gamble) at <double or nothing> (50-50 odds)",
@@ -308,7 +309,7 @@ TEST_F(GameE2e, GamblingWinsLosesAndIsTaxed) {
 
   // Half a credit won, too much refused, then all lost: nothing left to bet.
   dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(100); });
-  run = Call(std::string(kKnownPlayer) + "G.5\n1000\nG100.5\nQY", "Alice Smith", kFirstDay, SeedFor(Flips({2, 1})));
+  run = Call(std::string(kKnownPlayer) + "G.5\n1000\nG100.5\nQY", "Alice Smith", kFirstDay, "2,1");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(InOrder(run.Lines(), {"You have [ 100 ] credits.", "[0] ? .5", "Flipping the coin......You won!",
                                     "You now have ( 100.5 ) credits.", "[0] ? 1000", "You're not that rich.",
@@ -342,6 +343,12 @@ TEST_F(GameE2e, ExitStatusOfBadStartsAndFaults) {
   EXPECT_EQ(dir.Run(GameDir::Program("DH500T"), {"--stdio", "nothing/DOOR32.SYS"}, "", call).status, 2);
   call.seed = "many";
   EXPECT_EQ(dir.Play(call).status, 2);
+  call.seed = "1";
+  call.rolls = "2,x";
+  const Outcome bad_rolls = dir.Play(call);
+  EXPECT_EQ(bad_rolls.status, 2);
+  EXPECT_EQ(bad_rolls.out, "");  // before anything reaches the caller
+  EXPECT_THAT(bad_rolls.err, HasSubstr("DRIFTHAUL_ROLLS is not a list of rolls: 2,x"));
 
   // A game directory without its options file is a fatal fault for the caller.
   std::filesystem::remove(dir.path() / "DH5.DAT");
@@ -349,6 +356,21 @@ TEST_F(GameE2e, ExitStatusOfBadStartsAndFaults) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(InOrder(run.Lines(), {"File not found", "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii"}))
       << run.out;
+}
+
+TEST_F(GameE2e, ScriptedRollsThatRunOutOrDoNotFitEndTheCallWithStatusTwo) {
+  MakeAlice();
+  // One coin flip scripted, two bets made: the second has no roll left.
+  Outcome run = Call(std::string(kKnownPlayer) + "G5\n5\n", "Alice Smith", kFirstDay, "2");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("no roll left for Random(2)"));
+  EXPECT_THAT(run.Lines(), Contains("You now have ( 205 ) credits."));
+  EXPECT_EQ(dir.Player(kAlice).credits(), 205);
+  // A 3 where a coin is flipped.
+  run = Call(std::string(kKnownPlayer) + "G5\n", "Alice Smith", kFirstDay, "3");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_THAT(run.err, HasSubstr("roll 3 outside 1..2"));
+  EXPECT_EQ(dir.Player(kAlice).credits(), 205);
 }
 
 TEST_F(GameE2e, DirOptionChoosesTheGameDirectory) {

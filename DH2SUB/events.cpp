@@ -43,7 +43,7 @@ void LogSysop(Game& game, const std::string& text) {
 void LogNews(Game&, const std::string& text) { AppendTextLines(kNewsFileName, {"", text}); }
 
 void CompressMessages(Game& game) {
-  game.term.Color(5);
+  game.term.Color(kMagenta);
   PrintLine(game, "");
   PrintLine(game, "Compressing Message Base's");
   {

@@ -21,7 +21,7 @@ void SendRadio(Game& game, int to, int from, const std::string& text) {
 void DeliverRadio(Game& game, int player) {
   Terminal& term = game.term;
   PrintLine(game, "");
-  term.Color(2);
+  term.Color(kGreen);
   PrintLine(game, "Checking for Radio Messages sent to you.");
   // The guard is held only while the file is read and while a message is
   // marked, never while the caller's screen is written: a slow link must not
@@ -41,10 +41,10 @@ void DeliverRadio(Game& game, int player) {
   for (const auto& [r, m] : waiting) {
     PrintLine(game, "");
     const std::string sender = game.Data().ReadPlayer(m.from).name();
-    term.Color(7);
-    term.Effect(5);
+    term.Color(kWhite);
+    term.Effect(kBlink);
     PrintLine(game, "Message From " + sender + ":");
-    term.Color(7);
+    term.Color(kWhite);
     PrintLine(game, PrintableText(m.text));
     RecordFile::Guard guard(radio.file(), kRadioFileGuard);
     radio.Update(r, [&](RadioMessage& now) {
@@ -52,8 +52,8 @@ void DeliverRadio(Game& game, int player) {
     });
   }
   if (waiting.empty()) {
-    term.Color(7);
-    term.Effect(5);
+    term.Color(kWhite);
+    term.Effect(kBlink);
     PrintLine(game, "None Received.");
   }
 }

@@ -13,7 +13,7 @@ std::string TeamTag(const PlayerRecord& p) {
 void ShowOtherShips(Game& game, const SectorRecord& sector) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowText("Other Ships: ");
   bool shown = false;
   // A list never holds more cells than there are player records.
@@ -32,7 +32,7 @@ void ShowOtherShips(Game& game, const SectorRecord& sector) {
     });
     if (seen.cloaking() >= 10) continue;
     term.ShowLine("");
-    term.Color(2);
+    term.Color(kGreen);
     term.Bright();
     term.NewLineFirst = 1;
     term.ShowText("   " + seen.name() + TeamTag(seen) + " with [" + Num(seen.fighters()) + " ] fighters");
@@ -41,14 +41,14 @@ void ShowOtherShips(Game& game, const SectorRecord& sector) {
   if (shown) {
     term.ShowLine("");
   } else {
-    term.Color(7);
+    term.Color(kWhite);
     term.ShowLine("None");
   }
 }
 
 void ShowSectorFighters(Game& game, const SectorRecord& sector) {
   Terminal& term = game.term;
-  term.Color(2);
+  term.Color(kGreen);
   term.ShowText("Fighters in sector:");
   const std::string count = Num(sector.fighters());
   const int owner = sector.fighter_owner();
@@ -73,26 +73,26 @@ void ShowSector(Game& game) {
   game.SectorRec = data.ReadSector(game.CurrentSector);
   const SectorRecord& sector = game.SectorRec;
   term.ShowLine("");
-  term.Color(2);
+  term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));
   if (sector.port() != 0) {
     const PortRecord port = data.ReadPort(sector.port());
-    term.Color(1);
+    term.Color(kBlue);
     term.ShowText("Ports: ");
-    term.Color(6);
+    term.Color(kBrown);
     term.ShowLine(port.name() + ", class" + Num(port.port_class()));
   }
   if (sector.planet() != 0) {
     const PlanetRecord planet = data.ReadPlanet(sector.planet());
-    term.Color(5);
+    term.Color(kMagenta);
     term.ShowText("Planet: ");
-    term.Color(3);
+    term.Color(kCyan);
     term.ShowLine(planet.name());
   }
   ShowOtherShips(game, sector);
   if (sector.fighters() != 0) ShowSectorFighters(game, sector);
-  ShowWarpList(game, "Warps lead to:", 7, 3);
-  term.Color(5);
+  ShowWarpList(game, "Warps lead to:", kWhite, kCyan);
+  term.Color(kMagenta);
   term.NewLineFirst = 1;
   term.ShowLine("You have [" + Num(game.TurnsLeft) + " ] turns left.");
 }
@@ -115,7 +115,7 @@ void ShowShipInfo(Game& game) {
   Terminal& term = game.term;
   const PlayerRecord p = game.Data().ReadPlayer(game.PlayerRec);
   term.ShowLine("");
-  term.Color(2);
+  term.Color(kGreen);
   term.ShowText("Name: " + p.name());
   if (p.on_team() == 1) {
     term.NewLineFirst = 1;
@@ -123,26 +123,26 @@ void ShowShipInfo(Game& game) {
   } else {
     term.ShowLine("");
   }
-  term.Color(3);
+  term.Color(kCyan);
   term.ShowText("Sector:" + Num(p.sector()));
-  term.Color(6);
+  term.Color(kBrown);
   term.ShowLine("   Turns left: " + Num(p.turns_left()));
-  term.Color(5);
+  term.Color(kMagenta);
   term.ShowLine("Fighters:" + Num(p.fighters()));
-  term.Color(1);
+  term.Color(kBlue);
   term.ShowLine("Cargo Holds:" + Num(p.holds()));
   term.ShowLine("  Ore:" + Num(p.ore()) + "   Org:" + Num(p.organics()) + "   Eqp:" + Num(p.equipment()));
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowLine("Credits:" + Num(p.credits()) + " ");
-  term.Color(4);
+  term.Color(kRed);
   term.ShowLine("Ground Troops:" + Num(p.ground_troops()));
-  term.Color(5);
+  term.Color(kMagenta);
   term.ShowLine("** Power Levels **");
-  term.Color(2);
+  term.Color(kGreen);
   term.ShowText("  Quarks:" + Num(p.quarks()) + "   ");
-  term.Color(6);
+  term.Color(kBrown);
   term.ShowText("Cloaking:" + Num(p.cloaking()) + "   ");
-  term.Color(1);
+  term.Color(kBlue);
   term.ShowLine("Shields:" + Num(p.shields()));
 }
 

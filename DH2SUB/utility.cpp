@@ -52,13 +52,13 @@ void PrintLine(Game& game, const std::string& text) {
 }
 
 void ShowHeading(Game& game, const std::string& text, int effect) {
-  game.term.Color(7);
+  game.term.Color(kWhite);
   game.term.Effect(effect);
   game.term.ShowLine(text);
 }
 
 void ShowDot(Game& game) {
-  game.kit.block.TextColor = 7;
+  game.kit.block.TextColor = kWhite;
   game.kit.block.KitOutput = ".";
   game.kit.KitSendText();
 }

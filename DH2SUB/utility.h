@@ -20,7 +20,7 @@ std::string WithoutEscapes(const std::string& text);
 void PrintLine(Game& game, const std::string& text);
 // A command's heading, such as "<Move>" or "<Quit>": colour 7 and the effect
 // (4 underline unless said otherwise), then the line.
-void ShowHeading(Game& game, const std::string& text, int effect = 4);
+void ShowHeading(Game& game, const std::string& text, int effect = kUnderline);
 // A "." in colour 7 without a line end.
 void ShowDot(Game& game);
 // The file unchanged, then a pause.

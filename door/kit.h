@@ -7,6 +7,11 @@
 
 namespace dh {
 
+// PC text colours, as TextColor holds them.
+enum TextColour : int { kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kWhite };
+// ANSI attributes, as TextEffect holds them for the next line.
+enum TextEffect : int { kNoEffect = 0, kBold = 1, kUnderline = 4, kBlink = 5, kReverse = 7 };
+
 struct KitBlock {
   std::string KitOutput;
   std::string KitInput;

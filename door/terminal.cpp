@@ -17,7 +17,7 @@ void Terminal::ShowText() {
 }
 
 void Terminal::ShowNotice() {
-  kit.block.TextColor = 2;
+  kit.block.TextColor = kGreen;
   NewLineFirst = 1;
   ShowLine();
 }

@@ -27,7 +27,7 @@ EntryPoint DropTakeFighters(Game& game) {
   const int held = sector.fighters();
   const int aboard = game.Data().ReadPlayer(game.PlayerRec).fighters();
   term.ShowNotice("You have [" + Num(aboard + held) + " ] fighters available.");
-  term.Color(6);
+  term.Color(kBrown);
   term.ShowText("How many fighters do you want defending this sector? ");
   term.AskLine();
   if (term.LineText.size() > 4 || term.LineText.empty()) return EntryPoint::CommandLoop;
@@ -48,7 +48,7 @@ EntryPoint DropTakeFighters(Game& game) {
     r.set_fighter_owner(n > 0 ? game.PlayerRec : 0);
   });
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) { r.set_fighters(static_cast<int>(fleet)); });
-  term.Color(5);
+  term.Color(kMagenta);
   term.NewLineFirst = 1;
   term.ShowLine("Done.  You have [" + Num(fleet) + " ] fighters in your fleet.");
   return EntryPoint::CommandLoop;

@@ -83,7 +83,7 @@ Outcome Attack(Game& game, int my_fighters, const SectorRecord& sector) {
   term.ShowNotice("You destroyed [" + Num(destroyed) + " ] enemy fighters.");
   term.ShowLine("");
   if (cabal) {
-    term.Color(6);
+    term.Color(kBrown);
     term.NewLineFirst = 1;
     term.ShowLine("You just recieved (" + Num(bounty) + " ) credits for that.");
   }
@@ -124,11 +124,11 @@ Outcome Retreat(Game& game) {
   } else if (game.random.Random(2) == 1) {
     term.ShowLine("You escaped!");
   } else {
-    term.Color(1);
+    term.Color(kBlue);
     term.ShowLine("You didn't escape!");
     term.ShowLine("Your ship has been destroyed!");
     term.ShowLine("");
-    term.Color(1);
+    term.Color(kBlue);
     term.ShowLine("You will start over tomorrow with a new ship.");
     KillPlayer(game, 0, game.PlayerRec, game.PlayerRec);
     return EntryPoint::LeaveGame;
@@ -141,9 +141,9 @@ Outcome Retreat(Game& game) {
 Outcome Quit(Game& game) {
   Terminal& term = game.term;
   for (;;) {
-    ShowHeading(game, "<Quit>", 1);
-    term.Color(7);
-    term.Effect(5);
+    ShowHeading(game, "<Quit>", kBold);
+    term.Color(kWhite);
+    term.Effect(kBlink);
     term.ShowLine("Are you sure (Y/N)?  [N]");
     term.AskKey();
     if (term.LineText == "\r") continue;
@@ -154,7 +154,7 @@ Outcome Quit(Game& game) {
 
 void ShowHelp(Game& game) {
   Terminal& term = game.term;
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowLine("Help");
   term.ShowLine("");
   for (const char* line : {"A - <A>ttack", "D - re<D>isplay sector", "I - <I>nformation about your ship",
@@ -169,7 +169,7 @@ EntryPoint GuardedSectorMenu(Game& game) {
   Terminal& term = game.term;
   ShowSector(game);
   term.ShowLine("");
-  term.Color(6);
+  term.Color(kBrown);
   term.ShowLine("You have to destroy the fighters before you can enter this sector.");
   bool show_fighters = true;
   int my_fighters = 0;
@@ -181,7 +181,7 @@ EntryPoint GuardedSectorMenu(Game& game) {
       term.ShowLine("");
       term.ShowLine("Fighters:" + Num(my_fighters) + " /" + Num(sector.fighters()));
     }
-    term.Color(2);
+    term.Color(kGreen);
     term.NewLineFirst = 1;
     term.ShowLine("Option? (A,D,I,Q,R,?):  ");
     term.AskKey();
@@ -202,14 +202,14 @@ EntryPoint GuardedSectorMenu(Game& game) {
       case 'R': next = Retreat(game); break;
       case '?': ShowHelp(game); break;
       case '\r':
-        term.Color(6);
+        term.Color(kBrown);
         term.NewLineFirst = 1;
         term.ShowLine("? = <HELP>");
         show_fighters = false;
         break;
       default:
         term.ShowLine("");
-        term.Color(6);
+        term.Color(kBrown);
         term.NewLineFirst = 1;
         term.ShowLine("Invalid command. (? = HELP)");
     }
@@ -221,9 +221,9 @@ EntryPoint ConquerCabalBase(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
   term.ShowLine("");
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowLine("Congratulations!  You've defeated the cabal and gained 100,000 points!");
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowLine("Unfortunately, victory is fleeting...");
   game.Data().UpdateSector(kCabalBase, [](SectorRecord& r) {
     r.set_fighters(kBaseGarrison);

@@ -17,13 +17,13 @@ constexpr int kCloakingDecay = 10;
 void ShowHeading(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowLine("Drifthaul maintence program");
-  term.Color(2);
+  term.Color(kGreen);
   term.NewLineFirst = 1;
   term.ShowLine("Copyright (C) 2026 the Drifthaul developers");
   term.ShowLine("");
-  term.Color(6);
+  term.Color(kBrown);
   term.ShowLine("This program is run once per day.");
 }
 
@@ -52,7 +52,7 @@ void RunMaintenance(Game& game) {
   const GameSettings settings = game.Data().ReadSettings();
   game.term.ShowLine("");
   const int deletion_limit = DayNumber(game) - settings.days_until_deletion();
-  game.term.Color(2);
+  game.term.Color(kGreen);
   game.term.ShowLine("Deleting inactive players");
   AgePlayers(game, deletion_limit);
 

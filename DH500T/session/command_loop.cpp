@@ -18,8 +18,8 @@ void ShowHelp(Game& game) {
 
 EntryPoint Quit(Game& game) {
   Terminal& term = game.term;
-  ShowHeading(game, "<Quit>", 1);
-  term.Color(2);
+  ShowHeading(game, "<Quit>", kBold);
+  term.Color(kGreen);
   term.NewLineFirst = 1;
   term.ShowLine("Are you sure? (y/n) [N] ");
   term.AskKey();
@@ -27,7 +27,7 @@ EntryPoint Quit(Game& game) {
 }
 
 void InvalidCommand(Game& game) {
-  game.term.Color(6);
+  game.term.Color(kBrown);
   game.term.NewLineFirst = 1;
   game.term.ShowLine("Invalid command. (? = HELP)");
 }
@@ -37,7 +37,7 @@ void InvalidCommand(Game& game) {
 EntryPoint CommandLoop(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
-  term.Color(6);
+  term.Color(kBrown);
   term.NewLineFirst = 1;
   term.ShowLine("Command? (? = HELP) ");
   term.AskKey();

@@ -47,7 +47,7 @@ EntryPoint LeaveGame(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
   term.ShowLine("");
-  term.Color(7);
+  term.Color(kWhite);
   term.ShowLine("Ranking top 10 players...");
   WriteScoreboard(game, game.options.scoreboard_file);
   game.kit.KitLeave();
@@ -56,14 +56,14 @@ EntryPoint LeaveGame(Game& game) {
 
 void OfferInstructions(Game& game) {
   Terminal& term = game.term;
-  term.Color(2);
+  term.Color(kGreen);
   term.NewLineFirst = 1;
   term.ShowText("Do you want instructions (y/n) [N] ? ");
   term.AskLine();
   if (term.LineText.empty() || term.LineText[0] == 'n' || term.LineText[0] == 'N') return;
   int counter = 1;
   for (const std::string& line : ReadTextLines(kInstructionsName)) {
-    term.Color(2);
+    term.Color(kGreen);
     term.ShowLine(line);
     if (++counter <= kPageLines) continue;
     game.kit.KitPagePause();

@@ -21,7 +21,7 @@ EntryPoint GambleCommand(Game& game) {
       return ShowSectorAndPrompt(game);
     }
     term.ShowNotice("How much do you want to (gamble) at <double or nothing> (50-50 odds)");
-    term.Color(2);
+    term.Color(kGreen);
     term.NewLineFirst = 1;
     term.ShowText("[0] ? ");
     term.AskLine();
@@ -32,8 +32,8 @@ EntryPoint GambleCommand(Game& game) {
       term.ShowLine("You're not that rich.");
       return ShowSectorAndPrompt(game);
     }
-    term.Color(7);
-    term.Effect(5);
+    term.Color(kWhite);
+    term.Effect(kBlink);
     term.ShowText("Flipping the coin...");
     game.clock.Sleep(1);
     const bool won = game.random.Random(2) == 2;

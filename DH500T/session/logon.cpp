@@ -44,7 +44,7 @@ void ReportEvent(Game& game, const EventMessage& m) {
 void ReportEvents(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
-  term.Color(5);
+  term.Color(kMagenta);
   term.ShowLine("The following happened to your fleet since your last time on:");
   term.ShowLine("");
   std::vector<EventMessage> taken;
@@ -62,8 +62,8 @@ void ReportEvents(Game& game) {
   }
   for (const EventMessage& m : taken) ReportEvent(game, m);
   if (taken.empty()) {
-    term.Color(7);
-    term.Effect(1);
+    term.Color(kWhite);
+    term.Effect(kBold);
     term.ShowLine("Nothing");
   }
 }
@@ -74,12 +74,12 @@ EntryPoint NewShip(Game& game, int killer) {
   if (killer == kDeletedPlayer) {
     term.ShowLine("You have been killed by a deleted player.");
   } else if (killer == kCabal) {
-    term.Color(5);
+    term.Color(kMagenta);
     term.NewLineFirst = 1;
     term.ShowLine("You have been killed by the <Cabal!>");
   } else if (killer == game.PlayerRec) {
     term.ShowLine("");
-    term.Color(1);
+    term.Color(kBlue);
     term.ShowLine("You managed to kill yourself on your last time on.");
   } else if (IsPlayer(game, killer)) {
     term.ShowNotice("<" + game.Data().ReadPlayer(killer).name() + "> destroyed your ship!");
@@ -154,7 +154,7 @@ int ClaimPlayerRecord(Game& game) {
 EntryPoint NewPlayer(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
-  term.Color(5);
+  term.Color(kMagenta);
   term.ShowLine("Entering a new player...");
   const int r = ClaimPlayerRecord(game);
   if (r == 0) {
@@ -191,7 +191,7 @@ EntryPoint LogOn(Game& game) {
   game.PlayerName = (b.CallerFirstName + " " + b.CallerLastName).substr(0, kTextWidth);
   term.NewLineFirst = 1;
   term.ShowLine("<Welcome " + game.PlayerName + "!>");
-  term.Color(1);
+  term.Color(kBlue);
   term.ShowLine("Searching my records for your name.");
   for (int r = 2; r <= game.Map().P; ++r) {
     const PlayerRecord p = game.Data().ReadPlayer(r);
@@ -202,7 +202,7 @@ EntryPoint LogOn(Game& game) {
     LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): Logged on");
     return LogOnRules(game);
   }
-  term.Color(2);
+  term.Color(kGreen);
   term.ShowLine("I can't find your record, so I am assuming you are a new player.");
   return NewPlayer(game);
 }

@@ -16,9 +16,9 @@ EntryPoint MoveCommand(Game& game) {
     term.ShowLine("I'm sorry but you don't have any turns left.");
     return EntryPoint::CommandLoop;
   }
-  ShowWarpList(game, "Warps lead to: ", 2, 7);
-  term.Color(7);
-  term.Effect(1);
+  ShowWarpList(game, "Warps lead to: ", kGreen, kWhite);
+  term.Color(kWhite);
+  term.Effect(kBold);
   term.ShowText("To which sector? ");
   term.AskLine();
   const double to = DecimalValue(term.LineText);
@@ -27,7 +27,7 @@ EntryPoint MoveCommand(Game& game) {
   for (int i = 1; i <= 6; ++i) neighbour = neighbour || game.WarpList[i] == to;
   if (!neighbour) {
     term.ShowLine("");
-    term.Color(7);
+    term.Color(kWhite);
     term.Bright();
     term.ShowLine("You can't get there from here.");
     return EntryPoint::CommandLoop;

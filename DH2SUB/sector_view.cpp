@@ -1,5 +1,6 @@
 #include "DH2SUB/sector_view.h"
 
+#include "DH2SUB/ships.h"
 #include "store/num.h"
 
 namespace dh {
@@ -16,12 +17,8 @@ void ShowOtherShips(Game& game, const SectorRecord& sector) {
   term.Color(kWhite);
   term.ShowText("Other Ships: ");
   bool shown = false;
-  // A list never holds more cells than there are player records.
-  int steps = data.map().players();
-  for (int cell = sector.occupants(); cell != 0 && steps-- > 0;) {
-    const PlayerRecord node = data.ReadPlayer(cell);
-    const int other = node.occupant_player();
-    cell = node.occupant_next();
+  for (const OccupantCell& c : ReadOccupants(data, sector.occupants()).cells) {
+    const int other = c.player;
     if (other == game.PlayerRec || other == 0) continue;
     // The ship as it was seen; the screen is written after its record is
     // free again, so a slow caller never keeps another node waiting.

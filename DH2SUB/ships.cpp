@@ -34,6 +34,20 @@ int FreeCell(DataFile& data, int cell) {
 
 }  // namespace
 
+OccupantList ReadOccupants(DataFile& data, int head) {
+  OccupantList list;
+  for (int cell = head; cell != 0;) {
+    if (static_cast<int>(list.cells.size()) == data.map().players()) {
+      list.cut = true;
+      break;
+    }
+    const PlayerRecord node = data.ReadPlayer(cell);
+    list.cells.push_back({cell, node.occupant_player()});
+    cell = node.occupant_next();
+  }
+  return list;
+}
+
 bool PlaceShip(Game& game, int player) {
   DataFile& data = game.Data();
   {
@@ -68,26 +82,18 @@ void RemoveShip(Game& game, int player) {
   RecordFile::Guard guard(data.file(), kOccupantListGuard);
   const int s = data.ReadPlayer(player).sector();
   if (s == 0) return;
-  const int head = data.ReadSector(s).occupants();
-  if (head == 0) return;
-  if (data.ReadPlayer(head).occupant_player() == player) {
-    const int next = FreeCell(data, head);
-    data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
+  const OccupantList list = ReadOccupants(data, data.ReadSector(s).occupants());
+  for (std::size_t i = 0; i < list.cells.size(); ++i) {
+    if (list.cells[i].player != player) continue;
+    const int next = FreeCell(data, list.cells[i].cell);
+    if (i == 0) {
+      data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
+    } else {
+      data.UpdatePlayer(list.cells[i - 1].cell, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
+    }
     return;
   }
-  // No list holds more cells than there are player records.
-  int prev = head;
-  for (int steps = data.map().players(); steps > 0; --steps) {
-    const int c = data.ReadPlayer(prev).occupant_next();
-    if (c == 0) return;
-    if (data.ReadPlayer(c).occupant_player() == player) {
-      const int next = FreeCell(data, c);
-      data.UpdatePlayer(prev, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
-      return;
-    }
-    prev = c;
-  }
-  throw RunTimeError(kBadRecordNumber, "occupant list of sector " + std::to_string(s) + " loops");
+  if (list.cut) throw RunTimeError(kBadRecordNumber, "occupant list of sector " + std::to_string(s) + " loops");
 }
 
 void KillPlayer(Game& game, int quiet, int victim, int killer) {

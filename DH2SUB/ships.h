@@ -1,10 +1,29 @@
 #pragma once
 // Ships in sectors (the occupant lists), deaths, new ships and deletions.
 #include <string>
+#include <vector>
 
 #include "DH2SUB/game.h"
 
 namespace dh {
+
+// One cell of a sector's occupant list: the player record lent as the cell,
+// and the ship it stands for.
+struct OccupantCell {
+  int cell = 0;
+  int player = 0;
+};
+
+// A sector's occupant list as stored now, from its head.
+struct OccupantList {
+  std::vector<OccupantCell> cells;
+  // The walk stopped before the end: the list held more cells than there
+  // are player records, so it loops.
+  bool cut = false;
+};
+// Walks the list that starts at head (a sector's `occupants`). A cell that
+// is no player record is error 63 (Bad record number).
+OccupantList ReadOccupants(DataFile& data, int head);
 
 // Puts the player's ship first in the list of its sector. True = failed (no
 // free cell: logged and shown, nothing changed).

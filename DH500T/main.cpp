@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "DH2SUB/game.h"
-#include "DH500T/session/session.h"
+#include "DH500T/driver.h"
 #include "door/connect.h"
 #include "door/run_time_error.h"
 

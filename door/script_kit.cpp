@@ -27,7 +27,13 @@ void ScriptKit::KitSendLine() { Send(true); }
 void ScriptKit::KitSendText() { Send(false); }
 
 std::string ScriptKit::Next() {
+  while (!meanwhile_.empty() && meanwhile_.front().first <= taken_) {
+    auto action = std::move(meanwhile_.front().second);
+    meanwhile_.pop_front();
+    action();
+  }
   if (input_.empty()) throw CallEnded{"end of script"};
+  ++taken_;
   std::string a = input_.front();
   input_.pop_front();
   return a;

@@ -2,6 +2,8 @@
 // A kit for tests: the caller's keys and lines come from a script, and what
 // the game sends is kept as a transcript with its colours and effects.
 #include <deque>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ class ScriptKit : public Kit {
   void Type(std::initializer_list<std::string> answers) {
     for (const auto& a : answers) input_.push_back(a);
   }
+  // Something another node does while the caller reads the prompt: run when
+  // the game next waits for an answer, before that answer is taken.
+  void Meanwhile(std::function<void()> action) { meanwhile_.push_back({taken_ + input_.size(), std::move(action)}); }
   std::size_t unread() const { return input_.size(); }
 
   std::vector<Piece> pieces;
@@ -71,6 +76,9 @@ class ScriptKit : public Kit {
   std::string Next();
   Clock& clock_;
   std::deque<std::string> input_;
+  std::size_t taken_ = 0;  // answers taken so far
+  // Actions and the number of answers typed before each was queued.
+  std::deque<std::pair<std::size_t, std::function<void()>>> meanwhile_;
 };
 
 }  // namespace dh

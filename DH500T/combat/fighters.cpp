@@ -1,14 +1,14 @@
-#include <cmath>
-
-#include "DH2SUB/typed_number.h"
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/utility.h"
-#include "DH500T/session/entry.h"
+#include "DH500T/combat/combat.h"
 #include "store/num.h"
 
 namespace dh {
 namespace {
 
 constexpr int kFleetLimit = 9999;
+
+enum class Refused { kNo, kForeignFighters, kNotEnough, kFleetTooBig };
 
 }  // namespace
 
@@ -24,30 +24,48 @@ EntryPoint DropTakeFighters(Game& game) {
     term.ShowLine("There are already fighters in this sector!");
     return EntryPoint::CommandLoop;
   }
-  const int held = sector.fighters();
   const int aboard = game.Data().ReadPlayer(game.PlayerRec).fighters();
-  term.ShowNotice("You have [" + Num(aboard + held) + " ] fighters available.");
-  term.Color(kBrown);
-  term.ShowText("How many fighters do you want defending this sector? ");
-  term.AskLine();
-  if (term.LineText.size() > 4 || term.LineText.empty()) return EntryPoint::CommandLoop;
-  const double stationed = std::floor(DecimalValue(term.LineText));
-  if (stationed < 0) return EntryPoint::CommandLoop;
-  const double fleet = aboard - stationed + held;
-  if (fleet < 0) {
-    term.ShowLine("You don't have that many ships available");
-    return EntryPoint::CommandLoop;
-  }
-  if (fleet > kFleetLimit) {
-    term.ShowLine("Too many ships in your fleet!  You are limited to 9999");
-    return EntryPoint::CommandLoop;
-  }
-  const int n = static_cast<int>(stationed);
-  game.Data().UpdateSector(game.CurrentSector, [&](SectorRecord& r) {
-    r.set_fighters(n);
-    r.set_fighter_owner(n > 0 ? game.PlayerRec : 0);
+  term.ShowNotice("You have [" + Num(aboard + sector.fighters()) + " ] fighters available.");
+  const std::optional<double> typed =
+      AskNumber(game, {.text = "How many fighters do you want defending this sector? ", .colour = kBrown},
+                {.longest = 4, .whole = true, .lowest = 0});
+  if (!typed) return EntryPoint::CommandLoop;
+  const int stationed = static_cast<int>(*typed);
+
+  // The fleet and the garrison are pooled as they are stored now: another
+  // node may have fought the garrison or the ship since they were shown.
+  Refused refused = Refused::kNo;
+  int fleet = 0;
+  game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& here) {
+    if (here.fighter_owner() != game.PlayerRec && here.fighters() > 0) {
+      refused = Refused::kForeignFighters;
+      return;
+    }
+    const int pooled = me.fighters() - stationed + here.fighters();
+    if (pooled < 0) {
+      refused = Refused::kNotEnough;
+    } else if (pooled > kFleetLimit) {
+      refused = Refused::kFleetTooBig;
+    } else {
+      here.set_fighters(stationed);
+      here.set_fighter_owner(stationed > 0 ? game.PlayerRec : 0);
+      me.set_fighters(pooled);
+      fleet = pooled;
+    }
   });
-  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) { r.set_fighters(static_cast<int>(fleet)); });
+  switch (refused) {
+    case Refused::kForeignFighters:
+      term.ShowLine("There are already fighters in this sector!");
+      return EntryPoint::CommandLoop;
+    case Refused::kNotEnough:
+      term.ShowLine("You don't have that many ships available");
+      return EntryPoint::CommandLoop;
+    case Refused::kFleetTooBig:
+      term.ShowLine("Too many ships in your fleet!  You are limited to 9999");
+      return EntryPoint::CommandLoop;
+    case Refused::kNo:
+      break;
+  }
   term.Color(kMagenta);
   term.NewLineFirst = 1;
   term.ShowLine("Done.  You have [" + Num(fleet) + " ] fighters in your fleet.");

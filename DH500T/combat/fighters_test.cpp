@@ -1,5 +1,5 @@
+#include "DH500T/combat/combat.h"
 #include "DH500T/combat/combat_fixture.h"
-#include "DH500T/session/entry.h"
 
 namespace dh::testing {
 namespace {
@@ -103,6 +103,40 @@ TEST_F(FightersTest, OthersFightersBlockTheCommand) {
   }
   EXPECT_EQ(Count("There are already fighters in this sector!"), 2);
   EXPECT_EQ(u.kit.unread(), 0u);
+}
+
+// Another node changes the garrison or the ship while the caller is asked:
+// the answer is applied to the records as stored then, or refused.
+TEST_F(FightersTest, ChangesMadeWhileTheCallerChoosesAreKept) {
+  const struct {
+    const char* what;
+    int garrison_before, garrison_meanwhile, owner_meanwhile, aboard_meanwhile;
+    const char* typed;
+    const char* refusal;  // nullptr: done
+    int aboard_after, garrison_after, owner_after;
+  } cases[] = {
+      {"a strike cut the garrison from 10 to 4; all taken back", 10, 4, kAlice, 10, "0", nullptr, 14, 0, 0},
+      {"Bob stationed 3 here meanwhile", 0, 3, kBob, 20, "5", "There are already fighters in this sector!", 20, 3,
+       kBob},
+      {"Alice lost 15 aboard meanwhile", 0, 0, 0, 5, "10", "You don't have that many ships available", 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    u.kit.pieces.clear();
+    Guard(10, c.garrison_before, c.garrison_before > 0 ? kAlice : 0);
+    SetPlayer(kAlice, [&](PlayerRecord& r) { r.set_fighters(c.garrison_before > 0 ? 10 : 20); });
+    u.kit.Meanwhile([&] {
+      Node other;
+      other.game.Data().UpdateSector(10, [&](SectorRecord& r) {
+        r.set_fighters(c.garrison_meanwhile);
+        r.set_fighter_owner(c.owner_meanwhile);
+      });
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_fighters(c.aboard_meanwhile); });
+    });
+    Station(c.typed);
+    EXPECT_EQ(Shows(c.refusal == nullptr ? "Done.  You have [ 14 ] fighters in your fleet." : c.refusal), true)
+        << c.what;
+    Expect(c.aboard_after, c.garrison_after, c.owner_after);
+  }
 }
 
 }  // namespace

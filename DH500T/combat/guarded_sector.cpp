@@ -1,14 +1,14 @@
-#include "DH500T/combat/guarded_sector.h"
-
-#include <initializer_list>
+#include <algorithm>
 #include <optional>
 
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/events.h"
+#include "DH2SUB/menu.h"
 #include "DH2SUB/movement.h"
 #include "DH2SUB/sector_view.h"
 #include "DH2SUB/ships.h"
-#include "DH2SUB/typed_number.h"
 #include "DH2SUB/utility.h"
+#include "DH500T/combat/combat.h"
 #include "store/num.h"
 
 namespace dh {
@@ -23,64 +23,82 @@ using Outcome = std::optional<EntryPoint>;
 
 bool OnTeam(Game& game, int player) { return game.Data().ReadPlayer(player).on_team() == 1; }
 
-// Fights the sector's fighters with some of the caller's.
-Outcome Attack(Game& game, int my_fighters, const SectorRecord& sector) {
+// The exchanges of one attack on the sector's fighters: how many of the
+// committed the caller lost, how many of the garrison he destroyed, and
+// whose they were.
+struct Battle {
+  int lost = 0, destroyed = 0, owner = 0;
+  bool shielded = false;  // the Cabal base's shields took the whole attack
+};
+
+Battle Fight(Game& game, int committed, const SectorRecord& sector) {
+  Battle b;
+  b.owner = sector.fighter_owner();
+  const int enemy_fighters = sector.fighters();
+  RandomSource& chance = game.random;
+  while (b.destroyed < enemy_fighters && b.lost < committed) {
+    b.owner = game.Data().ReadSector(game.CurrentSector).fighter_owner();
+    const bool defender_on_team = b.owner > 0 && OnTeam(game, b.owner);
+    const bool caller_on_team = OnTeam(game, game.PlayerRec);
+    if (game.CurrentSector == kCabalBase) {
+      if (chance.Random(6) + chance.Random(6) == 7) {
+        b.shielded = true;
+        b.lost = committed;
+      }
+      while (b.destroyed < enemy_fighters && b.lost < committed) {
+        if (chance.Random(2) == 1) ++b.destroyed; else ++b.lost;
+      }
+    } else if (defender_on_team && !caller_on_team) {
+      if (chance.Random(10) > 6) ++b.lost; else ++b.destroyed;
+    } else if (caller_on_team && b.owner > 0 && !defender_on_team) {
+      if (chance.Random(10) > 6) ++b.destroyed; else ++b.lost;
+    } else {
+      if (chance.Random(2) == 1) ++b.lost; else ++b.destroyed;
+    }
+  }
+  return b;
+}
+
+// Fights the sector's fighters with some of the caller's. The battle is
+// fought against the fighters stored once the caller has answered, and
+// settled on the records as stored then: what another node changed while
+// the caller chose (a strike, another battle) is kept.
+Outcome Attack(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Attack>");
-  if (my_fighters < 1) {
+  if (game.Data().ReadPlayer(game.PlayerRec).fighters() < 1) {
     term.ShowLine("You don't have any fighters!");
     return {};
   }
-  term.ShowText("How many fighters do you wish to use? ");
-  term.AskLine();
-  const double value = DecimalValue(term.LineText);
-  if (term.LineText.size() > 4 || value < 1 || value > 9999 || value != static_cast<int>(value)) return {};
-  const int committed = static_cast<int>(value);
-  if (committed > my_fighters) {
+  const std::optional<double> value =
+      AskNumber(game, {.text = "How many fighters do you wish to use? "},
+                {.longest = 4, .whole = true, .lowest = 1, .highest = 9999});
+  if (!value) return {};
+  const int committed = static_cast<int>(*value);
+  if (committed > game.Data().ReadPlayer(game.PlayerRec).fighters()) {
     term.ShowLine("");
     term.ShowLine("You don't have that many fighters.");
     return {};
   }
-  const int enemy_fighters = sector.fighters();
-  int owner = sector.fighter_owner();
-  int lost = 0, destroyed = 0;
-  while (destroyed < enemy_fighters && lost < committed) {
-    owner = game.Data().ReadSector(game.CurrentSector).fighter_owner();
-    const bool defender_on_team = owner > 0 && OnTeam(game, owner);
-    const bool caller_on_team = OnTeam(game, game.PlayerRec);
-    RandomSource& chance = game.random;
-    if (game.CurrentSector == kCabalBase) {
-      if (chance.Random(6) + chance.Random(6) == 7) {
-        term.ShowLine("Hyperbolic Shields protect the Cabal Base");
-        lost = committed;
-      }
-      while (destroyed < enemy_fighters && lost < committed) {
-        if (chance.Random(2) == 1) ++destroyed; else ++lost;
-      }
-    } else if (defender_on_team && !caller_on_team) {
-      if (chance.Random(10) > 6) ++lost; else ++destroyed;
-    } else if (caller_on_team && owner > 0 && !defender_on_team) {
-      if (chance.Random(10) > 6) ++destroyed; else ++lost;
-    } else {
-      if (chance.Random(2) == 1) ++lost; else ++destroyed;
-    }
-  }
+  const Battle battle = Fight(game, committed, game.Data().ReadSector(game.CurrentSector));
 
-  const bool cabal = owner < 0;
-  const int bounty = cabal ? kCabalBounty * destroyed : 0;
-  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    r.set_fighters(my_fighters - lost);
-    r.set_credits(r.credits() + static_cast<float>(bounty));
+  const bool cabal = battle.owner < 0;
+  const int bounty = cabal ? kCabalBounty * battle.destroyed : 0;
+  int left = 0;
+  game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
+    me.set_fighters(std::max(0, me.fighters() - battle.lost));
+    me.set_credits(me.credits() + static_cast<float>(bounty));
+    left = sector.fighters();
+    if (sector.fighter_owner() != battle.owner) return;  // taken over meanwhile: not the garrison fought
+    left = sector.fighters() - battle.destroyed;
+    sector.set_fighters(left < 1 ? 0 : left);
+    if (left < 1) sector.set_fighter_owner(0);
   });
-  const int left = enemy_fighters - destroyed;
-  WriteEvent(game, destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
-  game.Data().UpdateSector(game.CurrentSector, [&](SectorRecord& r) {
-    r.set_fighters(left < 1 ? 0 : left);
-    if (left < 1) r.set_fighter_owner(0);
-  });
+  WriteEvent(game, battle.destroyed, battle.owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
 
-  term.ShowNotice("You lost [" + Num(lost) + " ] fighters");
-  term.ShowNotice("You destroyed [" + Num(destroyed) + " ] enemy fighters.");
+  if (battle.shielded) term.ShowLine("Hyperbolic Shields protect the Cabal Base");
+  term.ShowNotice("You lost [" + Num(battle.lost) + " ] fighters");
+  term.ShowNotice("You destroyed [" + Num(battle.destroyed) + " ] enemy fighters.");
   term.ShowLine("");
   if (cabal) {
     term.Color(kBrown);
@@ -89,7 +107,7 @@ Outcome Attack(Game& game, int my_fighters, const SectorRecord& sector) {
   }
   if (left >= 1) return {};
   term.ShowLine("You destroyed all the fighters.");
-  if (game.CurrentSector == kCabalBase) return ConquerCabalBase(game);
+  if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
   ShowSector(game);
   return EntryPoint::CommandLoop;
 }
@@ -114,23 +132,27 @@ Outcome Retreat(Game& game) {
     term.ShowLine("You can't get there from here.");
     return {};
   }
-  int fighters = game.Data().ReadPlayer(game.PlayerRec).fighters();
-  if (fighters >= 1) {
-    game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-      fighters = r.fighters() - 1;
-      r.set_fighters(fighters);
-    });
+  bool left_one = false;
+  int fighters = 0;
+  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    left_one = r.fighters() >= 1;
+    if (left_one) r.set_fighters(r.fighters() - 1);
+    fighters = r.fighters();
+  });
+  if (left_one) {
     term.ShowNotice("You have [" + Num(fighters) + " ] fighter(s) left.");
   } else if (game.random.Random(2) == 1) {
     term.ShowLine("You escaped!");
   } else {
+    // The ship is destroyed before the caller is told: a call that ends on
+    // the next line must not leave him alive in the sector.
+    KillPlayer(game, 0, game.PlayerRec, game.PlayerRec);
     term.Color(kBlue);
     term.ShowLine("You didn't escape!");
     term.ShowLine("Your ship has been destroyed!");
     term.ShowLine("");
     term.Color(kBlue);
     term.ShowLine("You will start over tomorrow with a new ship.");
-    KillPlayer(game, 0, game.PlayerRec, game.PlayerRec);
     return EntryPoint::LeaveGame;
   }
   if (MoveShip(game, *to)) return EntryPoint::LeaveGame;
@@ -139,28 +161,25 @@ Outcome Retreat(Game& game) {
 
 // Quit from a guarded sector; the ship stays among the fighters.
 Outcome Quit(Game& game) {
-  Terminal& term = game.term;
   for (;;) {
     ShowHeading(game, "<Quit>", kBold);
-    term.Color(kWhite);
-    term.Effect(kBlink);
-    term.ShowLine("Are you sure (Y/N)?  [N]");
-    term.AskKey();
-    if (term.LineText == "\r") continue;
-    if (term.LineText == "Y") return EntryPoint::LeaveGame;
+    const Reply reply = AskYesNoKey(game, {.text = "Are you sure (Y/N)?  [N]", .colour = kWhite, .effect = kBlink});
+    if (reply == Reply::kEnter) continue;
+    if (reply == Reply::kYes) return EntryPoint::LeaveGame;
     return {};
   }
 }
 
-void ShowHelp(Game& game) {
-  Terminal& term = game.term;
-  term.Color(kWhite);
-  term.ShowLine("Help");
-  term.ShowLine("");
-  for (const char* line : {"A - <A>ttack", "D - re<D>isplay sector", "I - <I>nformation about your ship",
-                           "Q - <Q>uit the game", "R - <R>etreat"}) {
-    term.ShowNotice(line);
-  }
+Outcome Display(Game& game) {
+  ShowHeading(game, "<Display>");
+  ShowSector(game);
+  return {};
+}
+
+Outcome Info(Game& game) {
+  ShowHeading(game, "<Info>");
+  ShowShipInfo(game);
+  return {};
 }
 
 }  // namespace
@@ -171,60 +190,48 @@ EntryPoint GuardedSectorMenu(Game& game) {
   term.ShowLine("");
   term.Color(kBrown);
   term.ShowLine("You have to destroy the fighters before you can enter this sector.");
+  // Both counts are shown again at every return to the menu, but not after Enter.
   bool show_fighters = true;
-  int my_fighters = 0;
-  SectorRecord sector;
-  for (;;) {
-    if (show_fighters) {
-      my_fighters = game.Data().ReadPlayer(game.PlayerRec).fighters();
-      sector = game.Data().ReadSector(game.CurrentSector);
-      term.ShowLine("");
-      term.ShowLine("Fighters:" + Num(my_fighters) + " /" + Num(sector.fighters()));
-    }
-    term.Color(kGreen);
-    term.NewLineFirst = 1;
-    term.ShowLine("Option? (A,D,I,Q,R,?):  ");
-    term.AskKey();
-    show_fighters = true;
-    const char key = term.LineText.empty() ? '\r' : term.LineText[0];
-    Outcome next;
-    switch (key) {
-      case 'A': next = Attack(game, my_fighters, sector); break;
-      case 'D':
-        ShowHeading(game, "<Display>");
-        ShowSector(game);
-        break;
-      case 'I':
-        ShowHeading(game, "<Info>");
-        ShowShipInfo(game);
-        break;
-      case 'Q': next = Quit(game); break;
-      case 'R': next = Retreat(game); break;
-      case '?': ShowHelp(game); break;
-      case '\r':
-        term.Color(kBrown);
-        term.NewLineFirst = 1;
-        term.ShowLine("? = <HELP>");
-        show_fighters = false;
-        break;
-      default:
-        term.ShowLine("");
-        term.Color(kBrown);
-        term.NewLineFirst = 1;
-        term.ShowLine("Invalid command. (? = HELP)");
-    }
-    if (next) return *next;
-  }
+  const Menu<EntryPoint> menu{
+      .rows = {{'A', "A - <A>ttack", kAlways, Attack},
+               {'D', "D - re<D>isplay sector", kAlways, Display},
+               {'I', "I - <I>nformation about your ship", kAlways, Info},
+               {'Q', "Q - <Q>uit the game", kAlways, Quit},
+               {'R', "R - <R>etreat", kAlways, Retreat}},
+      .prompt =
+          [&](Game& g) {
+            if (show_fighters) {
+              const int mine = g.Data().ReadPlayer(g.PlayerRec).fighters();
+              const int theirs = g.Data().ReadSector(g.CurrentSector).fighters();
+              g.term.ShowLine("");
+              g.term.ShowLine("Fighters:" + Num(mine) + " /" + Num(theirs));
+            }
+            show_fighters = true;
+            ShowPromptLine(g, {.text = "Option? (A,D,I,Q,R,?):  ", .colour = kGreen, .new_line_first = true});
+          },
+      .help_heading =
+          [](Game& g) {
+            g.term.Color(kWhite);
+            g.term.ShowLine("Help");
+            g.term.ShowLine("");
+          },
+      .help_line = [](Game& g, const std::string& line) { g.term.ShowNotice(line); },
+      .on_enter =
+          [&](Game& g) {
+            ShowPromptLine(g, {.text = "? = <HELP>", .colour = kBrown, .new_line_first = true});
+            show_fighters = false;
+          },
+      .on_other =
+          [](Game& g) {
+            g.term.ShowLine("");
+            ShowPromptLine(g, {.text = "Invalid command. (? = HELP)", .colour = kBrown, .new_line_first = true});
+          },
+  };
+  return RunMenu(game, menu);
 }
 
 EntryPoint ConquerCabalBase(Game& game) {
   Terminal& term = game.term;
-  term.ShowLine("");
-  term.ShowLine("");
-  term.Color(kWhite);
-  term.ShowLine("Congratulations!  You've defeated the cabal and gained 100,000 points!");
-  term.Color(kWhite);
-  term.ShowLine("Unfortunately, victory is fleeting...");
   game.Data().UpdateSector(kCabalBase, [](SectorRecord& r) {
     r.set_fighters(kBaseGarrison);
     r.set_fighter_owner(kCabal);
@@ -232,6 +239,12 @@ EntryPoint ConquerCabalBase(Game& game) {
   game.Data().UpdatePlayer(game.PlayerRec, [](PlayerRecord& r) { r.set_credits(r.credits() + kConquestReward); });
   LogNews(game, "Congratulations go to " + game.PlayerName + " who invaded the Cabal empire on " +
                     DateText(game.clock.Now()) + " and received 100,000 points!");
+  term.ShowLine("");
+  term.ShowLine("");
+  term.Color(kWhite);
+  term.ShowLine("Congratulations!  You've defeated the cabal and gained 100,000 points!");
+  term.Color(kWhite);
+  term.ShowLine("Unfortunately, victory is fleeting...");
   return EntryPoint::Arrive;
 }
 

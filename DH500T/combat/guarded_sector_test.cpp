@@ -1,4 +1,4 @@
-#include "DH500T/combat/guarded_sector.h"
+#include "DH500T/combat/combat.h"
 
 #include "DH500T/combat/combat_fixture.h"
 #include "DH2SUB/events.h"
@@ -75,7 +75,7 @@ TEST_F(GuardedSectorTest, CommittingEveryFighterCanLoseThemAll) {
 
 TEST_F(GuardedSectorTest, BadFighterCountsChangeNothing) {
   Guard(10, 5, -1);
-  for (const char* answer : {"", "abc", "0", "-5", "2.5", "12345", "21"}) u.kit.Type({"A", answer});
+  for (const char* answer : {"", "abc", "0", "-5", "0.9", "12345", "21"}) u.kit.Type({"A", answer});
   u.kit.Type({"Q", "Y"});
 
   EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
@@ -86,6 +86,57 @@ TEST_F(GuardedSectorTest, BadFighterCountsChangeNothing) {
   EXPECT_EQ(Alice().fighters(), 20);
   EXPECT_EQ(Sector(10).fighters(), 5);
   EXPECT_EQ(Event(1), (EventMessage{1, 0, 0, 0, 0}));
+}
+
+TEST_F(GuardedSectorTest, AFractionalCountAttacksWithItsWholePart) {
+  Guard(10, 5, kBob);
+  u.kit.Type({"A", "2.5", "Q", "Y"});
+  u.random = ScriptedRandom{1, 1};
+
+  GuardedSectorMenu(game);
+
+  EXPECT_TRUE(Shows("You lost [ 2 ] fighters"));
+  EXPECT_EQ(Alice().fighters(), 18);
+}
+
+// Another node changes the garrison or the ship while the caller is asked
+// how many fighters to send: the battle is fought and settled on the records
+// as stored once he answers.
+TEST_F(GuardedSectorTest, ChangesMadeWhileTheCallerChoosesAreKept) {
+  const struct {
+    const char* what;
+    int garrison_meanwhile, mine_meanwhile;
+    const char* committed;
+    std::vector<int> rolls;
+    int mine_after, garrison_after;
+    const char* shown;
+  } cases[] = {
+      {"another battle left 2 of the 30", 2, 20, "10", {2, 2}, 20, 0, "You destroyed all the fighters."},
+      {"Bob added 5 to the 3", 8, 20, "2", {1, 1}, 18, 8, "Fighters: 18 / 8"},
+      {"a strike left Alice 5 fighters", 30, 5, "10", {}, 5, 30, "You don't have that many fighters."},
+  };
+  for (const auto& c : cases) {
+    u.kit.pieces.clear();
+    Guard(10, c.garrison_meanwhile == 8 ? 3 : 30, kBob);
+    SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(20); });
+    u.kit.Type("A");
+    u.kit.Meanwhile([&] {
+      Node other;
+      other.game.Data().UpdateSector(10, [&](SectorRecord& r) { r.set_fighters(c.garrison_meanwhile); });
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_fighters(c.mine_meanwhile); });
+    });
+    u.kit.Type(c.committed);
+    if (c.garrison_after > 0) u.kit.Type({"Q", "Y"});
+    for (int roll : c.rolls) u.random.AddRoll(roll);
+
+    GuardedSectorMenu(game);
+
+    EXPECT_TRUE(Shows(c.shown)) << c.what;
+    EXPECT_EQ(Alice().fighters(), c.mine_after) << c.what;
+    EXPECT_EQ(Sector(10).fighters(), c.garrison_after) << c.what;
+    EXPECT_EQ(Sector(10).fighter_owner(), c.garrison_after > 0 ? kBob : 0) << c.what;
+    EXPECT_EQ(u.random.left(), 0u) << c.what;
+  }
 }
 
 TEST_F(GuardedSectorTest, TeamsTurnTheOdds) {
@@ -250,7 +301,8 @@ TEST_F(CabalBaseTest, DestroyingTheBaseConquersItAndMakesTheNews) {
   u.kit.Type({"A", "5"});
   u.random = ScriptedRandom{1, 1, 2, 1, 1};  // no shields; lose one, destroy two
 
-  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive);
+  EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::ConquerCabalBase);
+  EXPECT_EQ(ConquerCabalBase(game), EntryPoint::Arrive);
 
   EXPECT_THAT(LinesFrom("You destroyed all the fighters.", 5),
               ElementsAre("You destroyed all the fighters.", "", "",

@@ -1,3 +1,5 @@
+#include "DH2SUB/dialogue.h"
+#include "DH2SUB/menu.h"
 #include "DH2SUB/sector_view.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
@@ -5,25 +7,31 @@
 namespace dh {
 namespace {
 
-// The commands that exist so far; the others answer as unknown keys.
-void ShowHelp(Game& game) {
-  ShowHeading(game, "<Help>");
-  game.term.ShowLine("");
-  for (const char* line : {"D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
-                           "I - <I>nfo on your ship", "M - <M>ove to another sector", "Q - <Q>uit game",
-                           "Z - instructions"}) {
-    game.term.ShowNotice(line);
-  }
+using Command = std::optional<EntryPoint>;
+
+Command Display(Game& game) {
+  ShowHeading(game, "<Display>");
+  ShowSector(game);
+  return std::nullopt;
 }
 
-EntryPoint Quit(Game& game) {
-  Terminal& term = game.term;
+Command Info(Game& game) {
+  ShowHeading(game, "<Info>");
+  ShowShipInfo(game);
+  return std::nullopt;
+}
+
+Command Instructions(Game& game) {
+  ShowHeading(game, "<Instructions>");
+  OfferInstructions(game);
+  return std::nullopt;
+}
+
+Command Quit(Game& game) {
   ShowHeading(game, "<Quit>", kBold);
-  term.Color(kGreen);
-  term.NewLineFirst = 1;
-  term.ShowLine("Are you sure? (y/n) [N] ");
-  term.AskKey();
-  return term.LineText == "Y" ? EntryPoint::LeaveGame : EntryPoint::CommandLoop;
+  const bool yes = AskYesNoKey(game, {.text = "Are you sure? (y/n) [N] ", .colour = kGreen, .new_line_first = true},
+                               false);
+  return yes ? EntryPoint::LeaveGame : EntryPoint::CommandLoop;
 }
 
 void InvalidCommand(Game& game) {
@@ -32,52 +40,45 @@ void InvalidCommand(Game& game) {
   game.term.ShowLine("Invalid command. (? = HELP)");
 }
 
+// E is the sysop's editor, which is not built yet: it answers the sysop as
+// an unknown key (other callers are not offered it and get no word).
+Command Editor(Game& game) {
+  InvalidCommand(game);
+  return std::nullopt;
+}
+
+const Menu<EntryPoint>& Commands() {
+  static const Menu<EntryPoint> menu{
+      .rows =
+          {
+              {'D', "D - re<D>isplay sector", kAlways, Display},
+              {'E', "", kSysopOnly, Editor},
+              {'F', "F - take or leave <F>ighters", kAlways, Goto(EntryPoint::DropTakeFighters)},
+              {'G', "G - <G>amble", kAlways, GambleCommand},
+              {'I', "I - <I>nfo on your ship", kAlways, Info},
+              {'M', "M - <M>ove to another sector", kAlways, MoveCommand},
+              {'Q', "Q - <Q>uit game", kAlways, Quit},
+              {'Z', "Z - instructions", kAlways, Instructions},
+          },
+      .prompt =
+          [](Game& game) {
+            game.term.ShowLine("");
+            ShowPromptLine(game, {.text = "Command? (? = HELP) ", .colour = kBrown, .new_line_first = true});
+          },
+      .help_heading =
+          [](Game& game) {
+            ShowHeading(game, "<Help>");
+            game.term.ShowLine("");
+          },
+      .help_line = [](Game& game, const std::string& line) { game.term.ShowNotice(line); },
+      .on_enter = [](Game& game) { game.term.ShowLine("? = Help"); },
+      .on_other = InvalidCommand,
+  };
+  return menu;
+}
+
 }  // namespace
 
-EntryPoint CommandLoop(Game& game) {
-  Terminal& term = game.term;
-  term.ShowLine("");
-  term.Color(kBrown);
-  term.NewLineFirst = 1;
-  term.ShowLine("Command? (? = HELP) ");
-  term.AskKey();
-  const char key = term.LineText.empty() ? '\r' : term.LineText[0];
-  switch (key) {
-    case 'D':
-      ShowHeading(game, "<Display>");
-      ShowSector(game);
-      break;
-    case 'E':
-      // E is the sysop's editor, which is not built yet: for the sysop it
-      // answers as an unknown key; other callers get no word.
-      if (game.kit.block.CallerIsSysop == 1) InvalidCommand(game);
-      break;
-    case 'F':
-      return DropTakeFighters(game);
-    case 'G':
-      return GambleCommand(game);
-    case 'I':
-      ShowHeading(game, "<Info>");
-      ShowShipInfo(game);
-      break;
-    case 'M':
-      return MoveCommand(game);
-    case 'Q':
-      return Quit(game);
-    case 'Z':
-      ShowHeading(game, "<Instructions>");
-      OfferInstructions(game);
-      break;
-    case '?':
-      ShowHelp(game);
-      break;
-    case '\r':
-      term.ShowLine("? = Help");
-      break;
-    default:
-      InvalidCommand(game);
-  }
-  return EntryPoint::CommandLoop;
-}
+EntryPoint CommandLoop(Game& game) { return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop); }
 
 }  // namespace dh

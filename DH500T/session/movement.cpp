@@ -1,30 +1,30 @@
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/movement.h"
-
 #include "DH2SUB/sector_view.h"
-#include "DH2SUB/typed_number.h"
 #include "DH2SUB/utility.h"
-#include "DH500T/combat/guarded_sector.h"
 #include "DH500T/session/session.h"
 
 namespace dh {
+namespace {
+
+void NoTurnsLeft(Game& game) { game.term.ShowLine("I'm sorry but you don't have any turns left."); }
+
+}  // namespace
 
 EntryPoint MoveCommand(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Move>");
   game.TurnsLeft = game.Data().ReadPlayer(game.PlayerRec).turns_left();
   if (game.TurnsLeft < 1) {
-    term.ShowLine("I'm sorry but you don't have any turns left.");
+    NoTurnsLeft(game);
     return EntryPoint::CommandLoop;
   }
   ShowWarpList(game, "Warps lead to: ", kGreen, kWhite);
-  term.Color(kWhite);
-  term.Effect(kBold);
-  term.ShowText("To which sector? ");
-  term.AskLine();
-  const double to = DecimalValue(term.LineText);
-  if (term.LineText.size() > 4 || to < 1 || to > 9999) return EntryPoint::CommandLoop;
+  const std::optional<double> to = AskNumber(game, {.text = "To which sector? ", .colour = kWhite, .effect = kBold},
+                                             {.longest = 4, .lowest = 1, .highest = 9999});
+  if (!to) return EntryPoint::CommandLoop;
   bool neighbour = false;
-  for (int i = 1; i <= 6; ++i) neighbour = neighbour || game.WarpList[i] == to;
+  for (int i = 1; i <= 6; ++i) neighbour = neighbour || game.WarpList[i] == *to;
   if (!neighbour) {
     term.ShowLine("");
     term.Color(kWhite);
@@ -32,9 +32,19 @@ EntryPoint MoveCommand(Game& game) {
     term.ShowLine("You can't get there from here.");
     return EntryPoint::CommandLoop;
   }
-  --game.TurnsLeft;
-  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) { r.set_turns_left(game.TurnsLeft); });
-  if (MoveShip(game, static_cast<int>(to))) return EntryPoint::LeaveGame;
+  // The turn is spent from the turns stored now: another node may have
+  // changed them while the caller chose.
+  bool spent = false;
+  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    spent = r.turns_left() >= 1;
+    if (spent) r.set_turns_left(r.turns_left() - 1);
+    game.TurnsLeft = r.turns_left();
+  });
+  if (!spent) {
+    NoTurnsLeft(game);
+    return EntryPoint::CommandLoop;
+  }
+  if (MoveShip(game, static_cast<int>(*to))) return EntryPoint::LeaveGame;
   return EntryPoint::Arrive;
 }
 
@@ -47,8 +57,8 @@ EntryPoint Arrive(Game& game) {
   const int owner = game.SectorRec.fighter_owner();
   const bool free = owner == game.PlayerRec || game.SectorRec.fighters() == 0 ||
                     (owner > 0 && me.on_team() == 1 && data.ReadPlayer(owner).team() == game.MyTeam);
-  if (!free) return GuardedSectorMenu(game);
-  if (game.CurrentSector == kCabalBase) return ConquerCabalBase(game);
+  if (!free) return EntryPoint::GuardedSector;
+  if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
   return ShowSectorAndPrompt(game);
 }
 

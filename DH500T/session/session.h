@@ -1,10 +1,10 @@
 #pragma once
 // The game session: start-up and log-on, entering and leaving the game, the
-// command loop, movement and the gamble. Each activity returns the entry
-// point to go on with; RunSession runs them one after another.
+// command loop, movement and the gamble.
 #include <string>
 
-#include "DH500T/session/entry.h"
+#include "DH2SUB/game.h"
+#include "DH500T/entry_point.h"
 
 namespace dh {
 
@@ -14,9 +14,6 @@ constexpr float kTaxThreshold = 75000;
 // Program start: names the program, starts the kit, reads DH5.DAT, applies
 // its time limits and capitalises the caller's names.
 void ProgramStart(Game& game);
-// Runs the call from StartGame until the caller leaves (KitLeave throws
-// CallEnded) or a run-time error ends it.
-void RunSession(Game& game);
 
 // Opens the data file, runs a due maintenance, shows the banner and the news,
 // and logs the caller on.
@@ -25,8 +22,9 @@ EntryPoint StartGame(Game& game);
 EntryPoint EnterGame(Game& game);
 // Takes 50,000 credits from a player who holds more than 75,000.
 EntryPoint TaxCheck(Game& game);
-// Refreshes the sector values; guarded sectors lead to the guarded-sector
-// menu, free ones to the sector display and the command prompt.
+// Refreshes the sector values; a guarded sector leads to the guarded-sector
+// menu, the Cabal base free of foreign fighters to its conquest, any other
+// sector to the sector display and the command prompt.
 EntryPoint Arrive(Game& game);
 // One command at the prompt.
 EntryPoint CommandLoop(Game& game);

@@ -329,15 +329,11 @@ TEST_F(SessionTest, ArriveEntersFreelyOnlyPastOwnOrTeamFighters) {
     });
     game.MyTeam = c.my_team;
     game.WarpList = {};
-    // A guarded sector's menu waits for a key the script does not have.
-    if (c.free) {
-      EXPECT_EQ(Arrive(game), EntryPoint::CommandLoop);
-    } else {
-      EXPECT_THROW(Arrive(game), CallEnded);
-    }
-    EXPECT_EQ(Shows("You have to destroy the fighters before you can enter this sector."), !c.free)
+    // A guarded sector leads to its menu; a free one is shown.
+    EXPECT_EQ(Arrive(game), c.free ? EntryPoint::CommandLoop : EntryPoint::GuardedSector)
         << c.fighters << " " << c.owner << " " << c.on_team << " " << c.my_team;
-    EXPECT_EQ(Shows("Warps lead to: 6, 4"), true);  // the warps were refreshed
+    EXPECT_EQ(Shows("Warps lead to: 6, 4"), c.free);
+    EXPECT_EQ(game.WarpList, (std::array<int, 7>{0, 6, 4, 0, 0, 0, 0}));  // the warps were refreshed
     EXPECT_EQ(game.CurrentSector, 5);
   }
 }
@@ -379,6 +375,28 @@ TEST_F(SessionTest, AMoveTakesATurnAndBothRecords) {
   EXPECT_EQ(game.TurnsLeft, 29);
   EXPECT_EQ(data.ReadSector(5).occupants(), 0);
   EXPECT_EQ(data.ReadSector(4).occupants(), kAlice);
+}
+
+// Another node changes the turns while the caller picks a sector (turns
+// bought at Sol on a second node, or spent there): the move spends one of
+// the turns stored then.
+TEST_F(SessionTest, AMoveSpendsATurnOfThoseStoredWhenTheCallerAnswers) {
+  for (const int meanwhile : {50, 0}) {
+    Reset();
+    data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_turns_left(30); });
+    u.kit.Meanwhile([&] {
+      Node other;
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_turns_left(meanwhile); });
+    });
+    const int from = game.CurrentSector, to = game.WarpList[1];
+    u.kit.Type(std::to_string(to));
+    EXPECT_EQ(MoveCommand(game), meanwhile > 0 ? EntryPoint::Arrive : EntryPoint::CommandLoop);
+    EXPECT_EQ(Alice().turns_left(), meanwhile > 0 ? meanwhile - 1 : 0);
+    EXPECT_EQ(game.TurnsLeft, Alice().turns_left());
+    EXPECT_EQ(Alice().sector(), meanwhile > 0 ? to : from);
+    EXPECT_EQ(Shows("I'm sorry but you don't have any turns left."), meanwhile == 0);
+    Refresh();
+  }
 }
 
 TEST_F(SessionTest, BetsThatAreNotBetsChangeNothing) {

@@ -1,0 +1,18 @@
+#pragma once
+// Combat: sectors guarded by other players' or the Cabal's fighters, the
+// Cabal base, and stationing fighters.
+#include "DH2SUB/game.h"
+#include "DH500T/entry_point.h"
+
+namespace dh {
+
+// Entered from Arrive when foreign or Cabal fighters guard the sector: the
+// caller fights them, retreats, looks at his ship or quits.
+EntryPoint GuardedSectorMenu(Game& game);
+// The Cabal base, sector 85, entered free of foreign fighters: pays the
+// conqueror, restocks the base and tells the news; then Arrive.
+EntryPoint ConquerCabalBase(Game& game);
+// The F command: station fighters in the sector or take them back.
+EntryPoint DropTakeFighters(Game& game);
+
+}  // namespace dh

@@ -1,0 +1,47 @@
+#include "DH500T/driver.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "DH500T/combat/combat.h"
+#include "DH500T/session/session.h"
+
+namespace dh {
+namespace {
+
+// Every entry point and the activity that runs from it.
+struct Entry {
+  EntryPoint entry;
+  Activity run;
+};
+constexpr Entry kEntries[] = {
+    {EntryPoint::StartGame, StartGame},
+    {EntryPoint::EnterGame, EnterGame},
+    {EntryPoint::TaxCheck, TaxCheck},
+    {EntryPoint::Arrive, Arrive},
+    {EntryPoint::CommandLoop, CommandLoop},
+    {EntryPoint::LeaveGame, LeaveGame},
+    {EntryPoint::GuardedSector, GuardedSectorMenu},
+    {EntryPoint::ConquerCabalBase, ConquerCabalBase},
+    {EntryPoint::DropTakeFighters, DropTakeFighters},
+};
+
+Activity ActivityOf(EntryPoint entry) {
+  for (const Entry& e : kEntries) {
+    if (e.entry == entry) return e.run;
+  }
+  throw std::logic_error("no activity for entry point " + std::to_string(static_cast<int>(entry)));
+}
+
+}  // namespace
+
+void RunSession(Game& game) {
+  ProgramStart(game);
+  for (EntryPoint next = EntryPoint::StartGame; next != EntryPoint::Done;) {
+    next = ActivityOf(next)(game);
+    // A ship that could not be placed sends the caller away, wherever it happened.
+    if (game.MustLeave == 1 && next != EntryPoint::Done) next = EntryPoint::LeaveGame;
+  }
+}
+
+}  // namespace dh

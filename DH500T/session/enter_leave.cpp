@@ -1,3 +1,4 @@
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/radio.h"
 #include "DH2SUB/scoreboard.h"
 #include "DH2SUB/ships.h"
@@ -56,11 +57,8 @@ EntryPoint LeaveGame(Game& game) {
 
 void OfferInstructions(Game& game) {
   Terminal& term = game.term;
-  term.Color(kGreen);
-  term.NewLineFirst = 1;
-  term.ShowText("Do you want instructions (y/n) [N] ? ");
-  term.AskLine();
-  if (term.LineText.empty() || term.LineText[0] == 'n' || term.LineText[0] == 'N') return;
+  const Prompt question{.text = "Do you want instructions (y/n) [N] ? ", .colour = kGreen, .new_line_first = true};
+  if (!AskYesNoLine(game, question, false, 'N')) return;
   int counter = 1;
   for (const std::string& line : ReadTextLines(kInstructionsName)) {
     term.Color(kGreen);

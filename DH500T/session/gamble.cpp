@@ -1,4 +1,4 @@
-#include "DH2SUB/typed_number.h"
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 #include "store/num.h"
@@ -21,13 +21,10 @@ EntryPoint GambleCommand(Game& game) {
       return ShowSectorAndPrompt(game);
     }
     term.ShowNotice("How much do you want to (gamble) at <double or nothing> (50-50 odds)");
-    term.Color(kGreen);
-    term.NewLineFirst = 1;
-    term.ShowText("[0] ? ");
-    term.AskLine();
-    const double typed = DecimalValue(term.LineText);
-    if (term.LineText.size() > kLongestBet || typed <= 0) return ShowSectorAndPrompt(game);
-    const float bet = static_cast<float>(typed);
+    const std::optional<double> typed =
+        AskNumber(game, {.text = "[0] ? ", .colour = kGreen, .new_line_first = true}, {.longest = kLongestBet});
+    if (!typed || *typed <= 0) return ShowSectorAndPrompt(game);
+    const float bet = static_cast<float>(*typed);
     if (bet > credits) {
       term.ShowLine("You're not that rich.");
       return ShowSectorAndPrompt(game);

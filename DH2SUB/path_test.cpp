@@ -14,13 +14,13 @@ namespace dh {
 namespace {
 
 using testing::Universe;
-using testing::UniverseSpec;
+using testing::UniverseShape;
 using Warps = std::vector<std::array<int, 6>>;
 
-UniverseSpec Graph(Warps warps) {
-  UniverseSpec spec;
-  spec.warps = std::move(warps);
-  return spec;
+UniverseShape Graph(Warps warps) {
+  UniverseShape shape;
+  shape.warps = std::move(warps);
+  return shape;
 }
 
 // A one-way chain 1 -> 2 -> ... -> n.

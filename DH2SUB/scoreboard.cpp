@@ -112,7 +112,7 @@ std::vector<TeamRank> RankTeams(Game& game) {
   return RankTeamsOf(players, data.ReadAs<GameSettings>(1).team_record_count());
 }
 
-void WriteScoreboard(Game& game, const std::string& file_spec) {
+void WriteScoreboard(Game& game, const std::string& path) {
   OpenDataFile(game);
   game.RankingQuiet = 1;
   const DateTime now = game.clock.Now();
@@ -135,7 +135,7 @@ void WriteScoreboard(Game& game, const std::string& file_spec) {
                       Justified(Num(teams[i].team), 4));
     }
   }
-  if (!file_spec.empty()) WriteTextFile(file_spec, lines);
+  if (!path.empty()) WriteTextFile(path, lines);
 }
 
 }  // namespace dh

@@ -20,7 +20,7 @@ int RankPlayers(Game& game);
 // of its members' rank_value.
 std::vector<TeamRank> RankTeams(Game& game);
 // Reopens the data file, ranks the players and teams and writes the
-// scoreboard to file_spec (an empty one means no scoreboard file).
-void WriteScoreboard(Game& game, const std::string& file_spec);
+// scoreboard to path (an empty one means no scoreboard file).
+void WriteScoreboard(Game& game, const std::string& path);
 
 }  // namespace dh

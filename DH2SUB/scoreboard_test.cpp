@@ -23,10 +23,10 @@ std::string FileText(const std::string& path) {
   return s.str();
 }
 
-UniverseSpec WithPlayers(int n) {
-  UniverseSpec spec;
-  spec.max_players = n;
-  return spec;
+UniverseShape WithPlayers(int n) {
+  UniverseShape shape;
+  shape.max_players = n;
+  return shape;
 }
 
 class ScoreboardTest : public ::testing::Test {
@@ -157,9 +157,9 @@ TEST_F(ScoreboardTest, EqualValuesAreListedInRecordOrder) {
 }
 
 TEST_F(ScoreboardTest, ProgressDotsUntilTheScoreboardHasBeenWritten) {
-  Universe big(WithPlayers(40));  // 40 player and 20 sector records
+  Universe big(WithPlayers(40));  // 40 player and 90 sector records: a dot a 20th
   RankPlayers(big.game);
-  EXPECT_EQ(big.kit.Text(), ".....");
+  EXPECT_EQ(big.kit.Text(), "........");
   EXPECT_EQ(big.kit.pieces[0].color, 7);
 
   big.kit.pieces.clear();
@@ -250,7 +250,7 @@ TEST_F(ScoreboardTest, AtMostTenPlayersAndNoTeamsWithoutTeamRecords) {
               ElementsAre("", "Team Rankings", "Rank     Value      Team", "==== ============= ======"));
 }
 
-TEST_F(ScoreboardTest, AnEmptyFileSpecificationRanksWithoutAFile) {
+TEST_F(ScoreboardTest, AnEmptyScoreboardPathRanksWithoutAFile) {
   u.AddPlayer(3, "Carl", 2);
   WriteScoreboard(game, "");
   EXPECT_EQ(Player(3).rank_value(), 12200);

@@ -64,7 +64,7 @@ TEST(OutputWrappers, PrintLineShowDotAndShowFile) {
 TEST(OpenDataFile, ReadsTheRecordMapOfTheFixture) {
   testing::Universe u;
   EXPECT_EQ(u.game.Map().P, 11);
-  EXPECT_EQ(u.game.Map().sectors(), 20);
+  EXPECT_EQ(u.game.Map().sectors(), 90);
 }
 
 }  // namespace

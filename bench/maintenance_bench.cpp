@@ -18,10 +18,10 @@ namespace {
 // The universe as initialised, with 50 players spread over it (or as many
 // as there are records) and their ships cloaked.
 std::unique_ptr<Universe> MakeUniverse(int records) {
-  UniverseSpec spec;
-  spec.warps = ParseTables(Tables500Text(), 500, 160).warps;
-  spec.max_players = records - 1;
-  auto u = std::make_unique<Universe>(spec);
+  UniverseShape shape;
+  shape.warps = ParseTables(Tables500Text(), 500, 160).warps;
+  shape.max_players = records - 1;
+  auto u = std::make_unique<Universe>(shape);
   DataFile& data = u->game.Data();
   data.UpdateSector(kCabalBase, [](SectorRecord& r) {
     r.set_fighters(3000);

@@ -46,9 +46,9 @@ void Search(benchmark::State& state, Universe& u, int from, int to) {
 
 void BM_FindPathNear(benchmark::State& state) {
   const auto warps = Warps();
-  UniverseSpec spec;
-  spec.warps = warps;
-  Universe u(spec);
+  UniverseShape shape;
+  shape.warps = warps;
+  Universe u(shape);
   const std::vector<int> d = Distances(warps, 1);
   int to = 2;
   while (d[to] != 3) ++to;
@@ -58,9 +58,9 @@ BENCHMARK(BM_FindPathNear);
 
 void BM_FindPathFar(benchmark::State& state) {
   const auto warps = Warps();
-  UniverseSpec spec;
-  spec.warps = warps;
-  Universe u(spec);
+  UniverseShape shape;
+  shape.warps = warps;
+  Universe u(shape);
   const std::vector<int> d = Distances(warps, 1);
   const int to = static_cast<int>(std::max_element(d.begin(), d.end()) - d.begin());
   Search(state, u, 1, to);
@@ -68,14 +68,14 @@ void BM_FindPathFar(benchmark::State& state) {
 BENCHMARK(BM_FindPathFar);
 
 void BM_FindPathNone(benchmark::State& state) {
-  UniverseSpec spec;
-  spec.warps = Warps();
-  for (auto& row : spec.warps) {
+  UniverseShape shape;
+  shape.warps = Warps();
+  for (auto& row : shape.warps) {
     for (int& w : row) {
       if (w == kSectors) w = 0;
     }
   }
-  Universe u(spec);
+  Universe u(shape);
   Search(state, u, 1, kSectors);
 }
 BENCHMARK(BM_FindPathNone);

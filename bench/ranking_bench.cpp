@@ -14,10 +14,10 @@ namespace {
 // Players with a spread of values (some equal, some dead, some slots free)
 // and a tenth of the 500 sectors guarded by players.
 std::unique_ptr<Universe> MakeUniverse(int players) {
-  UniverseSpec spec;
-  spec.max_players = players;
-  spec.warps = Ring(500);
-  auto u = std::make_unique<Universe>(spec);
+  UniverseShape shape;
+  shape.max_players = players;
+  shape.warps = Ring(500);
+  auto u = std::make_unique<Universe>(shape);
   std::mt19937 rng(players);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   DataFile& data = u->game.Data();

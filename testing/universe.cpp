@@ -34,19 +34,19 @@ std::vector<std::array<int, 6>> Ring(int n) {
   return w;
 }
 
-Universe::Universe(UniverseSpec spec)
-    : clock(spec.now), kit(retry, clock), term(kit), game(term, clock, random),
+Universe::Universe(UniverseShape shape)
+    : clock(shape.now), kit(retry, clock), term(kit), game(term, clock, random),
       dir_(MakeTempDir()) {
   old_dir_ = ChangeTo(dir_);
-  if (spec.warps.empty()) spec.warps = Ring(20);
-  const int sectors = static_cast<int>(spec.warps.size());
+  if (shape.warps.empty()) shape.warps = Ring(90);
+  const int sectors = static_cast<int>(shape.warps.size());
   {
     DataFile file = DataFile::Create(retry, clock);
     GameSettings s;
     s.set_editor_password("SECRET");
-    s.set_start_year(spec.start_year);
-    s.set_turns_per_day(spec.turns_per_day);
-    const int P = spec.max_players + 1, S = P + sectors, T = S + spec.ports, L = T + spec.planets;
+    s.set_start_year(shape.start_year);
+    s.set_turns_per_day(shape.turns_per_day);
+    const int P = shape.max_players + 1, S = P + sectors, T = S + shape.ports, L = T + shape.planets;
     s.set_last_player_record(P);
     s.set_last_sector_record(S);
     s.set_last_port_record(T);
@@ -55,18 +55,18 @@ Universe::Universe(UniverseSpec spec)
     s.set_initial_credits(200);
     s.set_initial_holds(20);
     s.set_days_until_deletion(21);
-    s.set_last_maintenance_day(DayNumber(spec.now, spec.start_year));
+    s.set_last_maintenance_day(DayNumber(shape.now, shape.start_year));
     s.set_cabal_regeneration(200);
     s.set_sector_count(sectors);
     file.Write(1, s.raw);
     for (int r = 2; r <= L; ++r) file.Write(r, RawRecord());
     for (int sector = 1; sector <= sectors; ++sector) {
       SectorRecord rec;
-      for (int k = 1; k <= 6; ++k) rec.set_warp(k, spec.warps[sector - 1][k - 1]);
-      if (sector == 1 && spec.ports > 0) rec.set_port(1);
+      for (int k = 1; k <= 6; ++k) rec.set_warp(k, shape.warps[sector - 1][k - 1]);
+      if (sector == 1 && shape.ports > 0) rec.set_port(1);
       file.Write(P + sector, rec.raw);
     }
-    if (spec.ports > 0) {
+    if (shape.ports > 0) {
       PortRecord sol;
       sol.set_name("Sol");
       sol.set_port_class(1);
@@ -82,7 +82,7 @@ Universe::Universe(UniverseSpec spec)
     radio.Write(2, RadioMessage{});
   }
   OpenDataFile(game);
-  game.Today = DayNumber(spec.now, spec.start_year);
+  game.Today = DayNumber(shape.now, shape.start_year);
 }
 
 Universe::~Universe() {

@@ -15,9 +15,10 @@
 
 namespace dh::testing {
 
-struct UniverseSpec {
+struct UniverseShape {
   int max_players = 10;
-  // warps[s - 1] = the six warps of sector s. Default: a ring of 20 sectors.
+  // warps[s - 1] = the six warps of sector s. Default: a ring of 90 sectors,
+  // in which the Cabal base (85) and its neighbours exist.
   std::vector<std::array<int, 6>> warps;
   int ports = 1;   // port records (port 1 = Sol in sector 1)
   int planets = 5;
@@ -31,7 +32,7 @@ std::vector<std::array<int, 6>> Ring(int n);
 
 class Universe {
  public:
-  explicit Universe(UniverseSpec spec = {});
+  explicit Universe(UniverseShape shape = {});
   ~Universe();
 
   const std::string& dir() const { return dir_; }

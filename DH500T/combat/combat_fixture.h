@@ -14,13 +14,8 @@ namespace dh::testing {
 
 class CombatTest : public ::testing::Test {
  protected:
-  static UniverseSpec Spec() {
-    UniverseSpec spec;
-    spec.warps = Ring(90);
-    return spec;
-  }
 
-  Universe u{Spec()};
+  Universe u;
   Game& game = u.game;
   DataFile& data = *u.game.data;
   static constexpr int kAlice = 2, kBob = 3;

@@ -17,11 +17,11 @@
 namespace dh::testing {
 namespace {
 
-UniverseSpec Tables500() {
-  UniverseSpec spec;
-  spec.warps = ParseTables(Tables500Text(), 500, 160).warps;
-  spec.max_players = 20;
-  return spec;
+UniverseShape Tables500() {
+  UniverseShape shape;
+  shape.warps = ParseTables(Tables500Text(), 500, 160).warps;
+  shape.max_players = 20;
+  return shape;
 }
 
 // Every ship in space stands in exactly one list, that of its own sector;

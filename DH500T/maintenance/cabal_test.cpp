@@ -29,18 +29,13 @@ void PlaceGroup(DataFile& data, int g, int s, int fighters) {
   SetFighters(data, s, fighters, -1);
 }
 
-// A ring of 90 sectors (A = next, B = previous), so that 83 and 85 exist;
-// the maintenance flag is up, as during the daily run.
+// The test universe's ring of 90 sectors (A = next, B = previous), in which
+// 83 and 85 exist; the maintenance flag is up, as during the daily run.
 class CabalTest : public ::testing::Test {
  protected:
-  static UniverseSpec Spec() {
-    UniverseSpec spec;
-    spec.warps = Ring(90);
-    return spec;
-  }
   CabalTest() { game.MaintenanceRunning = 1; }
 
-  Universe u{Spec()};
+  Universe u;
   Game& game = u.game;
   DataFile& data = *u.game.data;
   static constexpr int kBob = 3;
@@ -247,7 +242,7 @@ TEST_F(CabalTest, RegenerationFillsTheForceUpToItsCap) {
   };
   for (const Case& k : {Case{1000, 950, 2000}, Case{1000, 0, 1200}, Case{1000, 1500, 2500}}) {
     SCOPED_TRACE(k.reservoir);
-    Universe fresh(Spec());
+    Universe fresh;
     Game& g = fresh.game;
     g.MaintenanceRunning = 1;
     DataFile& d = g.Data();
@@ -355,7 +350,7 @@ TEST_F(CabalTest, TopPlayerOfTwentyFiveThousandDrawsGroupNine) {
   // Value: 20 fighters x 100 + 20 holds x 500 + credits.
   for (const Case& k : {Case{13000, 30, true}, Case{12999, 83, false}}) {
     SCOPED_TRACE(k.credits);
-    Universe fresh(Spec());
+    Universe fresh;
     Game& g = fresh.game;
     g.MaintenanceRunning = 1;
     DataFile& d = g.Data();

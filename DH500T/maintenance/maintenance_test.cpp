@@ -25,11 +25,6 @@ using ::testing::MatchesRegex;
 // Cabal's moves need no rolls; yesterday's maintenance is the last one.
 class MaintenanceTest : public ::testing::Test {
  protected:
-  static UniverseSpec Spec() {
-    UniverseSpec spec;
-    spec.warps = Ring(90);
-    return spec;
-  }
   MaintenanceTest() {
     data().UpdateSector(1, [](SectorRecord& r) { r.set_cabal_location(85); });
     data().UpdateSector(85, [](SectorRecord& r) {
@@ -39,7 +34,7 @@ class MaintenanceTest : public ::testing::Test {
     data().UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
   }
 
-  Universe u{Spec()};
+  Universe u;
   Game& game = u.game;
   const int today = u.game.Today;
   static constexpr int kAlice = 2, kBob = 3, kEmpty = 4;

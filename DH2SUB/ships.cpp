@@ -115,21 +115,21 @@ bool InitialiseShip(Game& game, int day, int player) {
   PrintLine(game, " ");
   PrintLine(game, "Your ship is being initialized.");
   RemoveShip(game, player);
-  const GameSettings settings = data.ReadAs<GameSettings>(1);
-  const int turns_per_day = data.settings().turns_per_day();
-  data.UpdatePlayer(player, [&](PlayerRecord& rec) {
-    rec.set_last_day_on(day);
-    rec.set_killed_by(0);
-    rec.set_turns_left(turns_per_day);
-    rec.set_fighters(settings.initial_fighters());
-    rec.set_holds(settings.initial_holds());
-    rec.set_ore(0);
-    rec.set_organics(0);
-    rec.set_equipment(0);
-    rec.set_shields(0);
-    rec.set_credits(static_cast<float>(settings.initial_credits()));
-  });
+  GameSettings settings = data.ReadAs<GameSettings>(1);
+  settings.set_turns_per_day(data.settings().turns_per_day());
+  data.UpdatePlayer(player, [&](PlayerRecord& rec) { NewShipFields(rec, settings, day); });
   return PlaceShip(game, player);
+}
+
+void NewShipFields(PlayerRecord& rec, const GameSettings& settings, int day) {
+  rec.set_last_day_on(day);
+  rec.set_killed_by(0);
+  rec.set_turns_left(settings.turns_per_day());
+  rec.set_fighters(settings.initial_fighters());
+  rec.set_holds(settings.initial_holds());
+  for (const Commodity c : kTradeGoods) rec.set_cargo(c, 0);
+  rec.set_shields(0);
+  rec.set_credits(static_cast<float>(settings.initial_credits()));
 }
 
 std::string DeletePlayer(Game& game, int player) {

@@ -36,6 +36,9 @@ void RemoveShip(Game& game, int player);
 void KillPlayer(Game& game, int quiet, int victim, int killer);
 // Rebuilds the ship for a new start on the given day. True = failed.
 bool InitialiseShip(Game& game, int day, int player);
+// The fields of a new ship, as InitialiseShip sets them (the ship is placed
+// in no sector by this).
+void NewShipFields(PlayerRecord& rec, const GameSettings& settings, int day);
 // Removes the player from the game; returns the notice shown.
 std::string DeletePlayer(Game& game, int player);
 

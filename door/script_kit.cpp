@@ -13,16 +13,32 @@ void ScriptKit::KitStart() {
   }
 }
 
+void ScriptKit::CountLineEnd() {
+  if (hang_up_after_lines == 0) {
+    lines_sent_ = 0;
+    return;
+  }
+  if (++lines_sent_ >= hang_up_after_lines) {
+    hang_up_after_lines = 0;
+    lines_sent_ = 0;
+    throw CallEnded{"hang-up"};
+  }
+}
+
 void ScriptKit::Send(bool ends_line) {
   pieces.push_back(Piece{block.KitOutput, block.TextColor, block.TextEffect, block.Bright, block.BannerLine, ends_line});
   if (ends_line) {
     block.TextEffect = 0;
     block.Bright = 0;
     block.BannerLine = 0;
+    CountLineEnd();
   }
 }
 
-void ScriptKit::KitNewLine() { pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true}); }
+void ScriptKit::KitNewLine() {
+  pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true});
+  CountLineEnd();
+}
 void ScriptKit::KitSendLine() { Send(true); }
 void ScriptKit::KitSendText() { Send(false); }
 

@@ -39,6 +39,9 @@ class ScriptKit : public Kit {
   std::size_t unread() const { return input_.size(); }
 
   std::vector<Piece> pieces;
+  // The link breaks (CallEnded) once this many line ends have been sent
+  // since it was set; 0: never.
+  int hang_up_after_lines = 0;
   std::vector<std::string> local;  // lines for the local screen
   int clear_screens = 0;
   int pauses = 0;
@@ -73,6 +76,8 @@ class ScriptKit : public Kit {
 
  private:
   void Send(bool ends_line);
+  void CountLineEnd();
+  int lines_sent_ = 0;
   std::string Next();
   Clock& clock_;
   std::deque<std::string> input_;

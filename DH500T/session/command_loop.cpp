@@ -79,6 +79,9 @@ const Menu<EntryPoint>& Commands() {
 
 }  // namespace
 
-EntryPoint CommandLoop(Game& game) { return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop); }
+EntryPoint CommandLoop(Game& game) {
+  if (ShipLostMeanwhile(game.Data().ReadPlayer(game.PlayerRec))) return EntryPoint::LeaveGame;
+  return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop);
+}
 
 }  // namespace dh

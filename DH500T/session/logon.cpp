@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include "DH2SUB/events.h"
@@ -39,29 +40,34 @@ void ReportEvent(Game& game, const EventMessage& m) {
   }
 }
 
-// What happened to the caller's fleet since the last call; the events shown
-// are marked read.
+// What happened to the caller's fleet since the last call. Each event is
+// marked read once it has been shown, so a call that drops half-way loses
+// none; the guard is held only while the file is read and while an event is
+// marked, never while the caller's screen is written.
 void ReportEvents(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
   term.Color(kMagenta);
   term.ShowLine("The following happened to your fleet since your last time on:");
   term.ShowLine("");
-  std::vector<EventMessage> taken;
+  std::vector<std::pair<int, EventMessage>> waiting;
+  EventFile events(game.retry, game.clock);
   {
-    EventFile events(game.retry, game.clock);
     RecordFile::Guard guard(events.file(), kEventFileGuard);
     const int last = events.Read(1).recipient;
     for (int r = 2; r <= last; ++r) {
-      EventMessage m = events.Read(r);
-      if (m.recipient != game.PlayerRec || m.type == 0) continue;
-      taken.push_back(m);
-      m.type = 0;
-      events.Write(r, m);
+      const EventMessage m = events.Read(r);
+      if (m.recipient == game.PlayerRec && m.type != 0) waiting.emplace_back(r, m);
     }
   }
-  for (const EventMessage& m : taken) ReportEvent(game, m);
-  if (taken.empty()) {
+  for (const auto& [r, m] : waiting) {
+    ReportEvent(game, m);
+    RecordFile::Guard guard(events.file(), kEventFileGuard);
+    events.Update(r, [&](EventMessage& now) {
+      if (now == m) now.type = 0;
+    });
+  }
+  if (waiting.empty()) {
     term.Color(kWhite);
     term.Effect(kBold);
     term.ShowLine("Nothing");
@@ -128,19 +134,24 @@ EntryPoint LogOnRules(Game& game) {
   return PauseAndEnter(game);
 }
 
-// Claims the first free player record for the caller: the name is written
-// under the record's lock, so two nodes never claim the same record. A
-// deleted player's quarks, cloaking and ground troops stay in his freed
-// record and the new ship would not replace them: the newcomer starts
-// without them.
+// Claims the first free player record for the caller and gives it a new
+// ship in the same locked update: two nodes never claim the same record, and
+// a call that ends before the ship is placed still leaves a whole ship (it
+// is placed at Sol at the next call). A deleted player's quarks, cloaking
+// and ground troops stay in his freed record and the new ship would not
+// replace them: the newcomer starts without them.
 int ClaimPlayerRecord(Game& game) {
   DataFile& data = game.Data();
+  GameSettings settings = data.ReadAs<GameSettings>(1);
+  settings.set_turns_per_day(data.settings().turns_per_day());
   for (int r = 2; r <= game.Map().P; ++r) {
     if (data.ReadPlayer(r).name_length() >= 1) continue;
     bool claimed = false;
     data.UpdatePlayer(r, [&](PlayerRecord& p) {
       if (p.name_length() >= 1) return;
       p.set_name(game.PlayerName);
+      NewShipFields(p, settings, game.Today);
+      p.set_sector(0);
       p.set_quarks(0);
       p.set_cloaking(0);
       p.set_ground_troops(0);
@@ -166,6 +177,7 @@ EntryPoint NewPlayer(Game& game) {
   }
   game.PlayerRec = r;
   game.MyTeam = game.Data().ReadPlayer(r).team();
+  LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): New Player logged on");
   term.ShowLine("");
   term.ShowLine("Notice: If you don't play this game for" + Num(game.Data().settings().days_until_deletion()) +
                 " days, you will");
@@ -175,7 +187,6 @@ EntryPoint NewPlayer(Game& game) {
     game.MustLeave = 1;
     return EntryPoint::LeaveGame;
   }
-  LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): New Player logged on");
   OfferInstructions(game);
   game.TurnsLeft = game.Data().ReadPlayer(r).turns_left();
   return EntryPoint::EnterGame;

@@ -34,12 +34,14 @@ EntryPoint MoveCommand(Game& game) {
   }
   // The turn is spent from the turns stored now: another node may have
   // changed them while the caller chose.
-  bool spent = false;
+  bool spent = false, lost = false;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    spent = r.turns_left() >= 1;
+    lost = ShipLostMeanwhile(r);
+    spent = !lost && r.turns_left() >= 1;
     if (spent) r.set_turns_left(r.turns_left() - 1);
     game.TurnsLeft = r.turns_left();
   });
+  if (lost) return EntryPoint::LeaveGame;
   if (!spent) {
     NoTurnsLeft(game);
     return EntryPoint::CommandLoop;
@@ -48,9 +50,12 @@ EntryPoint MoveCommand(Game& game) {
   return EntryPoint::Arrive;
 }
 
+bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
+
 EntryPoint Arrive(Game& game) {
   DataFile& data = game.Data();
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
+  if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
   game.CurrentSector = me.sector();
   game.SectorRec = data.ReadSector(game.CurrentSector);
   for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "DH2SUB/events.h"
+#include "DH2SUB/ships.h"
+#include "store/message_files.h"
 #include "store/text_file.h"
 #include "testing/universe.h"
 
@@ -229,6 +232,115 @@ TEST_F(LogOnTest, ANewPlayerInAFreedRecordStartsAfresh) {
   EXPECT_EQ(carl.shields() + carl.quarks() + carl.cloaking() + carl.ground_troops(), 0);
   EXPECT_EQ(carl.occupant_player(), kAlice);  // the cell still serves Alice's sector
   EXPECT_THAT(ReadTextLines("DHMESG.DAT").back(), HasSubstr(" Carl Jung( 3): New Player logged on"));
+}
+
+// A new player's call can end on any line of his entry: his record is then
+// still free, or it holds a whole new ship and the log-on is logged; the
+// next call finds him and places the ship at Sol.
+TEST_F(LogOnTest, ANewPlayersCallEndingOnAnyLineLeavesAWholeShipOrNone) {
+  int claimed_at = 0;
+  for (int line = 1;; ++line) {
+    SCOPED_TRACE(line);
+    data.UpdatePlayer(kBob, [](PlayerRecord& r) { r = PlayerRecord(); });
+    Reset();
+    Caller("Carl", "Jung");
+    u.kit.hang_up_after_lines = line;
+    u.kit.Type("n");  // no instructions
+    bool ended = false;
+    try {
+      LogOn(game);
+    } catch (const CallEnded&) {
+      ended = true;
+    }
+    if (!ended) break;  // the whole entry fits in fewer lines
+    const PlayerRecord carl = data.ReadPlayer(kBob);
+    if (carl.empty()) continue;  // before the claim
+    if (claimed_at == 0) claimed_at = line;
+    EXPECT_EQ(carl.name(), "Carl Jung");
+    EXPECT_EQ(carl.fighters(), 20);
+    EXPECT_EQ(carl.holds(), 20);
+    EXPECT_EQ(carl.credits(), 200);
+    EXPECT_EQ(carl.turns_left(), 30);
+    EXPECT_EQ(carl.killed_by(), 0);
+    EXPECT_EQ(carl.last_day_on(), game.Today);
+    EXPECT_THAT(ReadTextLines("DHMESG.DAT").back(), HasSubstr(" Carl Jung( 3): New Player logged on"));
+
+    Reset();
+    Caller("Carl", "Jung");
+    u.kit.hang_up_after_lines = 0;
+    u.kit.Type("");  // the pause after the turns
+    EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
+    EXPECT_EQ(game.PlayerRec, kBob);
+    EXPECT_EQ(EnterGame(game), EntryPoint::TaxCheck);
+    EXPECT_EQ(data.ReadPlayer(kBob).sector(), 1);
+    EXPECT_EQ(data.ReadPlayer(kBob).fighters(), 20);
+    RemoveShip(game, kBob);
+  }
+  EXPECT_GT(claimed_at, 0);  // some lines come after the claim
+}
+
+// The events of the report are marked read one by one once shown: a call
+// that ends on the second event's line leaves it (it may not have reached the
+// caller) for the next call, which does not show the first again.
+TEST_F(LogOnTest, EventsNotShownBeforeTheCallEndedComeAgain) {
+  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Bob Jones"); });
+  for (int line = 1; !Shows("<The Cabal> destroyed [ 4 ] fighters in sector [ 8 ]"); ++line) {
+    ASSERT_LT(line, 20);
+    {
+      EventFile events(u.retry, u.clock, true);
+      events.Write(1, EventMessage{1, 0, 0, 0, 0});
+    }
+    WriteEvent(game, 3, kAlice, kBob, 7, kFightersDestroyed);
+    WriteEvent(game, 4, kAlice, kCabal, 8, kFightersDestroyed);
+    Reset();
+    Caller("Alice", "Smith");
+    u.kit.hang_up_after_lines = line;
+    EXPECT_THROW(LogOn(game), CallEnded);
+  }
+  EXPECT_TRUE(Shows("<Bob Jones> destroyed [ 3 ] of your fighters in sector [ 7 ]"));
+
+  Reset();
+  u.kit.hang_up_after_lines = 0;
+  Caller("Alice", "Smith");
+  u.kit.Type("");
+  EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
+  EXPECT_FALSE(Shows("<Bob Jones> destroyed [ 3 ] of your fighters in sector [ 7 ]"));
+  EXPECT_TRUE(Shows("<The Cabal> destroyed [ 4 ] fighters in sector [ 8 ]"));
+}
+
+// The Cabal (in a maintenance run another caller started) or an attacker on
+// another node destroys the caller's ship while he plays: his call leaves at
+// the next prompt or arrival, a move is not made, and his next log-on tells
+// him.
+TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
+  Node other;
+  KillPlayer(other.game, 1, kAlice, kCabal);
+  EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
+  EXPECT_TRUE(u.kit.pieces.empty());
+
+  // Killed while choosing where to move.
+  InitialiseShip(game, game.Today, kAlice);
+  data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
+  PlaceShip(game, kAlice);
+  Refresh();
+  u.kit.Meanwhile([] {
+    Node node;
+    KillPlayer(node.game, 1, kAlice, kBob);
+  });
+  u.kit.Type("4");
+  EXPECT_EQ(MoveCommand(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Alice().sector(), 0);
+  EXPECT_EQ(Alice().turns_left(), 30);
+  EXPECT_EQ(data.ReadSector(4).occupants(), 0);
+
+  Reset();
+  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Bob Jones"); });
+  Caller("Alice", "Smith");
+  u.kit.Type("");
+  EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
+  EXPECT_TRUE(Shows("<Bob Jones> destroyed your ship!"));
+  EXPECT_EQ(Alice().killed_by(), 0);
 }
 
 TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {

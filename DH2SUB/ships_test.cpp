@@ -230,8 +230,7 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   u.AddPlayer(4, "Dan", 6);
   u.AddPlayer(7, "Gwen", 6);
   u.AddPlayer(8, "Hal", 6);
-  data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(2); });
-  OpenDataFile(game);
+  u.AddTeams(2);
   DataFile& d = data();
   d.UpdateTeam(2, [](TeamRecord& t) {
     t.set_active(1);
@@ -303,8 +302,7 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
 
 TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   u.AddPlayer(7, "Gwen", 6);
-  data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(1); });
-  OpenDataFile(game);
+  u.AddTeams(1);
   game.Data().UpdateTeam(1, [](TeamRecord& t) {
     t.set_active(1);
     t.set_members(3);

@@ -12,6 +12,25 @@ int Check(int n, int first, int last, const char* kind) {
   return n;
 }
 
+// Why a file of this many records cannot hold the universe the map
+// describes, or "" when it can. The boundaries are 16-bit fields, so once in
+// order they keep every count within what the fields naming it can hold.
+std::string Misfit(const RecordMap& m, int records) {
+  if (!(1 < m.P && m.P < m.S && m.S < m.T && m.T < m.L)) {
+    return "the settings record's boundaries are out of order: players end at record " + std::to_string(m.P) +
+           ", sectors at " + std::to_string(m.S) + ", ports at " + std::to_string(m.T) + " and planets at " +
+           std::to_string(m.L) + " (each must lie beyond the one before, the players beyond record 1)";
+  }
+  if (m.N < 0) return "the settings record counts " + std::to_string(m.N) + " team records";
+  const long long needed = static_cast<long long>(m.L) + m.N;
+  if (records < needed) {
+    return "the file holds " + std::to_string(records) + " records, but its settings need " +
+           std::to_string(needed) + " (" + std::to_string(m.L) + " up to the last planet and " +
+           std::to_string(m.N) + " team records)";
+  }
+  return "";
+}
+
 }  // namespace
 
 RecordMap RecordMap::From(const GameSettings& s) {
@@ -62,8 +81,15 @@ void DataFile::Update(int n, const std::function<void(RawRecord&)>& change) {
 }
 
 GameSettings DataFile::ReadSettings() {
-  settings_ = GameSettings(Read(1));
-  map_ = RecordMap::From(settings_);
+  const int records = file_->Count();
+  if (records < 1) throw RunTimeError(kBadRecordNumber, file_->path() + " holds no settings record");
+  const GameSettings settings(Read(1));
+  const RecordMap map = RecordMap::From(settings);
+  if (const std::string misfit = Misfit(map, records); !misfit.empty()) {
+    throw RunTimeError(kBadRecordNumber, file_->path() + ": " + misfit);
+  }
+  settings_ = settings;
+  map_ = map;
   return settings_;
 }
 

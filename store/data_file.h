@@ -37,7 +37,7 @@ struct RecordMap {
 
 class DataFile {
  public:
-  // Opens the file and reads the settings record.
+  // Opens the file and reads the settings record (see ReadSettings).
   DataFile(RetryState& retry, Clock& clock, const std::string& path = kDataFileName);
   // Creates the file empty (truncating an old one); the map stays empty until
   // the settings are written and ReadSettings is called.
@@ -60,7 +60,9 @@ class DataFile {
     });
   }
 
-  // Rereads record 1 and the record map from it; returns the settings.
+  // Rereads record 1 and the record map from it; returns the settings. A file
+  // whose boundaries are out of order or that is too short for them is error
+  // 63, naming what is wrong, and the map stays as it was.
   GameSettings ReadSettings();
   const RecordMap& map() const { return map_; }
   const GameSettings& settings() const { return settings_; }

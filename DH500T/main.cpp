@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     return OnRunTimeError(term, e);
   } catch (const CallEnded&) {
     return 0;
+  } catch (const std::exception& e) {
+    return OnUnexpectedError(term, e.what());
+  } catch (...) {
+    return OnUnexpectedError(term, "an exception of unknown kind");
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
+#include "store/num.h"
 
 namespace dh {
 namespace {
@@ -133,10 +134,15 @@ std::string DeletePlayer(Game& game, int player) {
   const PlayerRecord before = data.ReadPlayer(player);
   if (before.on_team() == 1) {
     data.ReadSettings();  // another node may have added teams since the file was opened
-    data.UpdateTeam(before.team(), [](TeamRecord& team) {
-      team.set_members(team.members() - 1);
-      if (team.members() < 1) team.set_active(0);
-    });
+    if (data.map().IsTeam(before.team())) {
+      data.UpdateTeam(before.team(), [](TeamRecord& team) {
+        team.set_members(team.members() - 1);
+        if (team.members() < 1) team.set_active(0);
+      });
+    } else {
+      LogSysop(game, StampText(game.clock.Now()) + " " + before.name() + " is on team" + Num(before.team()) +
+                         ", which does not exist: no team changed");
+    }
     data.UpdatePlayer(player, [](PlayerRecord& rec) { rec.set_on_team(0); });
   }
 

@@ -316,5 +316,29 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   EXPECT_EQ(game.Data().ReadTeam(1).active(), 1);
 }
 
+TEST_F(ShipsTest, DeletingAPlayerOfATeamThatDoesNotExistLeavesTheTeamsAlone) {
+  u.AddPlayer(7, "Gwen", 6);
+  u.AddTeams(1);
+  data().UpdateTeam(1, [](TeamRecord& t) {
+    t.set_active(1);
+    t.set_members(2);
+  });
+  for (int team : {2, 0, -4}) {
+    data().UpdatePlayer(7, [&](PlayerRecord& r) {
+      r.set_name("Gwen");
+      r.set_on_team(1);
+      r.set_team(team);
+    });
+    EXPECT_EQ(DeletePlayer(game, 7), "Deleting Gwen...");
+    EXPECT_EQ(data().ReadTeam(1).members(), 2) << team;
+    EXPECT_EQ(Player(7).on_team(), 0) << team;
+    EXPECT_EQ(Player(7).name_length(), 0) << team;
+  }
+  const auto log = ReadTextLines(kSysopLogName);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(log[0].ends_with(" Gwen is on team 2, which does not exist: no team changed")) << log[0];
+  EXPECT_EQ(FileText(kDataFileName).size(), static_cast<std::size_t>(data().map().L + 1) * 90);
+}
+
 }  // namespace
 }  // namespace dh::testing

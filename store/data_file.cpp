@@ -5,10 +5,8 @@
 namespace dh {
 namespace {
 
-int Check(int n, int first, int last, const char* kind) {
-  if (n < first || n > last) {
-    throw RunTimeError(kBadRecordNumber, std::string(kind) + " " + std::to_string(n) + " out of range");
-  }
+int Check(bool in_kind, int n, const char* kind) {
+  if (!in_kind) throw RunTimeError(kBadRecordNumber, std::string(kind) + " " + std::to_string(n) + " out of range");
   return n;
 }
 
@@ -43,11 +41,11 @@ RecordMap RecordMap::From(const GameSettings& s) {
   return m;
 }
 
-int RecordMap::Player(int p) const { return Check(p, 2, P, "player record"); }
-int RecordMap::Sector(int s) const { return P + Check(s, 1, S - P, "sector"); }
-int RecordMap::Port(int k) const { return S + Check(k, 1, T - S, "port"); }
-int RecordMap::Planet(int k) const { return T + Check(k, 1, L - T, "planet"); }
-int RecordMap::Team(int t) const { return L + Check(t, 1, N, "team"); }
+int RecordMap::Player(int p) const { return Check(IsPlayer(p), p, "player record"); }
+int RecordMap::Sector(int s) const { return P + Check(IsSector(s), s, "sector"); }
+int RecordMap::Port(int k) const { return S + Check(IsPort(k), k, "port"); }
+int RecordMap::Planet(int k) const { return T + Check(IsPlanet(k), k, "planet"); }
+int RecordMap::Team(int t) const { return L + Check(IsTeam(t), t, "team"); }
 
 DataFile::DataFile(std::unique_ptr<RecordFile> file) : file_(std::move(file)) {}
 

@@ -1,5 +1,7 @@
 #include "DH2SUB/ships.h"
 
+#include <vector>
+
 #include "DH2SUB/events.h"
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
@@ -195,6 +197,32 @@ std::string DeletePlayer(Game& game, int player) {
     });
   }
   return message;
+}
+
+void RebuildOccupantLists(DataFile& data) {
+  const RecordMap& m = data.map();
+  std::vector<int> head(static_cast<std::size_t>(m.sectors()) + 1, 0);
+  std::vector<int> ship(static_cast<std::size_t>(m.P) + 1, 0);
+  std::vector<int> next(static_cast<std::size_t>(m.P) + 1, 0);
+  for (int p = m.P; p >= 2; --p) {
+    const PlayerRecord rec = data.ReadPlayer(p);
+    if (rec.empty() || !m.IsSector(rec.sector())) continue;
+    ship[p] = p;
+    next[p] = head[rec.sector()];
+    head[rec.sector()] = p;
+  }
+  for (int p = 2; p <= m.P; ++p) {
+    const PlayerRecord cell = data.ReadPlayer(p);
+    if (cell.occupant_player() == ship[p] && cell.occupant_next() == next[p]) continue;
+    data.UpdatePlayer(p, [&](PlayerRecord& rec) {
+      rec.set_occupant_player(ship[p]);
+      rec.set_occupant_next(next[p]);
+    });
+  }
+  for (int s = 1; s <= m.sectors(); ++s) {
+    if (data.ReadSector(s).occupants() == head[s]) continue;
+    data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(head[s]); });
+  }
 }
 
 }  // namespace dh

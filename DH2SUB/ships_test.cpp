@@ -340,5 +340,41 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamThatDoesNotExistLeavesTheTeamsAlone) {
   EXPECT_EQ(FileText(kDataFileName).size(), static_cast<std::size_t>(data().map().L + 1) * 90);
 }
 
+TEST_F(ShipsTest, RebuildingTheListsPutsEveryShipInSpaceOnceInItsOwnSector) {
+  for (int p : {2, 3, 4, 5}) u.AddPlayer(p, "P" + std::to_string(p), 6);
+  u.AddPlayer(7, "Gwen", 8);
+  u.AddPlayer(9, "Ike", 9);
+  // Damage: 6's list loops, 8's list shares a cell with 6's, 9's holds a
+  // free cell, a dead ship is still listed, a deleted player's cell leaked,
+  // and Ike's record says sector 10 while his ship is listed in 9.
+  data().UpdatePlayer(2, [](PlayerRecord& r) { r.set_occupant_next(4); });
+  data().UpdatePlayer(7, [](PlayerRecord& r) { r.set_occupant_next(3); });
+  data().UpdatePlayer(10, [](PlayerRecord& r) { r.set_occupant_next(9); });
+  data().UpdateSector(9, [](SectorRecord& r) { r.set_occupants(10); });
+  data().UpdatePlayer(3, [](PlayerRecord& r) { r.set_sector(0); });
+  data().UpdatePlayer(11, [](PlayerRecord& r) { r.set_occupant_player(4); });
+  data().UpdatePlayer(9, [](PlayerRecord& r) { r.set_sector(10); });
+  data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_sector(-2); });  // out of space
+  {
+    RecordFile::Guard guard(data().file(), kOccupantListGuard);
+    RebuildOccupantLists(data());
+  }
+  EXPECT_THAT(Ships(6), ElementsAre(2, 5));
+  EXPECT_THAT(Ships(8), ElementsAre(7));
+  EXPECT_THAT(Ships(9), IsEmpty());
+  EXPECT_THAT(Ships(10), ElementsAre(9));
+  for (int s : {1, 2, 3, 4, 5, 7}) EXPECT_THAT(Ships(s), IsEmpty()) << s;
+  for (int c : {3, 4, 6, 8, 10, 11}) {
+    EXPECT_EQ(Player(c).occupant_player(), 0) << c;
+    EXPECT_EQ(Player(c).occupant_next(), 0) << c;
+  }
+  // The lists work again: a ship leaves, another comes.
+  RemoveShip(game, 2);
+  EXPECT_THAT(Ships(6), ElementsAre(5));
+  data().UpdatePlayer(3, [](PlayerRecord& r) { r.set_sector(6); });
+  EXPECT_FALSE(PlaceShip(game, 3));
+  EXPECT_THAT(Ships(6), ElementsAre(3, 5));
+}
+
 }  // namespace
 }  // namespace dh::testing

@@ -151,7 +151,7 @@ class Checker {
       data_ = std::make_unique<DataFile>(retry_, clock_);
     } catch (const RunTimeError& e) {
       if (e.number() != kBadRecordNumber) throw;
-      Left(std::string(e.what()) + " (its records and the players the messages name were not checked)");
+      Left(std::string(e.what()) + " - its records, and the players the messages name, were not checked");
     }
   }
 

@@ -33,7 +33,7 @@ constexpr int kMostFraction = 10000;
 
 std::string N(int n) { return std::to_string(n); }
 
-std::string Plural(std::size_t n, const std::string& one, const std::string& many) {
+std::string Plural(long long n, const std::string& one, const std::string& many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -378,23 +378,32 @@ class Checker {
     }
   }
 
+  // The players on team t, each record as player(p) gives it.
+  template <class Player>
+  int Members(int t, Player player) const {
+    int count = 0;
+    for (int p = 2; p <= Map().P; ++p) {
+      const PlayerRecord& r = player(p);
+      if (!r.empty() && r.on_team() == 1 && r.team() == t) ++count;
+    }
+    return count;
+  }
+
   // A team's members are the players on it; it is in use while it has any.
+  // The mend counts them again as the records stand when it runs.
   void CheckTeams() {
     for (int t = 1; t <= Map().N; ++t) {
-      int count = 0;
-      for (int p = 2; p <= Map().P; ++p) {
-        if (Exists(p) && players_[p].on_team() == 1 && players_[p].team() == t) ++count;
-      }
+      const int count = Members(t, [this](int p) -> const PlayerRecord& { return players_[p]; });
       const TeamRecord& r = teams_[t];
-      const int active = count > 0 ? 1 : 0;
-      if (r.members() == count && r.active() == active) continue;
+      if (r.members() == count && r.active() == (count > 0 ? 1 : 0)) continue;
       Mend("team " + N(t) + ": counts " + Plural(r.members(), "member", "members") + " and is marked " +
                (r.active() == 1 ? "in use" : "free") + ", but " + Plural(count, "player is", "players are") +
                " on it",
-           "recounted team " + N(t) + ": " + Plural(count, "member", "members"), [=, this] {
-             data_->UpdateTeam(t, [=](TeamRecord& rec) {
-               rec.set_members(count);
-               rec.set_active(active);
+           "recounted the members of team " + N(t), [=, this] {
+             const int now = Members(t, [this](int p) { return data_->ReadPlayer(p); });
+             data_->UpdateTeam(t, [now](TeamRecord& rec) {
+               rec.set_members(now);
+               rec.set_active(now > 0 ? 1 : 0);
              });
            });
     }

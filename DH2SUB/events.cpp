@@ -2,7 +2,9 @@
 
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
+#include "store/clock.h"
 #include "store/message_files.h"
+#include "store/num.h"
 #include "store/text_file.h"
 
 namespace dh {
@@ -28,6 +30,12 @@ void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, in
     if (merged) return;
   }
   const int fresh = header.recipient + 1;
+  if (!FitsInteger(fresh)) {
+    // The header cannot count another record: the event is dropped.
+    LogSysop(game, StampText(game.clock.Now()) + " " + kEventFileName + " is full: an event for player" +
+                       Num(recipient) + " was dropped");
+    return;
+  }
   events.Write(fresh, EventMessage{recipient, type, actor, amount, sector});
   events.Update(1, [&](EventMessage& h) {
     h.recipient = fresh;

@@ -71,6 +71,22 @@ TEST_F(EventsTest, ATotalBeyondASixteenBitCountStartsANewRecord) {
   EXPECT_EQ(Event(1), (EventMessage{3, 3, 0, 0, 0}));
 }
 
+TEST_F(EventsTest, AFullFileDropsANewEventWithALineInTheSysopLogAndStillMerges) {
+  EventFile events = Events();
+  events.Write(32767, EventMessage{4, 1, 9, 5, 6});
+  events.Write(1, EventMessage{32767, 32767, 0, 0, 0});
+
+  WriteEvent(game, 2, 4, 9, 6, 1);  // a repeat needs no new record
+  WriteEvent(game, 3, 5, 9, 6, 1);
+
+  EXPECT_EQ(Event(32767), (EventMessage{4, 1, 9, 7, 6}));
+  EXPECT_EQ(Event(1), (EventMessage{32767, 32767, 0, 0, 0}));
+  EXPECT_EQ(events.file().Count(), 32767);
+  const auto log = ReadTextLines(kSysopLogName);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].ends_with(" DHPMSG.DAT is full: an event for player 5 was dropped")) << log[0];
+}
+
 TEST_F(EventsTest, CompressionKeepsUnreadEventsInOrder) {
   EventFile events = Events();
   events.Write(1, EventMessage{5, 4, 0, 0, 0});

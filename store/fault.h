@@ -9,6 +9,7 @@ namespace dh {
 
 enum ErrorNumber : int {
   kTypeMismatch = 13,
+  kInternalError = 51,
   kFileNotFound = 53,
   kCommPortError = 57,
   kInputPastEnd = 62,

@@ -84,6 +84,10 @@ bool AliasTaken(const std::string& name) {
   return FindEntry([&](const AliasEntry& e) { return e.alias_first + " " + e.alias_last == Stored(name); }).has_value();
 }
 
+void ReadAllAliases() {
+  FindEntry([](const AliasEntry&) { return false; });
+}
+
 void AddAlias(const std::string& first, const std::string& last, const std::string& alias_first,
               const std::string& alias_last) {
   AppendTextLines(kAliasFileName,

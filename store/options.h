@@ -25,6 +25,9 @@ bool FindAlias(std::string& first, std::string& last);
 // True when some entry's alias first name, a blank and alias last name is
 // name, compared as AddAlias stores it.
 bool AliasTaken(const std::string& name);
+// Reads every entry of DHNAME.DAT: a missing file or a malformed line is the
+// run-time error FindAlias would meet there.
+void ReadAllAliases();
 // Appends one entry of four quoted fields. The file cannot hold a double
 // quote inside a field, so each one becomes an apostrophe.
 void AddAlias(const std::string& first, const std::string& last, const std::string& alias_first,

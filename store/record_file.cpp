@@ -81,7 +81,10 @@ RecordFile::Bytes RecordFile::ReadAt(long long offset) {
       const int err = errno;
       throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
     }
-    if (got == 0) break;  // past the end: the rest stays 0
+    if (got == 0) {
+      const long long n = offset / record_size_ + 1;
+      throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file");
+    }
     done += static_cast<std::size_t>(got);
   }
   return out;

@@ -26,7 +26,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Record n (n >= 1, else error 63). Bytes past the end of the file read as 0.
+  // Record n (n >= 1, else error 63). A record the file does not hold whole
+  // is error 63 too, never a record of zeros.
   Bytes Read(int n);
   void Write(int n, const Bytes& record);
   // Reads, changes and writes record n under one exclusive lock.

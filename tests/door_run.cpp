@@ -138,7 +138,7 @@ GameDir::~GameDir() {
 }
 
 std::string GameDir::Program(const std::string& name) {
-  const std::string folder = name == "DH500T" ? "DH500T" : "DHINT";
+  const std::string folder = name == "DH500T" || name == "DHCHECK" ? name : "DHINT";
   return std::string(DRIFTHAUL_BINARY_DIR) + "/" + folder + "/" + name;
 }
 

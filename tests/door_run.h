@@ -92,7 +92,7 @@ class GameDir {
   // The DOOR32.SYS of a call; comm type 2 names the socket handle.
   std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle);
 
-  static std::string Program(const std::string& name);  // DH500T, DHINT500 in the build tree
+  static std::string Program(const std::string& name);  // DH500T, DHINT500, DHCHECK in the build tree
 
  private:
   std::filesystem::path work_, game_;

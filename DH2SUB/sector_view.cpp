@@ -11,13 +11,13 @@ std::string TeamTag(const PlayerRecord& p) {
   return p.on_team() == 1 ? "  Team [" + Num(p.team()).substr(1) + "]" : "";
 }
 
-void ShowOtherShips(Game& game, const SectorRecord& sector) {
+void ShowOtherShips(Game& game) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
   term.Color(kWhite);
   term.ShowText("Other Ships: ");
   bool shown = false;
-  for (const OccupantCell& c : ReadOccupants(data, sector.occupants()).cells) {
+  for (const OccupantCell& c : ReadOccupants(game, game.CurrentSector).cells) {
     const int other = c.player;
     if (other == game.PlayerRec || other == 0) continue;
     // The ship as it was seen; the screen is written after its record is
@@ -86,7 +86,7 @@ void ShowSector(Game& game) {
     term.Color(kCyan);
     term.ShowLine(planet.name());
   }
-  ShowOtherShips(game, sector);
+  ShowOtherShips(game);
   if (sector.fighters() != 0) ShowSectorFighters(game, sector);
   ShowWarpList(game, "Warps lead to:", kWhite, kCyan);
   term.Color(kMagenta);

@@ -1,5 +1,7 @@
 #include "DH2SUB/ships.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DH2SUB/events.h"
@@ -35,20 +37,74 @@ int FreeCell(DataFile& data, int cell) {
   return next;
 }
 
-}  // namespace
-
-OccupantList ReadOccupants(DataFile& data, int head) {
+// A list walked up to its end or its first damage.
+struct Walk {
   OccupantList list;
-  for (int cell = head; cell != 0;) {
-    if (static_cast<int>(list.cells.size()) == data.map().players()) {
-      list.cut = true;
+  std::string damage;  // what is wrong where the walk stopped; empty: nothing
+};
+
+// Sector s's list as it stands. The caller holds kOccupantListGuard.
+Walk WalkList(DataFile& data, int s) {
+  const RecordMap& m = data.map();
+  Walk walk;
+  if (!m.IsSector(s)) return walk;
+  std::vector<bool> cell_seen(static_cast<std::size_t>(m.P) + 1), ship_seen(static_cast<std::size_t>(m.P) + 1);
+  int prev = 0;
+  for (int cell = data.ReadSector(s).occupants(); cell != 0;) {
+    const std::string at = (prev == 0 ? "starts at cell" : "goes from cell" + Num(prev) + " to cell") + Num(cell);
+    if (!m.IsPlayer(cell)) {
+      walk.damage = at + ", which is no player record";
       break;
     }
+    if (cell_seen[cell]) {
+      walk.damage = at + " again";
+      break;
+    }
+    cell_seen[cell] = true;
     const PlayerRecord node = data.ReadPlayer(cell);
-    list.cells.push_back({cell, node.occupant_player()});
+    const int ship = node.occupant_player();
+    const std::string holds = "holds cell" + Num(cell);
+    if (ship == 0) {
+      walk.damage = holds + ", which is free";
+      break;
+    }
+    if (!m.IsPlayer(ship)) {
+      walk.damage = holds + " for record" + Num(ship) + ", which is no player";
+      break;
+    }
+    if (ship_seen[ship]) {
+      walk.damage = "lists player" + Num(ship) + " twice";
+      break;
+    }
+    ship_seen[ship] = true;
+    const PlayerRecord owner = ship == cell ? node : data.ReadPlayer(ship);
+    if (owner.empty() || owner.sector() != s) {
+      walk.damage = holds + " for player" + Num(ship) + ", whose ship is not in this sector";
+      break;
+    }
+    walk.list.cells.push_back({cell, ship});
+    prev = cell;
     cell = node.occupant_next();
   }
-  return list;
+  return walk;
+}
+
+// ReadOccupants for a caller that holds kOccupantListGuard.
+OccupantList ListedShips(Game& game, int s) {
+  DataFile& data = game.Data();
+  Walk walk = WalkList(data, s);
+  if (walk.damage.empty()) return std::move(walk.list);
+  RebuildOccupantLists(data);
+  LogSysop(game, StampText(game.clock.Now()) + " The occupant list of sector" + Num(s) + " " + walk.damage +
+                     ": every occupant list rebuilt from the players' sectors");
+  return WalkList(data, s).list;
+}
+
+}  // namespace
+
+OccupantList ReadOccupants(Game& game, int sector) {
+  RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+  return ListedShips(game, sector);
 }
 
 bool PlaceShip(Game& game, int player) {
@@ -56,7 +112,7 @@ bool PlaceShip(Game& game, int player) {
   {
     RecordFile::Guard guard(data.file(), kOccupantListGuard);
     const int s = data.ReadPlayer(player).sector();
-    if (s == 0) return false;
+    if (!data.map().IsSector(s)) return false;
     int cell = 0;
     for (int r = 2; r <= data.map().P && cell == 0; ++r) {
       if (data.ReadPlayer(r).occupant_player() == 0) cell = r;
@@ -84,8 +140,7 @@ void RemoveShip(Game& game, int player) {
   DataFile& data = game.Data();
   RecordFile::Guard guard(data.file(), kOccupantListGuard);
   const int s = data.ReadPlayer(player).sector();
-  if (s == 0) return;
-  const OccupantList list = ReadOccupants(data, data.ReadSector(s).occupants());
+  const OccupantList list = ListedShips(game, s);
   for (std::size_t i = 0; i < list.cells.size(); ++i) {
     if (list.cells[i].player != player) continue;
     const int next = FreeCell(data, list.cells[i].cell);
@@ -96,7 +151,6 @@ void RemoveShip(Game& game, int player) {
     }
     return;
   }
-  if (list.cut) throw RunTimeError(kBadRecordNumber, "occupant list of sector " + std::to_string(s) + " loops");
 }
 
 void KillPlayer(Game& game, int quiet, int victim, int killer) {

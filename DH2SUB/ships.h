@@ -14,22 +14,24 @@ struct OccupantCell {
   int player = 0;
 };
 
-// A sector's occupant list as stored now, from its head.
+// A sector's occupant list, first cell to last.
 struct OccupantList {
   std::vector<OccupantCell> cells;
-  // The walk stopped before the end: the list held more cells than there
-  // are player records, so it loops.
-  bool cut = false;
 };
-// Walks the list that starts at head (a sector's `occupants`). A cell that
-// is no player record is error 63 (Bad record number).
-OccupantList ReadOccupants(DataFile& data, int head);
+// The ships listed in sector s (none for a number that is no sector), read
+// under kOccupantListGuard, which the caller must not hold. A damaged list is
+// not followed past the damage (a cell that is no player record, comes round
+// again or is free; a ship that is no player, is listed twice or is not in
+// this sector): every list is rebuilt from the players' sectors, the sysop
+// log gets a line, and the sector's list as rebuilt is returned.
+OccupantList ReadOccupants(Game& game, int sector);
 
-// Puts the player's ship first in the list of its sector. True = failed (no
-// free cell: logged and shown, nothing changed).
+// Puts the player's ship first in the list of its sector; a ship in no
+// sector (sector 0, negative or past the last) is placed nowhere. True =
+// failed (no free cell: logged and shown, nothing changed).
 bool PlaceShip(Game& game, int player);
-// Takes the player's ship out of its sector's list. A list that loops or
-// leaves the player records is error 63 (Bad record number).
+// Takes the player's ship out of its sector's list, walked as
+// ReadOccupants walks it; a ship in no sector is in no list.
 void RemoveShip(Game& game, int player);
 // killer: a player record, the victim himself, or -1 the Cabal. quiet = 1
 // writes no sysop-log line.

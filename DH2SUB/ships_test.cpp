@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <sstream>
 
 #include "DH2SUB/events.h"
@@ -61,9 +63,16 @@ TEST_F(ShipsTest, ANewShipGoesFirstIntoTheLowestFreeCell) {
   EXPECT_THAT(Ships(3), ElementsAre(7, 5));
 }
 
-TEST_F(ShipsTest, AShipOutOfSpaceIsNotPlaced) {
-  u.AddPlayer(5, "Eve", 0);
-  EXPECT_EQ(Player(2).occupant_player(), 0);
+TEST_F(ShipsTest, AShipInNoSectorIsNeitherPlacedNorRemoved) {
+  u.AddPlayer(5, "Eve", 3);
+  u.AddPlayer(6, "Fay", 0);
+  for (int sector : {0, -5, 91}) {
+    for (int p : {5, 6}) data().UpdatePlayer(p, [&](PlayerRecord& r) { r.set_sector(sector); });
+    const std::string before = FileText(kDataFileName);
+    EXPECT_FALSE(PlaceShip(game, 6)) << sector;
+    RemoveShip(game, 5);
+    EXPECT_EQ(FileText(kDataFileName), before) << sector;
+  }
 }
 
 TEST_F(ShipsTest, AFreeCellThatIsTheSectorsHeadNeverPointsToItself) {
@@ -115,28 +124,76 @@ TEST_F(ShipsTest, RemovingFromAnEmptySectorOrOutOfSpaceChangesNothing) {
   EXPECT_THAT(Ships(3), ElementsAre(5));
 }
 
-TEST_F(ShipsTest, ADamagedListIsABadRecordNumberInsteadOfAHang) {
-  for (int p : {2, 3, 4}) u.AddPlayer(p, "P" + std::to_string(p), 6);
-  u.AddPlayer(8, "Gone", 0);
-  data().UpdatePlayer(8, [](PlayerRecord& r) { r.set_sector(6); });
+TEST_F(ShipsTest, ADamagedListIsRebuiltFromThePlayersSectorsAndTheRemovalGoesOn) {
+  // Sector 6 lists cell 4 (player 4), cell 3 (player 3), cell 2 (player 2);
+  // player 9 is in sector 7.
   const struct {
     const char* damage;
-    int cell;
-    int next;
-  } cases[] = {{"loop", 2, 4}, {"self loop", 2, 2}, {"past the players", 3, 40}, {"negative", 2, -3}};
+    std::function<void(DataFile&)> make;
+    const char* logged;
+    std::vector<int> left;  // sector 6 once player 3 is removed
+  } cases[] = {
+      {"a cell that leads to itself", [](DataFile& d) { d.UpdatePlayer(3, [](PlayerRecord& r) { r.set_occupant_next(3); }); },
+       "goes from cell 3 to cell 3 again", {2, 4}},
+      {"a loop", [](DataFile& d) { d.UpdatePlayer(2, [](PlayerRecord& r) { r.set_occupant_next(4); }); },
+       "goes from cell 2 to cell 4 again", {2, 4}},
+      {"a cell past the players", [](DataFile& d) { d.UpdatePlayer(3, [](PlayerRecord& r) { r.set_occupant_next(40); }); },
+       "goes from cell 3 to cell 40, which is no player record", {2, 4}},
+      {"a negative cell", [](DataFile& d) { d.UpdatePlayer(2, [](PlayerRecord& r) { r.set_occupant_next(-3); }); },
+       "goes from cell 2 to cell-3, which is no player record", {2, 4}},
+      {"a head past the players", [](DataFile& d) { d.UpdateSector(6, [](SectorRecord& r) { r.set_occupants(99); }); },
+       "starts at cell 99, which is no player record", {2, 4}},
+      {"a free cell", [](DataFile& d) { d.UpdatePlayer(3, [](PlayerRecord& r) { r.set_occupant_player(0); }); },
+       "holds cell 3, which is free", {2, 4}},
+      {"a cell for no player", [](DataFile& d) { d.UpdatePlayer(3, [](PlayerRecord& r) { r.set_occupant_player(50); }); },
+       "holds cell 3 for record 50, which is no player", {2, 4}},
+      {"a ship listed twice", [](DataFile& d) { d.UpdatePlayer(2, [](PlayerRecord& r) { r.set_occupant_player(4); }); },
+       "lists player 4 twice", {2, 4}},
+      {"a ship of another sector", [](DataFile& d) { d.UpdatePlayer(3, [](PlayerRecord& r) { r.set_occupant_player(9); }); },
+       "holds cell 3 for player 9, whose ship is not in this sector", {2, 4}},
+      {"a dead ship", [](DataFile& d) { d.UpdatePlayer(4, [](PlayerRecord& r) { r.set_sector(0); }); },
+       "holds cell 4 for player 4, whose ship is not in this sector", {2}},
+  };
   for (const auto& c : cases) {
-    const int old = Player(c.cell).occupant_next();
-    data().UpdatePlayer(c.cell, [&](PlayerRecord& r) { r.set_occupant_next(c.next); });
-    try {
-      RemoveShip(game, 8);
-      ADD_FAILURE() << c.damage << ": no fault";
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number(), kBadRecordNumber) << c.damage;
+    SCOPED_TRACE(c.damage);
+    Universe fresh;
+    for (int p : {2, 3, 4}) fresh.AddPlayer(p, "P" + std::to_string(p), 6);
+    fresh.AddPlayer(9, "Ike", 7);
+    DataFile& d = fresh.game.Data();
+    c.make(d);
+
+    RemoveShip(fresh.game, 3);
+
+    std::vector<int> ships;
+    for (int cell = d.ReadSector(6).occupants(); cell != 0 && ships.size() < 20; cell = d.ReadPlayer(cell).occupant_next()) {
+      ships.push_back(d.ReadPlayer(cell).occupant_player());
     }
-    data().UpdatePlayer(c.cell, [&](PlayerRecord& r) { r.set_occupant_next(old); });
+    EXPECT_EQ(ships, c.left);
+    EXPECT_EQ(d.ReadSector(7).occupants(), 9);
+    EXPECT_EQ(d.ReadPlayer(9).occupant_player(), 9);
+    EXPECT_EQ(d.ReadPlayer(3).occupant_player(), 0);
+    EXPECT_EQ(FileText(kSysopLogName), std::string("10:00:00 12-22-2026 The occupant list of sector 6 ") + c.logged +
+                                           ": every occupant list rebuilt from the players' sectors\r\n");
   }
-  data().UpdateSector(6, [](SectorRecord& r) { r.set_occupants(99); });
-  EXPECT_THROW(RemoveShip(game, 8), RunTimeError);
+}
+
+TEST_F(ShipsTest, ReadingAListRebuildsOnlyADamagedOne) {
+  for (int p : {2, 3}) u.AddPlayer(p, "P" + std::to_string(p), 6);
+  u.AddPlayer(9, "Ike", 6);
+  const auto cells = [&](int s) {
+    std::vector<std::pair<int, int>> out;
+    for (const OccupantCell& c : ReadOccupants(game, s).cells) out.emplace_back(c.cell, c.player);
+    return out;
+  };
+  EXPECT_THAT(cells(6), ElementsAre(std::pair(4, 9), std::pair(3, 3), std::pair(2, 2)));
+  EXPECT_THAT(cells(7), IsEmpty());
+  for (int s : {0, -4, 91}) EXPECT_THAT(cells(s), IsEmpty()) << s;
+  EXPECT_FALSE(FileExists(kSysopLogName));
+
+  data().UpdatePlayer(2, [](PlayerRecord& r) { r.set_occupant_next(3); });
+  EXPECT_THAT(cells(6), ElementsAre(std::pair(2, 2), std::pair(3, 3), std::pair(9, 9)));
+  EXPECT_EQ(ReadTextLines(kSysopLogName).size(), 1u);
+  EXPECT_EQ(Player(4).occupant_player(), 0);
 }
 
 TEST_F(ShipsTest, NoFreeCellIsLoggedShownAndChangesNothing) {

@@ -97,7 +97,6 @@ void MoveWandering(Game& game, CabalGroups& c, int g, bool weak) {
 // Union is followed by another (group 9's without a target), unless the group
 // could not move.
 void MoveAttack(Game& game, CabalGroups& c, int g, bool weak, int target, int target_sector) {
-  DataFile& data = game.Data();
   if (!Exists(c, g)) {
     if (c.size[2] < kAttackReservoir) return;
     c.size[g] = kAttackBirth;
@@ -120,8 +119,8 @@ void MoveAttack(Game& game, CabalGroups& c, int g, bool weak, int target, int ta
         CabalStep(game, c, c.location[g], game.path.level[c.location[g]], g);
         moved = true;
         if (g == 9 || !Exists(c, g)) continue;
-        const int head = data.ReadSector(c.location[g]).occupants();
-        if (head != 0) CabalStrike(game, c, data.ReadPlayer(head).occupant_player(), kStrikeForce, g, c.location[g]);
+        const OccupantList ships = ReadOccupants(game, c.location[g]);
+        if (!ships.cells.empty()) CabalStrike(game, c, ships.cells.front().player, kStrikeForce, g, c.location[g]);
       }
       if (!Exists(c, g)) Remove(c, g);
       if (g == 9 && Exists(c, g) && target != 0) CabalStrike(game, c, target, c.size[9], 9, c.location[9]);

@@ -15,6 +15,9 @@ bool FitsInteger(int v) { return v >= -32768 && v <= 32767; }
 }  // namespace
 
 void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, int type) {
+  // Only a player reads events: one for the Cabal's garrison would stay in
+  // the file unread for good.
+  if (!game.Map().IsPlayer(recipient)) return;
   EventFile events(game.retry, game.clock);
   RecordFile::Guard guard(events.file(), kEventFileGuard);
   const EventMessage header = events.Read(1);

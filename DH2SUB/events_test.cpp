@@ -33,6 +33,13 @@ TEST_F(EventsTest, FirstEventOnAFreshFileGoesToRecordTwo) {
   EXPECT_EQ(Event(2), (EventMessage{4, 1, 5, 3, 6}));
 }
 
+TEST_F(EventsTest, AnEventForTheCabalOrAnyoneWhoIsNoPlayerIsNotWritten) {
+  WriteEvent(game, 3, 4, 5, 6, 1);
+  for (int recipient : {-1, -5, 0, 1, 12}) WriteEvent(game, 3, recipient, 5, 6, 1);
+  EXPECT_EQ(Event(1), (EventMessage{2, 2, 0, 0, 0}));
+  EXPECT_EQ(Event(2), (EventMessage{4, 1, 5, 3, 6}));
+}
+
 TEST_F(EventsTest, RepeatedEventsMergeAndInterleavedOnesDoNot) {
   WriteEvent(game, 5, 4, 9, 6, 1);
   WriteEvent(game, 7, 4, 9, 6, 1);

@@ -36,6 +36,7 @@ class DamagedFilesE2e : public ::testing::Test {
 };
 
 TEST_F(DamagedFilesE2e, ADataFileThatCannotHoldItsUniverseIsAFaultAndIsNotWritten) {
+  dir.LeaveDamaged();
   ASSERT_EQ(Play(std::string(kNewPlayer) + "QY").status, 0);
   const std::string intact = dir.File(kDataFileName);
   const struct {

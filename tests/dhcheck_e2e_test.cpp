@@ -113,6 +113,7 @@ TEST_F(DhcheckE2e, APlayedUniverseIsCleanAndCheckingChangesNothing) {
 }
 
 TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
+  dir.LeaveDamaged();  // the last case stays unmended
   const struct {
     const char* damage;
     std::function<void()> make;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -133,6 +135,10 @@ GameDir::GameDir(const std::string& answers, const std::string& now) {
 }
 
 GameDir::~GameDir() {
+  if (check_at_end_ && fs::exists(game_ / kDataFileName)) {
+    const Outcome check = Run(Program("DHCHECK"), {}, "", Call{});
+    EXPECT_EQ(check.status, 0) << "DHCHECK on the universe the test left:\n" << check.out << check.err;
+  }
   std::error_code ignored;
   fs::remove_all(work_, ignored);
 }

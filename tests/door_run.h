@@ -64,6 +64,8 @@ class GameDir {
  public:
   // Makes the universe; throws when DHINT500 fails.
   explicit GameDir(const std::string& answers = kStandardAnswers, const std::string& now = kFirstDay);
+  // Runs DHCHECK on the universe as the test left it, and fails the test
+  // when it finds anything, unless the test damaged the files on purpose.
   ~GameDir();
   GameDir(const GameDir&) = delete;
   GameDir& operator=(const GameDir&) = delete;
@@ -94,8 +96,12 @@ class GameDir {
 
   static std::string Program(const std::string& name);  // DH500T, DHINT500, DHCHECK in the build tree
 
+  // The test leaves damaged files behind on purpose: no DHCHECK at the end.
+  void LeaveDamaged() { check_at_end_ = false; }
+
  private:
   std::filesystem::path work_, game_;
+  bool check_at_end_ = true;
   RetryState retry_;
   SystemClock clock_;
 };

@@ -40,10 +40,16 @@ class GameE2e : public ::testing::Test {
   void MakeAlice() { ASSERT_EQ(Call(std::string(kNewPlayer) + "QY").status, 0); }
   void MakeBob() { ASSERT_EQ(Call(std::string(kNewPlayer) + "QY", "Bob Jones").status, 0); }
   // Alice's ship destroyed as a fight leaves it: out of her sector's list
-  // (her record is its only cell), sector 0, killed_by set.
+  // (her record is her cell), sector 0, killed_by set.
   void KillAlice(int killer) {
     const int sector = dir.Player(kAlice).sector();
-    if (sector > 0) dir.ChangeSector(sector, [](SectorRecord& s) { s.set_occupants(0); });
+    const int after = dir.Player(kAlice).occupant_next();
+    if (sector > 0 && dir.Sector(sector).occupants() == kAlice) {
+      dir.ChangeSector(sector, [&](SectorRecord& s) { s.set_occupants(after); });
+    }
+    for (int p = 2; p <= dir.Settings().last_player_record(); ++p) {
+      if (dir.Player(p).occupant_next() == kAlice) dir.ChangePlayer(p, [&](PlayerRecord& r) { r.set_occupant_next(after); });
+    }
     dir.ChangePlayer(kAlice, [&](PlayerRecord& r) {
       r.set_occupant_player(0);
       r.set_occupant_next(0);
@@ -352,6 +358,7 @@ TEST_F(GameE2e, ExitStatusOfBadStartsAndFaults) {
 
   // A game directory without its options file is a fatal fault for the caller.
   std::filesystem::remove(dir.path() / "DH5.DAT");
+  dir.LeaveDamaged();
   const Outcome run = dir.Play(e2e::Call{});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(InOrder(run.Lines(), {"File not found", "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii"}))

@@ -166,18 +166,54 @@ Outcome GameDir::Run(const std::string& program, const std::vector<std::string>&
   return RunProgram(start.empty() ? game_ : start, work_, program, args, input, call);
 }
 
-fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
-  const fs::path drop = work_ / "DOOR32.SYS";
+namespace {
+
+fs::path PutDropFile(const fs::path& folder, const Call& call, int comm_type, int handle, int node) {
+  const fs::path drop = folder / "DOOR32.SYS";
   PutFile(drop, std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
                     "\r\n38400\r\nStarport BBS\r\n1\r\n" + call.caller + "\r\n" + call.caller +
-                    "\r\n10\r\n90\r\n" + (call.ansi ? "1" : "0") + "\r\n1\r\n");
+                    "\r\n10\r\n90\r\n" + (call.ansi ? "1" : "0") + "\r\n" + std::to_string(node) + "\r\n");
   return drop;
+}
+
+}  // namespace
+
+fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
+  return PutDropFile(work_, call, comm_type, handle, 1);
+}
+
+fs::path GameDir::WriteDropFile(const fs::path& folder, const Call& call, int node) {
+  return PutDropFile(folder, call, 0, 0, node);
 }
 
 Outcome GameDir::Play(const Call& call) {
   std::vector<std::string> args = call.options;
   args.push_back(WriteDropFile(call, 0, 0).string());
   return Run(Program("DH500T"), args, call.keys, call);
+}
+
+std::vector<Outcome> GameDir::PlayTogether(const std::vector<Call>& calls) {
+  std::vector<pid_t> pids;
+  std::vector<fs::path> folders;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const int node = static_cast<int>(i) + 1;
+    const fs::path folder = work_ / ("node" + std::to_string(node));
+    fs::create_directories(folder);
+    PutFile(folder / "input", calls[i].keys);
+    std::vector<std::string> args = calls[i].options;
+    args.push_back(WriteDropFile(folder, calls[i], node).string());
+    pids.push_back(Spawn(game_, Program("DH500T"), args, calls[i], folder / "input", folder / "out", folder / "err", -1));
+    folders.push_back(folder);
+  }
+  std::vector<Outcome> outcomes(calls.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    int raw = 0;
+    ::waitpid(pids[i], &raw, 0);
+    outcomes[i].status = StatusOf(raw);
+    outcomes[i].out = FileBytes(folders[i] / "out");
+    outcomes[i].err = FileBytes(folders[i] / "err");
+  }
+  return outcomes;
 }
 
 namespace {

@@ -75,6 +75,9 @@ class GameDir {
 
   // One call of DH500T in the game directory, on standard input and output.
   Outcome Play(const Call& call);
+  // One call per node, all started at once on this game directory; node i
+  // (from 1) has its drop file and its input and output in work()/node<i>.
+  std::vector<Outcome> PlayTogether(const std::vector<Call>& calls);
   // One call over a loopback TCP socket handed over by a DOOR32.SYS of comm type 2.
   Outcome PlayOverSocket(const Call& call);
   // Any program with these arguments and standard input, started in the game
@@ -93,6 +96,8 @@ class GameDir {
   std::string File(const std::string& name) const;
   // The DOOR32.SYS of a call; comm type 2 names the socket handle.
   std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle);
+  // The DOOR32.SYS of a call on standard input and output at this node, in folder.
+  static std::filesystem::path WriteDropFile(const std::filesystem::path& folder, const Call& call, int node);
 
   static std::string Program(const std::string& name);  // DH500T, DHINT500, DHCHECK in the build tree
 

@@ -15,14 +15,26 @@ void ScriptKit::KitStart() {
 
 void ScriptKit::Send(bool ends_line) {
   pieces.push_back(Piece{block.KitOutput, block.TextColor, block.TextEffect, block.Bright, block.BannerLine, ends_line});
-  if (ends_line) {
-    block.TextEffect = 0;
-    block.Bright = 0;
-    block.BannerLine = 0;
+  if (!block.KitOutput.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) {
+    effects_sent_ = true;
   }
+  if (ends_line) LineEnded(true);
 }
 
-void ScriptKit::KitNewLine() { pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true}); }
+// As the real kit: a line end drops the effects once text went out with them
+// (a line ended by KitSendLine drops them always).
+void ScriptKit::LineEnded(bool by_send_line) {
+  if (!by_send_line && !effects_sent_) return;
+  block.TextEffect = 0;
+  block.Bright = 0;
+  block.BannerLine = 0;
+  effects_sent_ = false;
+}
+
+void ScriptKit::KitNewLine() {
+  pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true});
+  LineEnded(false);
+}
 void ScriptKit::KitSendLine() { Send(true); }
 void ScriptKit::KitSendText() { Send(false); }
 
@@ -37,6 +49,7 @@ void ScriptKit::KitReadLine() {
   block.KitInput = Next();
   // The caller's typing is echoed, then Enter ends the line.
   pieces.push_back(Piece{block.KitInput, block.TextColor, 0, 0, 0, true});
+  LineEnded(false);
 }
 
 void ScriptKit::KitReadKey() {

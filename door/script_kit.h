@@ -68,9 +68,11 @@ class ScriptKit : public Kit {
 
  private:
   void Send(bool ends_line);
+  void LineEnded(bool by_send_line);
   std::string Next();
   Clock& clock_;
   std::deque<std::string> input_;
+  bool effects_sent_ = false;
 };
 
 }  // namespace dh

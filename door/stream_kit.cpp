@@ -191,11 +191,13 @@ void StreamKit::Send(bool ends_line) {
     shown_attributes_ = a;
   }
   out += text;
+  if (!text.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) effects_sent_ = true;
   if (ends_line) {
     out += "\r\n";
     block.TextEffect = 0;
     block.Bright = 0;
     block.BannerLine = 0;
+    effects_sent_ = false;
   }
   line_open_ = !ends_line && (line_open_ || !text.empty());
   SkipOnLinkError([&] { Put(out); });
@@ -204,16 +206,25 @@ void StreamKit::Send(bool ends_line) {
 void StreamKit::KitSendLine() { Send(true); }
 void StreamKit::KitSendText() { Send(false); }
 
+void StreamKit::LineEnded() {
+  line_open_ = false;
+  if (!effects_sent_) return;
+  block.TextEffect = 0;
+  block.Bright = 0;
+  block.BannerLine = 0;
+  effects_sent_ = false;
+}
+
 void StreamKit::KitNewLine() {
   Check();
-  line_open_ = false;
+  LineEnded();
   SkipOnLinkError([&] { Put("\r\n"); });
 }
 
 void StreamKit::KitClearScreen() {
   Check();
   const std::string out = ansi_ ? "\x1b[2J\x1b[H" : (line_open_ ? "\r\n\r\n" : "\r\n");
-  line_open_ = false;
+  LineEnded();
   SkipOnLinkError([&] { Put(out); });
 }
 
@@ -303,7 +314,7 @@ std::string StreamKit::ReadLineText() {
     char c = 0;
     switch (NextKey(c)) {
       case Key::kEnter:
-        line_open_ = false;
+        LineEnded();
         Put("\r\n");
         return line;
       case Key::kErase:
@@ -350,7 +361,9 @@ void StreamKit::KitReadKey() {
 }
 
 void StreamKit::Prompt(const std::string& text) {
-  Put(std::string(line_open_ ? "\r\n" : "") + text);
+  const bool break_line = line_open_;
+  if (break_line) LineEnded();
+  Put(std::string(break_line ? "\r\n" : "") + text);
   line_open_ = true;
 }
 

@@ -56,6 +56,9 @@ class StreamKit : public Kit {
   [[noreturn]] void EndCall(const char* reason, const std::string& notice);
   [[noreturn]] void CarrierLost();
   void Send(bool ends_line);
+  // A line ends: an effect, Bright and the banner flag that text was sent
+  // with are dropped.
+  void LineEnded();
   void Put(std::string_view bytes);
   void PutRaw(std::string_view bytes);
   std::string Attributes() const;
@@ -76,6 +79,7 @@ class StreamKit : public Kit {
   bool ansi_ = false;
   bool ended_ = false;      // the link is gone or the call is over
   bool line_open_ = false;  // text sent since the last line end
+  bool effects_sent_ = false;  // text went out with the effects in force
   std::string shown_attributes_;
   std::string pending_;  // caller's bytes read but not yet used
   bool after_cr_ = false;

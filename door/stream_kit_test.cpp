@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/script_kit.h"
 #include "door/telnet.h"
 
 namespace dh {
@@ -112,6 +113,50 @@ TEST_F(StreamKitTest, AnsiCallerGetsSgrAndEffectsLastOneLine) {
   EXPECT_EQ(kit.block.TextEffect + kit.block.Bright + kit.block.BannerLine, 0);
   EXPECT_EQ(kit.block.CallerHasAnsi, 1);
   EXPECT_EQ(kit.block.CallerIsSysop, 0);
+}
+
+// Text sent with an effect, then a line end other than KitSendLine's: the
+// coin flip's blink and the bold of a prompt answered with a line.
+void EffectThenOtherLineEnds(Kit& kit) {
+  kit.block.TextColor = 7;
+  kit.block.TextEffect = 5;
+  Show(kit, false, "Flip");
+  kit.KitNewLine();
+  kit.block.TextColor = 2;
+  Show(kit, true, "Won");
+  kit.block.TextEffect = 1;
+  kit.block.Bright = 1;
+  Show(kit, false, "To? ");
+  kit.KitReadLine();
+  kit.KitNewLine();  // a new line before the effect's own text keeps it
+  kit.block.BannerLine = 1;
+  kit.KitNewLine();
+  Show(kit, true, "Banner");
+  Show(kit, true, "Plain");
+}
+
+TEST_F(StreamKitTest, EffectsEndAtAnyLineEndOnceTextWasSentWithThem) {
+  StreamKit& kit = Make(Ansi(true));
+  Type("5\r");
+  EffectThenOtherLineEnds(kit);
+  EXPECT_EQ(Sent(),
+            "\x1b[0;5;37mFlip\r\n"
+            "\x1b[0;32mWon\r\n"
+            "\x1b[0;1;1;32mTo? 5\r\n"
+            "\r\n\r\n"
+            "\x1b[0;1;32mBanner\r\n"
+            "\x1b[0;32mPlain\r\n");
+  EXPECT_EQ(kit.block.TextEffect + kit.block.Bright + kit.block.BannerLine, 0);
+
+  // The test kit's transcript follows the same rule.
+  ScriptKit script(retry, clock);
+  script.Type("5");
+  EffectThenOtherLineEnds(script);
+  std::vector<std::string> shown;
+  for (const auto& p : script.pieces) {
+    if (!p.text.empty()) shown.push_back(p.text + ":" + std::to_string(p.effect) + std::to_string(p.bright) + std::to_string(p.banner));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Flip:500", "Won:000", "To? :110", "5:000", "Banner:001", "Plain:000"}));
 }
 
 TEST_F(StreamKitTest, PcColourNumbersBecomeTheirAnsiColours) {

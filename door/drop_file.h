@@ -16,7 +16,9 @@ struct CallerInfo {
 
 struct DropFile {
   CallerInfo caller;
-  int socket = -1;  // the telnet socket of a DOOR32.SYS of comm type 2, else -1
+  // The handle of line 2 of a DOOR32.SYS of comm type 2, else -1: the telnet
+  // socket when the board handed one over (MakeKit checks that it is one).
+  int socket = -1;
 };
 
 // Reads the drop file at path; when no file of that exact name exists, one of

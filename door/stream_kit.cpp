@@ -59,8 +59,15 @@ void SkipOnLinkError(F&& f) {
 
 }  // namespace
 
-StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller)
-    : Kit(retry), clock_(clock), link_(link), in_fd_(in_fd), out_fd_(out_fd), caller_(std::move(caller)) {
+StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
+                     bool offer_telnet)
+    : Kit(retry),
+      clock_(clock),
+      link_(link),
+      in_fd_(in_fd),
+      out_fd_(out_fd),
+      caller_(std::move(caller)),
+      offer_telnet_(offer_telnet) {
   WatchForHangUp();
   start_ = last_input_ = NowSeconds();
   if (caller_.minutes_left > 0) time_left_ = {start_ + caller_.minutes_left * 60LL, kTimeLeftNotice};
@@ -76,7 +83,7 @@ long long StreamKit::NowSeconds() {
 void StreamKit::KitStart() {
   if (link_ == Link::kConsole) console_.emplace(in_fd_);
   ansi_ = caller_.ansi;
-  if (link_ == Link::kTelnet) SkipOnLinkError([&] { PutRaw(telnet_.Offer()); });
+  if (link_ == Link::kTelnet && offer_telnet_) SkipOnLinkError([&] { PutRaw(telnet_.Offer()); });
   block.OnLine = 1;
   if (link_ == Link::kConsole) {
     while (caller_.first_name.empty()) {

@@ -23,8 +23,12 @@ class StreamKit : public Kit {
   };
   static constexpr std::size_t kLineLimit = 80;
 
-  // For kConsole an empty caller name is asked for at KitStart.
-  StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller);
+  // For kConsole an empty caller name is asked for at KitStart. On kTelnet the
+  // kit answers the client's requests and, with offer_telnet, also offers
+  // echo and suppress-go-ahead at KitStart (a board's telnet server has
+  // negotiated them before it hands the socket over).
+  StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
+            bool offer_telnet = false);
 
   void KitStart() override;
   void KitClearScreen() override;
@@ -74,6 +78,7 @@ class StreamKit : public Kit {
   Link link_;
   int in_fd_, out_fd_;
   CallerInfo caller_;
+  bool offer_telnet_;
   std::optional<RawConsole> console_;
   Telnet telnet_;
   bool ansi_ = false;

@@ -25,7 +25,7 @@ class StreamKitTest : public ::testing::Test {
     for (int fd : fds_) ::close(fd);
   }
 
-  StreamKit& Make(CallerInfo caller = {}, Link link = Link::kStdio) {
+  StreamKit& Make(CallerInfo caller = {}, Link link = Link::kStdio, bool offer_telnet = false) {
     kit_.reset();
     for (int fd : fds_) ::close(fd);
     int in[2], out[2];
@@ -42,7 +42,7 @@ class StreamKitTest : public ::testing::Test {
     typer_ = in[1];
     reader_ = out[0];
     ::fcntl(reader_, F_SETFL, O_NONBLOCK);
-    kit_ = std::make_unique<StreamKit>(retry, clock, link, in[0], out[1], caller);
+    kit_ = std::make_unique<StreamKit>(retry, clock, link, in[0], out[1], caller, offer_telnet);
     kit_->KitStart();
     return *kit_;
   }
@@ -338,8 +338,15 @@ TEST_F(StreamKitTest, LinkErrorsAreSkippedTenTimesAndTheEleventhIsFatal) {
   }
 }
 
-TEST_F(StreamKitTest, TelnetOffersOptionsStripsCommandsAndDoublesFF) {
-  StreamKit& kit = Make(Ansi(false), Link::kTelnet);
+TEST_F(StreamKitTest, TelnetOffersOptionsOnlyWhenAsked) {
+  Make(Ansi(false), Link::kTelnet);
+  EXPECT_EQ(Sent(), "");
+  Make(Ansi(false), Link::kTelnet, true);
+  EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03");
+}
+
+TEST_F(StreamKitTest, TelnetStripsCommandsAnswersTheClientAndDoublesFF) {
+  StreamKit& kit = Make(Ansi(false), Link::kTelnet, true);
   EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03");
   Type("\xff\xfd\x01\xff\xfd\x03"        // DO ECHO, DO SGA: already so, no answer
        "\xff\xfb\x1f"                    // WILL NAWS: refused

@@ -34,7 +34,10 @@ void ShowBanner(Game& game) {
   Banner(game, 5, Num(settings.sector_count()) + " Sector Version");
   game.term.ShowLine("");
   Banner(game, 3, b.BoardName);
-  Banner(game, 7, "Sysop: " + b.SysopFirstName + " " + b.SysopLastName);
+  // A board that names no sysop (DOOR32.SYS carries no sysop name) gets no line.
+  if (!b.SysopFirstName.empty() || !b.SysopLastName.empty()) {
+    Banner(game, 7, "Sysop: " + b.SysopFirstName + " " + b.SysopLastName);
+  }
   game.term.ShowLine("");
   Banner(game, 2, "Converted to PCBoard");
   Banner(game, 7, "by");

@@ -83,7 +83,7 @@ std::unique_ptr<Kit> MakeKit(const DoorOptions& options, RetryState& retry, Cloc
   }
   DropFile drop = ReadDropFile(options.drop_file);
   if (!options.sysop.empty()) SplitName(options.sysop, drop.caller.sysop_first_name, drop.caller.sysop_last_name);
-  if (drop.socket != -1 && !options.stdio) {
+  if (drop.names_socket && !options.stdio) {
     if (IsOpenSocket(drop.socket)) {
       return std::make_unique<StreamKit>(retry, clock, StreamKit::Link::kTelnet, drop.socket, drop.socket,
                                          drop.caller, options.telnet_negotiate);

@@ -105,7 +105,10 @@ DropFile ReadDoor32(const Lines& l) {
   DropFile d;
   const int comm_type = l.Number(1, "the comm type");
   const int handle = l.Number(2, "the comm handle");
-  if (comm_type == 2) d.socket = handle;
+  if (comm_type == 2) {
+    d.names_socket = true;
+    d.socket = handle;
+  }
   d.caller.board_name = l.Text(4);
   SplitName(l.Name(6, "user name"), d.caller.first_name, d.caller.last_name);
   d.caller.minutes_left = l.Number(9, "the time left");

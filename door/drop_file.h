@@ -16,8 +16,9 @@ struct CallerInfo {
 
 struct DropFile {
   CallerInfo caller;
-  // The handle of line 2 of a DOOR32.SYS of comm type 2, else -1: the telnet
-  // socket when the board handed one over (MakeKit checks that it is one).
+  // A DOOR32.SYS of comm type 2 names the telnet socket, the handle of its
+  // line 2; MakeKit checks that the board did hand one over.
+  bool names_socket = false;
   int socket = -1;
 };
 

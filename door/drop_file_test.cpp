@@ -75,7 +75,7 @@ TEST_F(DropFileTest, ReadsTheThreeFormatsInAnyCase) {
     EXPECT_EQ(d.caller.board_name, c.board) << c.file;
     EXPECT_EQ(d.caller.ansi, c.ansi) << c.file;
     EXPECT_EQ(d.caller.minutes_left, c.minutes) << c.file;
-    EXPECT_EQ(d.socket, -1) << c.file;
+    EXPECT_FALSE(d.names_socket) << c.file;
     fs::remove(dir_ + "/" + c.file);
   }
 }
@@ -87,10 +87,11 @@ TEST_F(DropFileTest, ABoardThatWritesLowerCaseNamesIsFound) {
 
 TEST_F(DropFileTest, Door32CommTypeTwoNamesTheSocketHandle) {
   for (const char* handle : {"7", "0", "-1"}) {
-    EXPECT_EQ(ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "2"}, {2, handle}, {6, "Bo"}}))).socket,
-              std::stoi(handle));
+    const DropFile d = ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "2"}, {2, handle}, {6, "Bo"}})));
+    EXPECT_TRUE(d.names_socket);
+    EXPECT_EQ(d.socket, std::stoi(handle));
   }
-  EXPECT_EQ(ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "0"}, {2, "7"}, {6, "Bo"}}))).socket, -1);
+  EXPECT_FALSE(ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "0"}, {2, "7"}, {6, "Bo"}}))).names_socket);
 }
 
 TEST_F(DropFileTest, BrokenDropFilesNameTheFileAndTheFault) {

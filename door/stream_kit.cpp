@@ -81,7 +81,9 @@ long long StreamKit::NowSeconds() {
 }
 
 void StreamKit::KitStart() {
-  if (link_ == Link::kConsole) console_.emplace(in_fd_);
+  // A board's standard-I/O mode runs the door on a pseudo-terminal in line
+  // mode with echo on: keys would come only after Enter, and show twice.
+  if (link_ == Link::kConsole || (link_ == Link::kStdio && ::isatty(in_fd_) == 1)) console_.emplace(in_fd_);
   ansi_ = caller_.ansi;
   if (link_ == Link::kTelnet && offer_telnet_) SkipOnLinkError([&] { PutRaw(telnet_.Offer()); });
   block.OnLine = 1;

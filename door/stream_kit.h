@@ -18,7 +18,7 @@ class StreamKit : public Kit {
  public:
   enum class Link {
     kConsole,  // the sysop at this terminal: raw keys, local text on the same screen
-    kStdio,    // the board's caller on the given descriptors, local text on stderr
+    kStdio,    // the board's caller on the given descriptors (raw keys on a terminal), local text on stderr
     kTelnet,   // the board's caller on a telnet socket, local text on stderr
   };
   static constexpr std::size_t kLineLimit = 80;

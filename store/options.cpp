@@ -29,9 +29,11 @@ struct AliasEntry {
 };
 
 // Reads DHNAME.DAT entry by entry (blank lines skipped) until match returns
-// true; returns that entry, or nothing at the end of the file.
+// true; returns that entry, or nothing at the end of the file. A missing file
+// holds no entry.
 template <class Match>
 std::optional<AliasEntry> FindEntry(Match match) {
+  if (!FileExists(kAliasFileName)) return std::nullopt;
   const auto lines = ReadTextLines(kAliasFileName);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].find_first_not_of(" \t") == std::string::npos) continue;

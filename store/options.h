@@ -1,7 +1,8 @@
 #pragma once
 // DH5.DAT, the installation options, and DHNAME.DAT, the aliases. Both live
-// in the game directory; a missing file or a malformed line is a run-time
-// error.
+// in the game directory; a malformed line is a run-time error, and so is a
+// missing DH5.DAT. A missing DHNAME.DAT holds no alias yet (a sysop may switch
+// aliases on by hand); AddAlias creates it.
 #include <string>
 
 namespace dh {

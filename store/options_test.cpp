@@ -103,7 +103,7 @@ TEST_F(AliasTest, NamesWithCommasBlanksAndQuotesKeepTheFileReadable) {
   EXPECT_EQ(first + "/" + last, "Big/Bo");
 }
 
-TEST_F(AliasTest, MissingOrMalformedFileIsARunTimeError) {
+TEST_F(AliasTest, MalformedFileIsARunTimeError) {
   std::string first = "John", last = "Smith";
   AppendTextLines(kAliasFileName, {"John,Smith,Red"});
   EXPECT_EQ(ErrorOf([&] { FindAlias(first, last); }), kInputPastEnd);
@@ -112,9 +112,17 @@ TEST_F(AliasTest, MissingOrMalformedFileIsARunTimeError) {
   first = "Dummy";
   last = "Dummy";
   EXPECT_TRUE(FindAlias(first, last));
+}
+
+TEST_F(AliasTest, AMissingFileHoldsNoAliasUntilOneIsAdded) {
   std::filesystem::remove(kAliasFileName);
-  EXPECT_EQ(ErrorOf([&] { FindAlias(first, last); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { AliasTaken("x y"); }), kFileNotFound);
+  std::string first = "John", last = "Smith";
+  EXPECT_FALSE(FindAlias(first, last));
+  EXPECT_FALSE(AliasTaken("Dummy Dummy"));
+  AddAlias("John", "Smith", "Red", "Baron");
+  EXPECT_EQ(FileBytes(kAliasFileName), "\"John\",\"Smith\",\"Red\",\"Baron\"\r\n");
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "Red/Baron");
 }
 
 }  // namespace

@@ -13,7 +13,19 @@ void ScriptKit::KitStart() {
   }
 }
 
+bool ScriptKit::LinkBroken(const std::string& text) {
+  if (!hung_up && !hang_up_before.empty() && text.find(hang_up_before) != std::string::npos) hung_up = true;
+  if (!hung_up) return false;
+  if (!held) throw CallEnded{"hang-up"};
+  return true;
+}
+
+void ScriptKit::KitClearScreen() {
+  if (!LinkBroken()) ++clear_screens;
+}
+
 void ScriptKit::Send(bool ends_line) {
+  if (LinkBroken(block.KitOutput)) return;
   pieces.push_back(Piece{block.KitOutput, block.TextColor, block.TextEffect, block.Bright, block.BannerLine, ends_line});
   if (!block.KitOutput.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) {
     effects_sent_ = true;
@@ -32,6 +44,7 @@ void ScriptKit::LineEnded(bool by_send_line) {
 }
 
 void ScriptKit::KitNewLine() {
+  if (LinkBroken()) return;
   pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true});
   LineEnded(false);
 }
@@ -39,6 +52,7 @@ void ScriptKit::KitSendLine() { Send(true); }
 void ScriptKit::KitSendText() { Send(false); }
 
 std::string ScriptKit::Next() {
+  if (hung_up) throw CallEnded{"hang-up"};
   if (input_.empty()) throw CallEnded{"end of script"};
   std::string a = input_.front();
   input_.pop_front();
@@ -73,6 +87,7 @@ void ScriptKit::KitPagePause() {
 }
 
 void ScriptKit::KitShowFile(const std::string& file_name) {
+  if (LinkBroken()) return;
   std::ifstream in(file_name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -80,6 +95,7 @@ void ScriptKit::KitShowFile(const std::string& file_name) {
 }
 
 void ScriptKit::KitLeave() {
+  if (hung_up) throw CallEnded{"hang-up"};
   left = true;
   throw CallEnded{"left"};
 }

@@ -33,6 +33,13 @@ class ScriptKit : public Kit {
   }
   std::size_t unread() const { return input_.size(); }
 
+  // The link breaks just before the first output whose text contains this:
+  // from then on every kit operation ends the call (CallEnded), except that
+  // while the call is held output goes nowhere.
+  std::string hang_up_before;
+  bool hung_up = false;
+  bool held = false;
+
   std::vector<Piece> pieces;
   std::vector<std::string> local;  // lines for the local screen
   int clear_screens = 0;
@@ -47,7 +54,7 @@ class ScriptKit : public Kit {
   const Piece* Find(const std::string& needle) const;
 
   void KitStart() override;
-  void KitClearScreen() override { ++clear_screens; }
+  void KitClearScreen() override;
   void KitNewLine() override;
   void KitSendLine() override;
   void KitSendText() override;
@@ -63,12 +70,16 @@ class ScriptKit : public Kit {
     idle_limit = idle_minutes;
     max_limit = max_minutes;
   }
+  void HoldCall(bool hold) override { held = hold; }
   int idle_limit = 0;  // as last set by SetTimeLimits
   int max_limit = 0;
 
  private:
   void Send(bool ends_line);
   void LineEnded(bool by_send_line);
+  // True when output must go nowhere; throws CallEnded once the link broke
+  // and the call is not held.
+  bool LinkBroken(const std::string& text = "");
   std::string Next();
   Clock& clock_;
   std::deque<std::string> input_;

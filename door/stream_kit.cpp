@@ -1,8 +1,10 @@
 #include "door/stream_kit.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,6 +23,9 @@ constexpr char kMaxTimeNotice[] = "You have reached the time limit for this game
 constexpr char kTimeLeftNotice[] = "Your time for this call is used up.";
 constexpr char kPausePrompt[] = "Press any key to continue...";
 constexpr char kPagePrompt[] = "More? (Enter = next page, E = end) ";
+
+// A caller who takes no output for this long is gone, whatever the limits.
+constexpr long long kMostWriteWaitSeconds = 180;
 
 // A link error that was absorbed: the kit operation that met it is skipped.
 struct Skipped {};
@@ -47,6 +52,19 @@ bool IsHangUp(int err, int fd) {
     default:
       return false;
   }
+}
+
+// write() that never blocks, whatever the descriptor's own mode: the link is
+// shared with the board, so its mode is changed for this one call only.
+ssize_t WriteNow(int fd, const char* data, std::size_t size) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(fd, data, size);
+  const int err = errno;
+  if (blocking) ::fcntl(fd, F_SETFL, flags);
+  errno = err;
+  return n;
 }
 
 template <class F>
@@ -125,7 +143,8 @@ StreamKit::Deadline StreamKit::Nearest(bool reading) {
 
 void StreamKit::Check() {
   if (ended_) throw CallEnded{"call already ended"};
-  if (HangUpSeen()) CarrierLost();
+  if (held_) return;
+  if (link_gone_ || HangUpSeen()) CarrierLost();
   const Deadline d = Nearest(false);
   if (d.at != 0 && NowSeconds() >= d.at) EndCall("time limit", d.notice);
 }
@@ -149,23 +168,45 @@ void StreamKit::EndCall(const char* reason, const std::string& notice) {
   throw CallEnded{reason};
 }
 
+void StreamKit::LinkGone() {
+  link_gone_ = true;
+  if (!held_) CarrierLost();
+}
+
+void StreamKit::HoldCall(bool hold) { held_ = hold; }
+
+long long StreamKit::WriteDeadline() {
+  const long long now = NowSeconds();
+  long long at = now + kMostWriteWaitSeconds;
+  if (idle_seconds_ > 0) at = std::min(at, now + idle_seconds_);
+  const Deadline limit = Nearest(false);
+  if (limit.at != 0) at = std::min(at, limit.at);
+  return at;
+}
+
 void StreamKit::PutRaw(std::string_view bytes) {
+  if (held_ && (link_gone_ || HangUpSeen())) return;  // nobody is listening
   std::size_t done = 0;
+  long long deadline = 0;  // set once the caller's side stops taking bytes
   while (done < bytes.size()) {
-    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = WriteNow(out_fd_, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
+      deadline = 0;
       continue;
     }
     const int err = errno;
-    if (HangUpSeen()) CarrierLost();
+    if (HangUpSeen() || IsHangUp(err, out_fd_)) return LinkGone();
     if (err == EINTR) continue;
     if (err == EAGAIN || err == EWOULDBLOCK) {
+      if (deadline == 0) deadline = WriteDeadline();
+      const long long left = deadline - NowSeconds();
       pollfd p{out_fd_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
+      if (left <= 0 || ::poll(&p, 1, left >= INT_MAX / 1000 ? INT_MAX : static_cast<int>(left * 1000)) == 0) {
+        return LinkGone();
+      }
       continue;
     }
-    if (IsHangUp(err, out_fd_)) CarrierLost();
     LinkError(retry, "write", err);
   }
 }
@@ -421,7 +462,7 @@ void StreamKit::KitWait() {
 }
 
 void StreamKit::KitLeave() {
-  if (ended_ || HangUpSeen()) CarrierLost();
+  if (ended_ || link_gone_ || HangUpSeen()) CarrierLost();
   EndCall("left", "Returning to " + (block.BoardName.empty() ? std::string("the board") : block.BoardName) + "...");
 }
 

@@ -44,6 +44,7 @@ class StreamKit : public Kit {
   [[noreturn]] void KitLeave() override;
   void ShowLocal(const std::string& text) override;
   void SetTimeLimits(int idle_minutes, int max_minutes) override;
+  void HoldCall(bool hold) override;
 
  private:
   enum class Key { kChar, kEnter, kErase };
@@ -59,6 +60,12 @@ class StreamKit : public Kit {
   Deadline Nearest(bool reading);
   [[noreturn]] void EndCall(const char* reason, const std::string& notice);
   [[noreturn]] void CarrierLost();
+  // The caller is gone (a hang-up, a closed or stalled link): the call ends,
+  // or, while it is held, this is noted and nothing more is sent.
+  void LinkGone();
+  // When a write that cannot go on ends the call: at the nearest time limit,
+  // after the idle time, and after three minutes at the most.
+  long long WriteDeadline();
   void Send(bool ends_line);
   // A line ends: an effect, Bright and the banner flag that text was sent
   // with are dropped.
@@ -82,7 +89,9 @@ class StreamKit : public Kit {
   std::optional<RawConsole> console_;
   Telnet telnet_;
   bool ansi_ = false;
-  bool ended_ = false;      // the link is gone or the call is over
+  bool ended_ = false;      // the call is over
+  bool held_ = false;       // HoldCall: ending the call waits
+  bool link_gone_ = false;  // the caller was found gone
   bool line_open_ = false;  // text sent since the last line end
   bool effects_sent_ = false;  // text went out with the effects in force
   std::string shown_attributes_;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "door/script_kit.h"
 #include "door/telnet.h"
 
@@ -306,6 +308,49 @@ TEST_F(StreamKitTest, IdleLimitCountsFromTheLastKey) {
   clock.Advance(121);
   EXPECT_THROW(kit.KitReadKey(), CallEnded);
   EXPECT_EQ(Sent(), "You have been idle too long.\r\n");
+}
+
+TEST_F(StreamKitTest, ACallerWhoStopsReadingIsGoneAtTheNearestLimit) {
+  StreamKit& kit = Make(Ansi(false, 1));
+  ::fcntl(reader_, F_SETPIPE_SZ, 4096);
+  clock.Advance(59);  // a second of the caller's time is left
+  kit.block.KitOutput = std::string(70000, 'x');
+  EXPECT_THROW(kit.KitSendLine(), CallEnded);
+  EXPECT_EQ(kit.block.OnLine, 0);
+  EXPECT_THROW(kit.KitSendLine(), CallEnded);
+}
+
+TEST_F(StreamKitTest, AHeldCallEndsOnlyWhenTheHoldIsOver) {
+  enum class Way { kClosedLink, kHangUpSignal, kTimeLimit };
+  for (const Way way : {Way::kClosedLink, Way::kHangUpSignal, Way::kTimeLimit}) {
+    StreamKit& kit = Make(Ansi(false, 10));
+    kit.HoldCall(true);
+    switch (way) {
+      case Way::kClosedLink:
+        ::close(reader_);
+        fds_.erase(std::find(fds_.begin(), fds_.end(), reader_));
+        break;
+      case Way::kHangUpSignal:
+        ::raise(SIGHUP);
+        break;
+      case Way::kTimeLimit:
+        clock.Advance(601);
+        break;
+    }
+    for (const char* text : {"Moving the Cabal.", ".", "."}) {
+      kit.block.KitOutput = text;
+      EXPECT_NO_THROW(kit.KitSendText());
+    }
+    kit.HoldCall(false);
+    kit.block.KitOutput = "after";
+    EXPECT_THROW(kit.KitSendLine(), CallEnded);
+    EXPECT_EQ(kit.block.OnLine, 0);
+    if (way == Way::kHangUpSignal) {
+      EXPECT_EQ(Sent(), "");  // nothing more once he is gone
+    } else if (way == Way::kTimeLimit) {
+      EXPECT_EQ(Sent(), "Moving the Cabal...\r\nYour time for this call is used up.\r\n");
+    }
+  }
 }
 
 TEST_F(StreamKitTest, LeaveSaysGoodbyeOnce) {

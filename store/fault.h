@@ -34,12 +34,16 @@ class RunTimeError : public std::runtime_error {
 int ErrorNumberFromErrno(int err);
 
 class Clock;
+class UndoJournal;
 
 // Retries shared by one whole run: the count of absorbed faults and locked
 // files (at most 50, each after a 3-second wait). The count is never reset.
+// Every file of the run is opened with it, so it also carries the run's
+// undo journal while one is open (store/undo_journal.h).
 struct RetryState {
   int retry_count = 0;
   int expected_error = 0;
+  UndoJournal* journal = nullptr;
 };
 
 constexpr int kMaxLockRetries = 50;

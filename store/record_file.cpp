@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "store/clock.h"
+#include "store/undo_journal.h"
 
 namespace dh {
 
@@ -46,20 +47,7 @@ bool RecordFile::TryLockRange(long long offset, long long length, Lock kind) {
   }
 }
 
-void RecordFile::LockRange(long long offset, long long length, Lock kind, bool wait_forever) {
-  if (wait_forever) {
-    struct flock fl {};
-    fl.l_type = kind == Lock::kShared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
-    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": lock: " + std::strerror(err));
-    }
-    return;
-  }
+void RecordFile::LockRange(long long offset, long long length, Lock kind) {
   // A short spin first: most locks are held for a single record write.
   for (int spin = 0; spin < 200; ++spin) {
     if (TryLockRange(offset, length, kind)) return;
@@ -116,6 +104,7 @@ void RecordFile::Write(int n, const Bytes& record) {
   const long long offset = Offset(n, std::source_location::current());
   LockRange(offset, record_size_, Lock::kExclusive);
   try {
+    if (retry_.journal != nullptr) retry_.journal->RecordChange(path_, record_size_, n, ReadAt(offset), record);
     WriteAt(offset, record);
   } catch (...) {
     TryLockRange(offset, record_size_, Lock::kNone);
@@ -129,7 +118,9 @@ void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) {
   LockRange(offset, record_size_, Lock::kExclusive);
   try {
     Bytes record = ReadAt(offset);
+    const Bytes before = retry_.journal != nullptr ? record : Bytes{};
     change(record);
+    if (retry_.journal != nullptr) retry_.journal->RecordChange(path_, record_size_, n, before, record);
     WriteAt(offset, record);
   } catch (...) {
     TryLockRange(offset, record_size_, Lock::kNone);
@@ -144,9 +135,9 @@ int RecordFile::Count() const {
   return static_cast<int>(st.st_size / record_size_);
 }
 
-RecordFile::Guard::Guard(RecordFile& file, int id, bool wait_forever)
+RecordFile::Guard::Guard(RecordFile& file, int id)
     : file_(file), offset_(kGuardBase + id) {
-  file_.LockRange(offset_, 1, Lock::kExclusive, wait_forever);
+  file_.LockRange(offset_, 1, Lock::kExclusive);
 }
 
 RecordFile::Guard::~Guard() { file_.TryLockRange(offset_, 1, Lock::kNone); }

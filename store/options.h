@@ -7,8 +7,13 @@
 
 namespace dh {
 
+class Clock;
+struct RetryState;
+
 inline constexpr const char* kOptionsFileName = "DH5.DAT";
 inline constexpr const char* kAliasFileName = "DHNAME.DAT";
+// Guard of DHNAME.DAT, held while an alias is looked up and added.
+constexpr int kAliasFileGuard = 1;
 
 struct Options {
   std::string scoreboard_file;  // line 1, as typed
@@ -30,5 +35,10 @@ bool AliasTaken(const std::string& name);
 // quote inside a field, so each one becomes an apostrophe.
 void AddAlias(const std::string& first, const std::string& last, const std::string& alias_first,
               const std::string& alias_last);
+// AddAlias unless AliasTaken finds the alias, both under one exclusive lock
+// of DHNAME.DAT, so that two callers never register one alias; false when
+// it is taken. A lock that stays busy is waited for as any other.
+bool ClaimAlias(RetryState& retry, Clock& clock, const std::string& first, const std::string& last,
+                const std::string& alias_first, const std::string& alias_last);
 
 }  // namespace dh

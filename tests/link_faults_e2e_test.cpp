@@ -3,8 +3,11 @@
 // hostile names, and links that break or stall while the game runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,87 @@ TEST_F(LinkFaults, OnAPseudoTerminalKeysComeOneByOneAndShowOnce) {
   ASSERT_EQ(::tcgetattr(live.terminal(), &after), 0);
   EXPECT_NE(after.c_lflag & ICANON, 0u);
   EXPECT_NE(after.c_lflag & ECHO, 0u);
+}
+
+// The second day of a game with two players: its maintenance deletes Bob,
+// wears down Alice's cloaking, compresses the messages and moves the Cabal
+// that the first day's run spread out.
+class BrokenMaintenanceCall : public ::testing::Test {
+ protected:
+  static constexpr const char* kSecondDay = "2026-03-06 09:00:00";
+  static constexpr const char* kFiles[] = {"DHDATA.DAT", "DHPMSG.DAT", "DHRMSG.DAT", "DHMESG.DAT", "DHTOP10.TXT"};
+
+  BrokenMaintenanceCall() {
+    for (const char* caller : {"Alice Smith", "Bob Jones"}) {
+      Call call;
+      call.caller = caller;
+      call.keys = std::string(kNewPlayer) + "QY";
+      if (dir.Play(call).status != 0) throw std::runtime_error("a first call failed");
+    }
+    dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_last_day_on(40); });
+    dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_cloaking(25); });
+    dir.CopyGameTo(start);
+    // The reference: the second day's first call, whole.
+    Restore(start, reference.path());
+    const Outcome whole = reference.Play(SecondCall());
+    if (whole.status != 0) throw std::runtime_error("the reference call failed: " + whole.err);
+  }
+  ~BrokenMaintenanceCall() override { std::filesystem::remove_all(start); }
+
+  static Call SecondCall() {
+    Call call;
+    call.now = kSecondDay;
+    call.keys = std::string(kKnownPlayer) + "QY";
+    return call;
+  }
+  static void Restore(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const auto& e : std::filesystem::directory_iterator(to)) std::filesystem::remove(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+      std::filesystem::copy_file(e.path(), to / e.path().filename());
+    }
+  }
+  void ExpectRecordsOfOneRun(const std::string& what) {
+    EXPECT_EQ(dir.File("DHUNDO.DAT"), "") << what;
+    for (const char* name : kFiles) EXPECT_TRUE(dir.File(name) == reference.File(name)) << what << ": " << name;
+  }
+
+  GameDir dir, reference;
+  std::filesystem::path start = dir.work() / "start";
+};
+
+TEST_F(BrokenMaintenanceCall, AHangUpAtMovingTheCabalLetsTheRunFinishAndStoreTheDay) {
+  Call call = SecondCall();
+  call.keys.clear();
+  LiveCall live(dir, call);
+  ASSERT_TRUE(live.WaitFor("Moving the Cabal.")) << live.out();
+  live.HangUp();
+  const Outcome cut = live.Finish();
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_EQ(dir.Settings().last_maintenance_day(), reference.Settings().last_maintenance_day());
+
+  const Outcome next = dir.Play(SecondCall());
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_THAT(next.Lines(), Not(Contains("Running maintence program...")));
+  ExpectRecordsOfOneRun("hang-up");
+}
+
+TEST_F(BrokenMaintenanceCall, AKillAnywhereInTheRunIsUndoneAndRepeatedOnceByTheNextCall) {
+  for (const char* at : {"Running maintence program...", "Compressing Message Base's", "Deleting Bob Jones...",
+                         "Moving the Cabal.", "Moving the Cabal.........."}) {
+    Restore(start, dir.path());
+    Call call = SecondCall();
+    call.keys.clear();
+    {
+      LiveCall live(dir, call);
+      ASSERT_TRUE(live.WaitFor(at)) << live.out();
+      live.Signal(SIGKILL);
+      EXPECT_EQ(live.Finish().status, -1);
+    }
+    const Outcome next = dir.Play(SecondCall());
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_THAT(next.Lines(), Contains("Running maintence program...")) << at;
+    ExpectRecordsOfOneRun(std::string("killed at ") + at);
+  }
 }
 
 }  // namespace

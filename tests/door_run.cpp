@@ -159,8 +159,8 @@ Outcome GameDir::Run(const std::string& program, const std::vector<std::string>&
   return RunProgram(start.empty() ? game_ : start, work_, program, args, input, call);
 }
 
-fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
-  const fs::path drop = work_ / "DOOR32.SYS";
+fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle, const fs::path& folder) {
+  const fs::path drop = (folder.empty() ? work_ : folder) / "DOOR32.SYS";
   PutFile(drop, std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
                     "\r\n38400\r\nStarport BBS\r\n1\r\n" + call.caller + "\r\n" + call.caller +
                     "\r\n10\r\n90\r\n" + (call.ansi ? "1" : "0") + "\r\n1\r\n");
@@ -281,11 +281,15 @@ void GameDir::CopyGameTo(const fs::path& to) const {
   }
 }
 
-LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) : dir_(dir) {
+LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
+  // Calls at the same time have drop files of their own, as board nodes do.
+  static int calls = 0;
+  scratch_ = dir.work() / ("live" + std::to_string(++calls));
+  fs::create_directories(scratch_);
   std::vector<std::string> argv_text = {GameDir::Program("DH500T")};
   argv_text.insert(argv_text.end(), call.options.begin(), call.options.end());
-  argv_text.push_back(dir.WriteDropFile(call, 0, 0).string());
-  const fs::path err_path = dir.work() / "live-err";
+  argv_text.push_back(dir.WriteDropFile(call, 0, 0, scratch_).string());
+  const fs::path err_path = scratch_ / "err";
   int child_in = -1, child_out = -1;
   if (link == Link::kTerminal) {
     int master = -1, slave = -1;
@@ -393,7 +397,7 @@ Outcome LiveCall::Finish() {
   Outcome o;
   o.status = StatusOf(raw);
   o.out = out_;
-  o.err = FileBytes(dir_.work() / "live-err");
+  o.err = FileBytes(scratch_ / "err");
   return o;
 }
 

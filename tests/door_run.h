@@ -98,8 +98,10 @@ class GameDir {
   void ChangeSector(int s, const std::function<void(SectorRecord&)>& change);
   // A file of the game directory, "" when missing.
   std::string File(const std::string& name) const;
-  // The DOOR32.SYS of a call; comm type 2 names the socket handle.
-  std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle);
+  // The DOOR32.SYS of a call, in the work folder or in `folder`; comm type 2
+  // names the socket handle.
+  std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle,
+                                      const std::filesystem::path& folder = {});
 
   static std::string Program(const std::string& name);  // DH500T, DHINT500 in the build tree
   // Copies every file of the game directory into `to` (made when missing).
@@ -147,7 +149,7 @@ class LiveCall {
   // Waits up to timeout_ms for output and keeps it; false at the end of it.
   bool ReadSome(int timeout_ms);
 
-  GameDir& dir_;
+  std::filesystem::path scratch_;  // the call's drop file and standard error
   pid_t pid_ = -1;
   int to_game_ = -1, from_game_ = -1, terminal_ = -1;
   std::string out_;

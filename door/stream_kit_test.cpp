@@ -156,7 +156,8 @@ TEST_F(StreamKitTest, EffectsEndAtAnyLineEndOnceTextWasSentWithThem) {
   EffectThenOtherLineEnds(script);
   std::vector<std::string> shown;
   for (const auto& p : script.pieces) {
-    if (!p.text.empty()) shown.push_back(p.text + ":" + std::to_string(p.effect) + std::to_string(p.bright) + std::to_string(p.banner));
+    if (p.text.empty()) continue;
+    shown.push_back(p.text + ":" + std::to_string(p.effect) + std::to_string(p.bright) + std::to_string(p.banner));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"Flip:500", "Won:000", "To? :110", "5:000", "Banner:001", "Plain:000"}));
 }

@@ -36,39 +36,34 @@ void PutText(std::string& out, const std::string& text) {
   throw RunTimeError(ErrorNumberFromErrno(err), path + ": " + what + ": " + std::strerror(err));
 }
 
+// Reads an entry's fields; past the end it gives empty fields and ok() false.
 class Reader {
  public:
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
   bool ok() const { return ok_; }
   bool more() const { return ok_ && at_ < bytes_.size(); }
-  long long Number(int width) {
-    if (!Have(static_cast<std::size_t>(width))) return 0;
-    unsigned long long v = 0;
-    for (int i = 0; i < width; ++i) v |= static_cast<unsigned long long>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
-    at_ += static_cast<std::size_t>(width);
-    // Sign-extend the widths that hold signed values.
-    if (width < 8 && (v >> (8 * width - 1)) != 0) v |= ~0ULL << (8 * width);
-    return static_cast<long long>(v);
-  }
-  std::string Text() {
-    const long long n = Number(4);
-    if (n < 0 || !Have(static_cast<std::size_t>(n))) return {};
-    std::string t(bytes_.substr(at_, static_cast<std::size_t>(n)));
-    at_ += static_cast<std::size_t>(n);
-    return t;
-  }
-  UndoJournal::Bytes Raw(std::size_t n) {
-    if (!Have(n)) return {};
-    UndoJournal::Bytes b(bytes_.begin() + static_cast<long>(at_), bytes_.begin() + static_cast<long>(at_ + n));
+  std::string_view Take(std::size_t n) {
+    if (!ok_ || n > bytes_.size() - at_) {
+      ok_ = false;
+      return {};
+    }
+    const std::string_view taken = bytes_.substr(at_, n);
     at_ += n;
-    return b;
+    return taken;
+  }
+  std::size_t Number(int width) {
+    const std::string_view b = Take(static_cast<std::size_t>(width));
+    std::size_t v = 0;
+    for (std::size_t i = b.size(); i-- > 0;) v = v << 8 | static_cast<unsigned char>(b[i]);
+    return v;
+  }
+  std::string Text() { return std::string(Take(Number(4))); }
+  UndoJournal::Bytes Raw(std::size_t n) {
+    const std::string_view taken = Take(n);
+    return UndoJournal::Bytes(taken.begin(), taken.end());
   }
 
  private:
-  bool Have(std::size_t n) {
-    if (at_ + n > bytes_.size()) ok_ = false;
-    return ok_;
-  }
   std::string_view bytes_;
   std::size_t at_ = 0;
   bool ok_ = true;
@@ -79,7 +74,7 @@ struct Entry {
   std::string path;
   int record_size = 0, n = 0;
   UndoJournal::Bytes before, after;
-  long long size_before = 0;
+  std::size_t size_before = 0;
   std::string text;
 };
 
@@ -93,12 +88,8 @@ std::vector<Entry> ReadEntries(const std::string& bytes, int& day) {
   std::vector<Entry> entries;
   Reader file(bytes);
   while (file.more()) {
-    const long long length = file.Number(4);
-    if (length < 0) break;
-    const UndoJournal::Bytes body_bytes = file.Raw(static_cast<std::size_t>(length));
+    Reader body(file.Take(file.Number(4)));
     if (!file.ok()) break;  // the last entry, cut short: its change was never made
-    const std::string body_text(body_bytes.begin(), body_bytes.end());
-    Reader body(body_text);
     Entry e;
     e.kind = static_cast<char>(body.Number(1));
     if (e.kind == kDay) {
@@ -124,8 +115,8 @@ std::vector<Entry> ReadEntries(const std::string& bytes, int& day) {
 // size_before (other nodes' lines may stand before and after it).
 void UndoAppend(const Entry& e) {
   std::string content = FileText(e.path);
-  if (static_cast<long long>(content.size()) < e.size_before) return;
-  const auto at = content.find(e.text, static_cast<std::size_t>(e.size_before));
+  if (content.size() < e.size_before) return;
+  const auto at = content.find(e.text, e.size_before);
   if (at == std::string::npos) return;  // it was never appended
   if (at + e.text.size() == content.size()) {
     if (::truncate(e.path.c_str(), static_cast<off_t>(at)) != 0) Fail(e.path, "truncate", errno);
@@ -207,6 +198,8 @@ void SettleUndoJournal(RetryState& retry, Clock& clock, int done_day) {
   if (day > done_day) {
     std::map<std::string, std::unique_ptr<RecordFile>> files;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      // The run's files all lie in the game directory; nothing else is touched.
+      if (e->path.empty() || e->path.find('/') != std::string::npos) continue;
       if (e->kind == kText) {
         UndoAppend(*e);
         continue;

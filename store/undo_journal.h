@@ -47,7 +47,8 @@ class UndoJournal {
 // done_day (the last day whose run finished) shows that its run finished
 // after all, every change it holds is undone, last first; a record that
 // another node has changed since keeps that node's version. The journal is
-// removed either way. Does nothing without a journal.
+// removed either way. Does nothing without a journal. Only files of the
+// game directory are touched.
 void SettleUndoJournal(RetryState& retry, Clock& clock, int done_day);
 
 }  // namespace dh

@@ -68,7 +68,8 @@ TEST_F(LinkFaults, TheBannerNamesTheSysopOnlyWhenTheBoardOrTheCommandLineDoes) {
       {"door32.sys", Door32("0", "0", "Ben Best"), {"--stdio", "--sysop", "Sam Oper"}, {"Sysop: Sam Oper"}},
       // The original 31-line DOOR.SYS carries no sysop name; the extended one has it in line 35.
       {"DOOR.SYS", DropLines(31, {{10, "Cal Cole"}, {19, "90"}, {20, "NG"}}), {}, {}},
-      {"DOOR.SYS", DropLines(52, {{10, "Dee Dunn"}, {19, "90"}, {20, "NG"}, {35, "Sue Sysop"}}), {}, {"Sysop: Sue Sysop"}},
+      {"DOOR.SYS", DropLines(52, {{10, "Dee Dunn"}, {19, "90"}, {20, "NG"}, {35, "Sue Sysop"}}), {},
+       {"Sysop: Sue Sysop"}},
       {"DOOR.SYS", DropLines(52, {{10, "Eve Ek"}, {19, "90"}, {20, "NG"}, {35, "Sue Sysop"}}),
        {"--sysop", "Sam Oper"}, {"Sysop: Sam Oper"}},
   };

@@ -56,8 +56,9 @@ class Kit {
   virtual void SetTimeLimits(int idle_minutes, int max_minutes) = 0;
   // While held (the daily maintenance), a hang-up or a time limit does not
   // end the call: it is noted, nothing more reaches a caller who is gone,
-  // and the call ends at the first operation after the hold. Reading a key
-  // or a line still ends it at once.
+  // and the call ends at the first operation after the hold. Output that the
+  // link cannot take at once is dropped rather than waited for. Reading a key
+  // or a line still ends the call at once.
   virtual void HoldCall(bool hold) = 0;
 };
 

@@ -199,6 +199,8 @@ void StreamKit::PutRaw(std::string_view bytes) {
     if (HangUpSeen() || IsHangUp(err, out_fd_)) return LinkGone();
     if (err == EINTR) continue;
     if (err == EAGAIN || err == EWOULDBLOCK) {
+      // A held run waits for no caller: other nodes wait for it.
+      if (held_) return;
       if (deadline == 0) deadline = WriteDeadline();
       const long long left = deadline - NowSeconds();
       pollfd p{out_fd_, POLLOUT, 0};

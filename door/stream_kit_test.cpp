@@ -314,8 +314,12 @@ TEST_F(StreamKitTest, IdleLimitCountsFromTheLastKey) {
 TEST_F(StreamKitTest, ACallerWhoStopsReadingIsGoneAtTheNearestLimit) {
   StreamKit& kit = Make(Ansi(false, 1));
   ::fcntl(reader_, F_SETPIPE_SZ, 4096);
-  clock.Advance(59);  // a second of the caller's time is left
+  // A held call does not wait for him: what does not fit goes nowhere.
+  kit.HoldCall(true);
   kit.block.KitOutput = std::string(70000, 'x');
+  EXPECT_NO_THROW(kit.KitSendText());
+  kit.HoldCall(false);
+  clock.Advance(59);  // a second of the caller's time is left
   EXPECT_THROW(kit.KitSendLine(), CallEnded);
   EXPECT_EQ(kit.block.OnLine, 0);
   EXPECT_THROW(kit.KitSendLine(), CallEnded);

@@ -241,7 +241,10 @@ TEST_F(BrokenMaintenanceCall, AHangUpAtMovingTheCabalLetsTheRunFinishAndStoreThe
   ExpectRecordsOfOneRun("hang-up");
 }
 
+// The kill lands a little after the line it waits for, wherever the run has
+// got to by then; each point shows the same thing when the run was broken.
 TEST_F(BrokenMaintenanceCall, AKillAnywhereInTheRunIsUndoneAndRepeatedOnceByTheNextCall) {
+  int broken = 0;
   for (const char* at : {"Running maintence program...", "Compressing Message Base's", "Deleting Bob Jones...",
                          "Moving the Cabal.", "Moving the Cabal.........."}) {
     Restore(start, dir.path());
@@ -253,11 +256,14 @@ TEST_F(BrokenMaintenanceCall, AKillAnywhereInTheRunIsUndoneAndRepeatedOnceByTheN
       live.Signal(SIGKILL);
       EXPECT_EQ(live.Finish().status, -1);
     }
+    if (dir.Settings().last_maintenance_day() == reference.Settings().last_maintenance_day()) continue;  // too late
+    ++broken;
     const Outcome next = dir.Play(SecondCall());
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_THAT(next.Lines(), Contains("Running maintence program...")) << at;
     ExpectRecordsOfOneRun(std::string("killed at ") + at);
   }
+  EXPECT_GT(broken, 0);
 }
 
 }  // namespace

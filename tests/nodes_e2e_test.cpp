@@ -50,7 +50,9 @@ TEST(TwoNodes, TwoCallersRegisteringOneAliasAtOnceGetOneEach) {
 }
 
 TEST(TwoNodes, ANodeFindingTheMaintenanceRunningElsewhereWaitsThenGivesUp) {
-  GameDir dir;
+  // Room for 30000 players, whose records the run goes through one by one:
+  // the run is long enough to be stopped in the middle.
+  GameDir dir("Y\nsecret\n\n30000\nDHTOP10.TXT\n15\nN\n60\n");
   Call alice;
   alice.keys = std::string(kNewPlayer) + "QY";
   ASSERT_EQ(dir.Play(alice).status, 0);
@@ -59,7 +61,7 @@ TEST(TwoNodes, ANodeFindingTheMaintenanceRunningElsewhereWaitsThenGivesUp) {
   Call first;
   first.now = "2026-03-06 09:00:00";
   LiveCall running(dir, first);
-  ASSERT_TRUE(running.WaitFor("Moving the Cabal.")) << running.out();
+  ASSERT_TRUE(running.WaitFor("Deleting inactive players")) << running.out();
   running.Signal(SIGSTOP);
 
   Call second = first;

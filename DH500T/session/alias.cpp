@@ -81,7 +81,11 @@ bool ChooseAlias(Game& game) {
     term.ShowNotice("Is this correct (y/n) [N]?");
     term.AskLine();
     if (term.LineText.empty() || (term.LineText[0] != 'y' && term.LineText[0] != 'Y')) return false;
-    AddAlias(b.CallerFirstName, b.CallerLastName, first, last);
+    // Another node may have registered it since it was found free.
+    if (!ClaimAlias(game.retry, game.clock, b.CallerFirstName, b.CallerLastName, first, last)) {
+      AlreadyInUse(game);
+      continue;
+    }
     term.ShowLine("");
     term.ShowLine("Your Alias has been recorded. Have fun!");
     term.ShowLine("");
@@ -102,9 +106,9 @@ void AliasDialogue(Game& game) {
     term.AskLine();
     if (!term.LineText.empty() && (term.LineText[0] == 'n' || term.LineText[0] == 'N')) {
       // The board name is the alias, unless another caller already took it.
-      if (!AliasTaken(b.CallerFirstName + " " + b.CallerLastName)) {
+      if (ClaimAlias(game.retry, game.clock, b.CallerFirstName, b.CallerLastName, b.CallerFirstName,
+                     b.CallerLastName)) {
         term.ShowLine("");
-        AddAlias(b.CallerFirstName, b.CallerLastName, b.CallerFirstName, b.CallerLastName);
         return;
       }
       AlreadyInUse(game);

@@ -141,7 +141,7 @@ std::string DeletePlayer(Game& game, int player) {
     data.ReadSettings();  // another node may have added teams since the file was opened
     data.UpdateTeam(before.team(), [](TeamRecord& team) {
       team.set_members(team.members() - 1);
-      if (team.members() < 1) team.set_active(0);
+      if (team.members() < 1) team.Dissolve();
     });
     data.UpdatePlayer(player, [](PlayerRecord& rec) { rec.set_on_team(0); });
   }

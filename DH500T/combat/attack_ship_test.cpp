@@ -26,12 +26,6 @@ class AttackShipTest : public CombatTest {
   }
   PlayerRecord Bob() { return data.ReadPlayer(kBob); }
   EventMessage Event(int n) { return EventFile(u.retry, u.clock).Read(n); }
-  // Puts a ship into sector s (or out of space with 0) as a move does.
-  void MoveTo(int p, int s) {
-    RemoveShip(game, p);
-    SetPlayer(p, [&](PlayerRecord& r) { r.set_sector(s); });
-    PlaceShip(game, p);
-  }
 };
 
 TEST_F(AttackShipTest, NobodyToAttackOrNothingToAttackWith) {
@@ -152,7 +146,7 @@ TEST_F(AttackShipTest, SalvageFillsTheHoldsUpToFifty) {
       r.set_fighters(0);
       r.set_killed_by(0);
     });
-    MoveTo(kBob, 10);
+    PutShip(game, kBob, 10);
     u.kit.Type({"y", "1"});
     u.random.AddRoll(2);  // the one exchange destroys
     for (int d : c.draws) u.random.AddRoll(d);
@@ -193,7 +187,7 @@ TEST_F(AttackShipTest, TheLastTargetIsOfferedFirstWhileHeIsInTheSector) {
 
   // Gone from the sector, he is not asked about: the walk starts at once.
   u.kit.pieces.clear();
-  MoveTo(kCarol, 11);
+  PutShip(game, kCarol, 11);
   u.kit.Type({"y", "1"});
   u.random = ScriptedRandom{2, 1};
   AttackShip(game);
@@ -265,13 +259,7 @@ TEST_F(AttackShipTest, ChangesMadeWhileTheCallerChoosesAreKept) {
     const char* shown;
     int alice_after, bob_after;
   } cases[] = {
-      {"Bob moved on",
-       [](Game& g) {
-         RemoveShip(g, kBob);
-         g.Data().UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_sector(11); });
-         PlaceShip(g, kBob);
-       },
-       "5", {}, "There are no other ships in here", 20, 2},
+      {"Bob moved on", [](Game& g) { PutShip(g, kBob, 11); }, "5", {}, "There are no other ships in here", 20, 2},
       {"the Cabal killed Bob", [](Game& g) { KillPlayer(g, 1, kBob, kCabal); }, "5", {},
        "There are no other ships in here", 20, 2},
       {"Bob bought fighters", [](Game& g) { g.Data().UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_fighters(10); }); },
@@ -288,7 +276,7 @@ TEST_F(AttackShipTest, ChangesMadeWhileTheCallerChoosesAreKept) {
       r.set_fighters(2);
       r.set_killed_by(0);
     });
-    MoveTo(kBob, 10);
+    PutShip(game, kBob, 10);
     u.kit.Type("y");
     u.kit.Meanwhile([&] {
       Node other;

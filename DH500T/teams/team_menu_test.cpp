@@ -366,13 +366,7 @@ TEST_F(TeamMenuTest, ATransferThatNoLongerFitsChangesNothing) {
       {"Alice spent credits", '5',
        [](Game& g) { g.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(5); }); },
        "You don't have that many Credits!", 20, 20, 5, 200},
-      {"Bob moved on", '5',
-       [](Game& g) {
-         RemoveShip(g, kBob);
-         g.Data().UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_sector(11); });
-         PlaceShip(g, kBob);
-       },
-       "There is no one else in this sector", 20, 20, 200, 200},
+      {"Bob moved on", '5', [](Game& g) { PutShip(g, kBob, 11); }, "There is no one else in this sector", 20, 20, 200, 200},
   };
   for (const auto& c : cases) {
     for (int p : {kAlice, kBob}) {

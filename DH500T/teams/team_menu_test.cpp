@@ -1,5 +1,8 @@
 #include "DH500T/teams/teams.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -422,6 +425,67 @@ TEST_F(TeamMenuTest, TheSearchListsTheOtherMembersAndTheDead) {
   const auto dead = std::find(lines.begin(), lines.end(), "Dan Brown" + std::string(31, ' ') + "Dead!");
   ASSERT_NE(dead, lines.end());
   EXPECT_EQ(dead[1], "");
+}
+
+// Four nodes make and leave teams over and over at the same time, and end
+// on a team each: no two ever share a number, and no more numbers are made
+// than there are players at once.
+TEST_F(TeamMenuTest, NodesCreatingAndQuittingAtOnceNeverShareATeam) {
+  constexpr int kRounds = 100;
+  const std::vector<int> players = {kAlice, kBob, kCarol, kDan};
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p : players) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char c;
+      while (::read(start[0], &c, 1) > 0) {
+      }
+      int status = 0;
+      try {
+        Node n;
+        n.game.PlayerRec = p;
+        for (int round = 0; round < kRounds; ++round) {
+          n.kit.Type({"2", "pass", "4", "Y"});
+        }
+        n.kit.Type({"2", "last", "1"});
+        if (TeamMenu(n.game) != EntryPoint::Arrive || n.kit.unread() != 0) status = 2;
+      } catch (...) {
+        status = 3;
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  const int count = TeamCount();
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, static_cast<int>(players.size()));
+  std::vector<int> on(count + 1, 0);
+  for (int p : players) {
+    const PlayerRecord r = Player(p);
+    ASSERT_EQ(r.on_team(), 1) << p;
+    ASSERT_GE(r.team(), 1) << p;
+    ASSERT_LE(r.team(), count) << p;
+    ++on[r.team()];
+  }
+  for (int t = 1; t <= count; ++t) {
+    EXPECT_LE(on[t], 1) << "team " << t;
+    EXPECT_EQ(Team(t).members(), on[t]) << "team " << t;
+    EXPECT_EQ(Team(t).active(), on[t]) << "team " << t;
+    EXPECT_EQ(Team(t).password(), on[t] == 1 ? "last" : "    ") << "team " << t;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "DH500T/combat/combat.h"
 #include "DH500T/session/session.h"
+#include "DH500T/teams/teams.h"
 
 namespace dh {
 namespace {
@@ -24,6 +25,8 @@ constexpr Entry kEntries[] = {
     {EntryPoint::GuardedSector, GuardedSectorMenu},
     {EntryPoint::ConquerCabalBase, ConquerCabalBase},
     {EntryPoint::DropTakeFighters, DropTakeFighters},
+    {EntryPoint::AttackShip, AttackShip},
+    {EntryPoint::TeamMenu, TeamMenu},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -61,6 +61,17 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   ::_exit(127);
 }
 
+// Waits for a program started with its files in scratch.
+Outcome Finish(pid_t pid, const fs::path& scratch) {
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  Outcome o;
+  o.status = StatusOf(raw);
+  o.out = FileBytes(scratch / "out");
+  o.err = FileBytes(scratch / "err");
+  return o;
+}
+
 }  // namespace
 
 std::vector<std::string> Outcome::Lines() const { return ScreenLines(out); }
@@ -149,14 +160,7 @@ std::string GameDir::Program(const std::string& name) {
 Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
                    const std::vector<std::string>& args, const std::string& input, const Call& call) {
   PutFile(scratch / "input", input);
-  const pid_t pid = Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1);
-  int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  Outcome o;
-  o.status = StatusOf(raw);
-  o.out = FileBytes(scratch / "out");
-  o.err = FileBytes(scratch / "err");
-  return o;
+  return Finish(Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1), scratch);
 }
 
 Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -176,6 +180,24 @@ Outcome GameDir::Play(const Call& call) {
   std::vector<std::string> args = call.options;
   args.push_back(WriteDropFile(call, 0, 0).string());
   return Run(Program("DH500T"), args, call.keys, call);
+}
+
+std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
+  std::vector<fs::path> nodes;
+  std::vector<pid_t> pids;
+  for (const Call& call : calls) {
+    const fs::path node = work_ / ("node" + std::to_string(nodes.size() + 1));
+    fs::create_directories(node);
+    fs::copy_file(WriteDropFile(call, 0, 0), node / "DOOR32.SYS", fs::copy_options::overwrite_existing);
+    PutFile(node / "input", call.keys);
+    std::vector<std::string> args = call.options;
+    args.push_back((node / "DOOR32.SYS").string());
+    pids.push_back(Spawn(game_, Program("DH500T"), args, call, node / "input", node / "out", node / "err", -1));
+    nodes.push_back(node);
+  }
+  std::vector<Outcome> outcomes;
+  for (std::size_t i = 0; i < pids.size(); ++i) outcomes.push_back(Finish(pids[i], nodes[i]));
+  return outcomes;
 }
 
 namespace {

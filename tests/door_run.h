@@ -75,6 +75,9 @@ class GameDir {
 
   // One call of DH500T in the game directory, on standard input and output.
   Outcome Play(const Call& call);
+  // Several calls of DH500T at the same time, as on several board nodes; the
+  // outcomes in the order of the calls.
+  std::vector<Outcome> PlayAtOnce(const std::vector<Call>& calls);
   // One call over a loopback TCP socket handed over by a DOOR32.SYS of comm type 2.
   Outcome PlayOverSocket(const Call& call);
   // Any program with these arguments and standard input, started in the game

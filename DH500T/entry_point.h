@@ -20,6 +20,8 @@ enum class EntryPoint {
   GuardedSector,
   ConquerCabalBase,
   DropTakeFighters,
+  // Ports (DH500T/ports/ports.h).
+  DockAtPort,
   // The call is over.
   Done,
 };

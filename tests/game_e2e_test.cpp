@@ -77,10 +77,10 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
       << run.out;
   // The help list shows only the commands that work.
   EXPECT_TRUE(InOrder(lines, {"<Help>", "D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
-                              "I - <I>nfo on your ship", "M - <M>ove to another sector", "Q - <Q>uit game",
-                              "Z - instructions"}));
-  for (const char* missing : {"A - <A>ttack a player's ship", "C - <C>omputer", "P - land at a space <P>ort (and trade)",
-                              "T - <T>eam menu", "E - Drifthaul <E>ditor"}) {
+                              "I - <I>nfo on your ship", "M - <M>ove to another sector",
+                              "P - land at a space <P>ort (and trade)", "Q - <Q>uit game", "Z - instructions"}));
+  for (const char* missing :
+       {"A - <A>ttack a player's ship", "C - <C>omputer", "T - <T>eam menu", "E - Drifthaul <E>ditor"}) {
     EXPECT_THAT(lines, Not(Contains(missing)));
   }
   EXPECT_TRUE(InOrder(lines, {"<Info>", "Name: Alice Smith", "Sector: 1   Turns left:  30", "Fighters: 20",

@@ -4,12 +4,10 @@
 #include <string>
 
 #include "DH2SUB/game.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/entry_point.h"
 
 namespace dh {
-
-// Credits above this are taxed; a gamble that wins past it goes to TaxCheck.
-constexpr float kTaxThreshold = 75000;
 
 // Program start: names the program, starts the kit, reads DH5.DAT, applies
 // its time limits and capitalises the caller's names.

@@ -57,6 +57,17 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   ::_exit(127);
 }
 
+// Waits for the program started with its files in scratch and reads them.
+Outcome Collect(pid_t pid, const fs::path& scratch) {
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  Outcome o;
+  o.status = StatusOf(raw);
+  o.out = FileBytes(scratch / "out");
+  o.err = FileBytes(scratch / "err");
+  return o;
+}
+
 }  // namespace
 
 std::vector<std::string> Outcome::Lines() const { return ScreenLines(out); }
@@ -145,14 +156,7 @@ std::string GameDir::Program(const std::string& name) {
 Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
                    const std::vector<std::string>& args, const std::string& input, const Call& call) {
   PutFile(scratch / "input", input);
-  const pid_t pid = Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1);
-  int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  Outcome o;
-  o.status = StatusOf(raw);
-  o.out = FileBytes(scratch / "out");
-  o.err = FileBytes(scratch / "err");
-  return o;
+  return Collect(Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1), scratch);
 }
 
 Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -160,8 +164,8 @@ Outcome GameDir::Run(const std::string& program, const std::vector<std::string>&
   return RunProgram(start.empty() ? game_ : start, work_, program, args, input, call);
 }
 
-fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
-  const fs::path drop = work_ / "DOOR32.SYS";
+fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle, const fs::path& folder) {
+  const fs::path drop = (folder.empty() ? work_ : folder) / "DOOR32.SYS";
   PutFile(drop, std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
                     "\r\n38400\r\nStarport BBS\r\n1\r\n" + call.caller + "\r\n" + call.caller +
                     "\r\n10\r\n90\r\n" + (call.ansi ? "1" : "0") + "\r\n1\r\n");
@@ -172,6 +176,23 @@ Outcome GameDir::Play(const Call& call) {
   std::vector<std::string> args = call.options;
   args.push_back(WriteDropFile(call, 0, 0).string());
   return Run(Program("DH500T"), args, call.keys, call);
+}
+
+std::vector<Outcome> GameDir::PlayTogether(const std::vector<Call>& calls) {
+  std::vector<fs::path> scratch;
+  std::vector<pid_t> pids;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    scratch.push_back(work_ / ("node" + std::to_string(i + 1)));
+    fs::create_directories(scratch.back());
+    PutFile(scratch.back() / "input", calls[i].keys);
+    std::vector<std::string> args = calls[i].options;
+    args.push_back(WriteDropFile(calls[i], 0, 0, scratch.back()).string());
+    pids.push_back(Spawn(game_, Program("DH500T"), args, calls[i], scratch.back() / "input", scratch.back() / "out",
+                         scratch.back() / "err", -1));
+  }
+  std::vector<Outcome> outcomes;
+  for (std::size_t i = 0; i < calls.size(); ++i) outcomes.push_back(Collect(pids[i], scratch[i]));
+  return outcomes;
 }
 
 namespace {

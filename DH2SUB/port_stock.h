@@ -31,8 +31,8 @@ struct PortState {
   std::array<float, 4> amount{};           // whole units after the update
   std::array<float, 4> amount_fraction{};  // ten-thousandths, as written back
   std::array<float, 4> productivity{};
-  std::array<float, 4> max_change{};       // percent: > 0 sells, < 0 buys
-  std::array<float, 4> price{};            // a unit; drifts while haggling
+  std::array<float, 4> max_change{};  // percent: > 0 sells, < 0 buys
+  std::array<float, 4> price{};       // a unit; drifts while haggling
 
   // A good the port has no productivity for is not traded there, whatever
   // its percent says.
@@ -59,8 +59,6 @@ struct SolPriceList {
   float fighter = 0;  // credits a fighter
 };
 SolPriceList SolPrices(int day);
-inline constexpr float kTurnPrice = 300;   // credits a turn
-inline constexpr int kTroopPrice = 2;      // quarks a ground troop
 
 // The Sol commerce report with today's prices; returns the prices shown.
 SolPriceList ShowSolReport(Game& game);

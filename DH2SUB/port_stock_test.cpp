@@ -19,18 +19,17 @@ TEST(Regenerate, AddsProductionForTheDaysGoneByUpToTenDaysAndTenTimesTheProducti
     float elapsed;
     float expected;
   } cases[] = {
-      {50, 20, 3, 110},       // three days' production
-      {50, 20, 12, 200},      // ten days' worth added, then the cap: not 290
-      {150, 20, 2, 190},      // below the cap
-      {150, 20, 5, 200},      // capped at 10 x productivity
-      {0, 20, 15, 200},       // never visited: full
-      {50, 20, 0.25f, 55},    // a quarter of a day
-      {7, 3, 0.5f, 8.5f},     // the fraction is kept
-      {50, 20, -1, 50},       // the clock went back: nothing
-      {250, 20, -0.5f, 250},  // nor is an overfull stock cut then
-      {40, 0, 5, 40},         // no productivity: nothing made, nothing cut
-      {40, -3, 5, 40},
-      {0, 5000, 10, 32767},   // a whole part stays a 16-bit number
+      {50, 20, 3, 110},                             // three days' production
+      {50, 20, 12, 200},                            // ten days' worth added, then the cap: not 290
+      {150, 20, 2, 190},                            // below the cap
+      {150, 20, 5, 200},                            // capped at 10 x productivity
+      {0, 20, 15, 200},                             // never visited: full
+      {50, 20, 0.25f, 55},                          // a quarter of a day
+      {7, 3, 0.5f, 8.5f},                           // the fraction is kept
+      {50, 20, -1, 50},                             // the clock went back: nothing
+      {250, 20, -0.5f, 250},                        // nor is an overfull stock cut then
+      {40, 0, 5, 40},                               // no productivity: nothing made, nothing cut
+      {40, -3, 5, 40},       {0, 5000, 10, 32767},  // a whole part stays a 16-bit number
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(Regenerate(c.amount, c.productivity, c.elapsed), c.expected)
@@ -190,10 +189,8 @@ TEST_F(PortStockTest, CommerceReport) {
   ShowCommerceReport(game, UpdatePort(game, kPort), ship);
   EXPECT_THAT(u.kit.Lines(), ElementsAre("", "", "Commerce report for <Wolf 359:> (12-22-2026) 10:00:00", "",
                                          " Items     Status   # units  in holds",
-                                         " =====     ======   =======  ========",
-                                         "Ore....... Buying     120       12",
-                                         "Organics.. Selling      5        3",
-                                         "Equipment. Selling      0        0"));
+                                         " =====     ======   =======  ========", "Ore....... Buying     120       12",
+                                         "Organics.. Selling      5        3", "Equipment. Selling      0        0"));
   const auto colour = [&](const char* text) { return u.kit.Find(text)->color; };
   EXPECT_EQ(colour("Commerce report"), kGreen);
   EXPECT_EQ(colour(" Items"), kMagenta);
@@ -235,12 +232,11 @@ TEST(SolPrices, AreTheSameAllDay) {
               ElementsAre("", "", "Commerce report for <Sol:> (12-22-2026) 10:00:00", "", "",
                           "  Cargo holds  : [ " + hold + " ] credits/hold", "",
                           "  Fighters     : [ " + fighter + " ] credits/fighter", "",
-                          "  Turns        : [ 300 ] credits each.", "", "  Ground Troops: [  2  ] Quarks each.", "",
-                          "", "", "Commerce report for <Sol:> (12-22-2026) 23:00:00", "", "",
+                          "  Turns        : [ 300 ] credits each.", "", "  Ground Troops: [  2  ] Quarks each.", "", "",
+                          "", "Commerce report for <Sol:> (12-22-2026) 23:00:00", "", "",
                           "  Cargo holds  : [ " + hold + " ] credits/hold", "",
                           "  Fighters     : [ " + fighter + " ] credits/fighter", "",
-                          "  Turns        : [ 300 ] credits each.", "", "  Ground Troops: [  2  ] Quarks each.",
-                          ""));
+                          "  Turns        : [ 300 ] credits each.", "", "  Ground Troops: [  2  ] Quarks each.", ""));
   EXPECT_EQ(u.kit.Find("  Turns")->color, kGreen);
   EXPECT_EQ(u.kit.Find("Commerce report")->color, kGreen);
 }

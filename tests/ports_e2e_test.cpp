@@ -44,9 +44,7 @@ class PortsE2e : public ::testing::Test {
     const Outcome run = dir.Play(CallOf(caller, std::string(kNewPlayer) + "QY"));
     ASSERT_EQ(run.status, 0) << run.err;
   }
-  PortRecord Port() {
-    return PortRecord(dir.Record(dir.Settings().last_sector_record() + kAlphaCentauri));
-  }
+  PortRecord Port() { return PortRecord(dir.Record(dir.Settings().last_sector_record() + kAlphaCentauri)); }
 };
 
 TEST_F(PortsE2e, ACallerSellsAndBuysThroughWholeHaggles) {
@@ -60,30 +58,53 @@ TEST_F(PortsE2e, ACallerSellsAndBuysThroughWholeHaggles) {
   // 110 is then taken. Equipment: 5 units worth 210, taken at 200 at once.
   // Organics: 20 units worth 340, four rounds; 320 moves the price to 16.7
   // and 335 buys them.
-  const Outcome run = dir.Play(CallOf(
-      "Alice Smith", std::string(kKnownPlayer) + "M3\nP" + "\n113\n110\n" + "\n200\n" + "20\n320\n335\n" + "QY",
-      "2,1,3"));
+  const Outcome run = dir.Play(
+      CallOf("Alice Smith", std::string(kKnownPlayer) + "M3\nP" + "\n113\n110\n" + "\n200\n" + "20\n320\n335\n" + "QY",
+             "2,1,3"));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto lines = run.Lines();
-  EXPECT_TRUE(InOrder(
-      lines, {"Sector: 3", "Ports: Alpha Centauri, class 2", "You have [ 29 ] turns left.", "<Port>", "Docking...",
-              "One turn deducted", "Commerce report for <Alpha Centauri:> (03-05-2026) 10:20:30",
-              " Items     Status   # units  in holds", " =====     ======   =======  ========",
-              "Ore....... Buying    2000       10", "Organics.. Selling   4000        0",
-              "Equipment. Buying    2000        5", "You have [ 200 ] credits and [ 5 ] empty cargo holds.",
-              "We are <buying> up to [ 2000 ].  You have [ 10 ] in your holds.",
-              "How many holds of <ore> do you want to sell [10]?", "Agreed, [ 10 ] units.",
-              "We'll <buy> them for [ 109 ] credits.", "<Your offer?> 113", "We'll <buy> them for [ 110 ] credits.",
-              "<Your offer?> 110", "We'll take them!", "You have [ 310 ] credits and [ 15 ] empty cargo holds.",
-              "We are <buying> up to [ 2000 ].  You have [ 5 ] in your holds.",
-              "How many holds of <equipment> do you want to sell [5]?", "Agreed, [ 5 ] units.",
-              "We'll <buy> them for [ 206 ] credits.", "<Your offer?> 200", "We'll take them!",
-              "You have [ 510 ] credits and [ 20 ] empty cargo holds.",
-              "We are <selling> up to [ 4000 ].  You have [ 0 ] in your holds.",
-              "How many holds of <organics> do you want to buy [20]? 20", "Agreed, [ 20 ] units.",
-              "We'll <sell> them for [ 345 ] credits.", "<Your offer?> 320", "We'll <sell> them for [ 339 ] credits.",
-              "<Your offer?> 335", "Sold!", "You have [ 175 ] <credits> and [ 0 ] empty cargo holds.", "Sector: 3",
-              "You have [ 28 ] turns left.", "Command? (? = HELP)", "<Quit>"}))
+  EXPECT_TRUE(InOrder(lines, {"Sector: 3",
+                              "Ports: Alpha Centauri, class 2",
+                              "You have [ 29 ] turns left.",
+                              "<Port>",
+                              "Docking...",
+                              "One turn deducted",
+                              "Commerce report for <Alpha Centauri:> (03-05-2026) 10:20:30",
+                              " Items     Status   # units  in holds",
+                              " =====     ======   =======  ========",
+                              "Ore....... Buying    2000       10",
+                              "Organics.. Selling   4000        0",
+                              "Equipment. Buying    2000        5",
+                              "You have [ 200 ] credits and [ 5 ] empty cargo holds.",
+                              "We are <buying> up to [ 2000 ].  You have [ 10 ] in your holds.",
+                              "How many holds of <ore> do you want to sell [10]?",
+                              "Agreed, [ 10 ] units.",
+                              "We'll <buy> them for [ 109 ] credits.",
+                              "<Your offer?> 113",
+                              "We'll <buy> them for [ 110 ] credits.",
+                              "<Your offer?> 110",
+                              "We'll take them!",
+                              "You have [ 310 ] credits and [ 15 ] empty cargo holds.",
+                              "We are <buying> up to [ 2000 ].  You have [ 5 ] in your holds.",
+                              "How many holds of <equipment> do you want to sell [5]?",
+                              "Agreed, [ 5 ] units.",
+                              "We'll <buy> them for [ 206 ] credits.",
+                              "<Your offer?> 200",
+                              "We'll take them!",
+                              "You have [ 510 ] credits and [ 20 ] empty cargo holds.",
+                              "We are <selling> up to [ 4000 ].  You have [ 0 ] in your holds.",
+                              "How many holds of <organics> do you want to buy [20]? 20",
+                              "Agreed, [ 20 ] units.",
+                              "We'll <sell> them for [ 345 ] credits.",
+                              "<Your offer?> 320",
+                              "We'll <sell> them for [ 339 ] credits.",
+                              "<Your offer?> 335",
+                              "Sold!",
+                              "You have [ 175 ] <credits> and [ 0 ] empty cargo holds.",
+                              "Sector: 3",
+                              "You have [ 28 ] turns left.",
+                              "Command? (? = HELP)",
+                              "<Quit>"}))
       << run.out;
 
   const PlayerRecord alice = dir.Player(kAlice);
@@ -106,10 +127,11 @@ TEST_F(PortsE2e, TurnsBoughtAtSolShowOnTheSectorDisplay) {
   dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(1000); });
   const Outcome run = dir.Play(CallOf("Alice Smith", std::string(kKnownPlayer) + "P" + "0\n0\n2\n" + "QY"));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(InOrder(run.Lines(), {"<Port>", "Docking...", "One turn deducted", "Commerce report for <Sol:> (03-05-2026) 10:20:30",
-                                    "  Turns        : [ 300 ] credits each.", "You have [ 1000 ] credits.",
-                                    "How many turns do you want to buy [0]? 2", "You have [ 0 ] quarks.", "Sector: 1",
-                                    "You have [ 31 ] turns left.", "Command? (? = HELP)"}))
+  EXPECT_TRUE(InOrder(run.Lines(),
+                      {"<Port>", "Docking...", "One turn deducted", "Commerce report for <Sol:> (03-05-2026) 10:20:30",
+                       "  Turns        : [ 300 ] credits each.", "You have [ 1000 ] credits.",
+                       "How many turns do you want to buy [0]? 2", "You have [ 0 ] quarks.", "Sector: 1",
+                       "You have [ 31 ] turns left.", "Command? (? = HELP)"}))
       << run.out;
   EXPECT_EQ(dir.Player(kAlice).turns_left(), 31);
   EXPECT_EQ(dir.Player(kAlice).credits(), 400);

@@ -11,7 +11,13 @@ namespace {
 
 constexpr int kSolSector = 1;
 
+// Refusals the quantity question and a deal share.
+constexpr const char* kTooFewHolds = "You don't have enough cargo holds.";
+constexpr const char* kTooFewCarried = "You don't have that many in your holds.";
+
 void NoTurnsLeft(Game& game) { game.term.ShowLine("Sorry, but you don't have any turns left."); }
+
+std::string OnlyHave(float credits) { return "  You only have" + Num(credits) + " credits!"; }
 
 // A line in its colour, after a line end of its own.
 void Notice(Game& game, int colour, const std::string& text, bool bright = false) {
@@ -21,11 +27,11 @@ void Notice(Game& game, int colour, const std::string& text, bool bright = false
 // The first complaint about a quantity, or nullptr when it may be traded.
 const char* QuantityComplaint(bool buying, int quantity, int free, float port_amount, int carried) {
   if (buying) {
-    if (quantity > free) return "You don't have enough cargo holds.";
+    if (quantity > free) return kTooFewHolds;
     if (port_amount < quantity) return "They're not selling that many.";
   } else {
     if (port_amount < quantity) return "They don't want that many.";
-    if (carried < quantity) return "You don't have that many in your holds.";
+    if (carried < quantity) return kTooFewCarried;
   }
   return nullptr;
 }
@@ -33,15 +39,15 @@ const char* QuantityComplaint(bool buying, int quantity, int free, float port_am
 // An offer that is neither a joke nor more than the buyer has.
 float AskOffer(Game& game, float value, bool buying, float credits) {
   for (;;) {
-    const float offer = static_cast<float>(
-        AskNumber(game, {.text = "<Your offer?> ", .colour = kMagenta, .new_line_first = true},
-                  {.longest = 6, .too_long = Refusal::kAskAgain, .empty = 0})
-            .value());
+    const float offer =
+        static_cast<float>(AskNumber(game, {.text = "<Your offer?> ", .colour = kMagenta, .new_line_first = true},
+                                     {.longest = 6, .too_long = Refusal::kAskAgain, .empty = 0})
+                               .value());
     if (offer > 10 * value || offer < value / 10) {
       game.term.ShowLine("");
       Notice(game, kGreen, "That was <pretty funny>, Now make a serious offer.");
     } else if (buying && offer > credits) {
-      game.term.ShowLine("  You only have" + Num(credits) + " credits!");
+      game.term.ShowLine(OnlyHave(credits));
     } else {
       return offer;
     }
@@ -157,9 +163,9 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
   term.ShowLine("");
   Notice(game, kGreen, "You have [" + Num(credits) + " ] credits and [" + Num(free) + " ] empty cargo holds.");
   term.ShowLine("");
-  Notice(game, kGreen,
-         "We are <" + port_verb + "ing> up to [" + Num(amount) + " ].  You have [" + Num(carried) +
-             " ] in your holds.");
+  Notice(
+      game, kGreen,
+      "We are <" + port_verb + "ing> up to [" + Num(amount) + " ].  You have [" + Num(carried) + " ] in your holds.");
 
   const Prompt how_many{.text = "How many holds of " + std::string(InfoOf(c).prompt_word) + " do you want to " +
                                 player_verb + " [" + Num(most).substr(1) + "]? ",
@@ -168,8 +174,8 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
   int quantity = 0;
   for (;;) {
     offer_made = true;
-    const std::optional<double> typed =
-        AskNumber(game, how_many, {.longest = 2, .too_long = Refusal::kAskAgain, .empty = most, .whole = true, .lowest = 1});
+    const std::optional<double> typed = AskNumber(
+        game, how_many, {.longest = 2, .too_long = Refusal::kAskAgain, .empty = most, .whole = true, .lowest = 1});
     if (!typed) return std::nullopt;
     quantity = static_cast<int>(*typed);
     const char* complaint = QuantityComplaint(buying, quantity, free, amount, carried);
@@ -183,10 +189,13 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
   const float percent = state.max_change[c];
   for (int r = 1; r <= rounds; ++r) {
     term.ShowLine("");
-    const char* opening = r == rounds ? "Our <final> offer is [" : buying ? "We'll <sell> them for [" : "We'll <buy> them for [";
+    const char* opening = r == rounds ? "Our <final> offer is ["
+                          : buying    ? "We'll <sell> them for ["
+                                      : "We'll <buy> them for [";
     Notice(game, kBrown, opening + Num(Round(price * (1.0f + percent / 1000.0f) * q)) + " ] credits.");
-    const float offer = AskOffer(game, price * q, buying, credits);
-    if (buying ? offer >= price * q : offer <= price * q) {
+    const float value = price * q;
+    const float offer = AskOffer(game, value, buying, credits);
+    if (buying ? offer >= value : offer <= value) {
       float credits_now = 0;
       switch (StrikeDeal(game, port, c, buying, quantity, offer, credits_now)) {
         case Deal::kMade:
@@ -194,13 +203,13 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
           term.ShowLine(buying ? "Sold!" : "We'll take them!");
           break;
         case Deal::kNoCredits:
-          term.ShowLine("  You only have" + Num(credits_now) + " credits!");
+          term.ShowLine(OnlyHave(credits_now));
           break;
         case Deal::kNoHolds:
-          term.ShowLine("You don't have enough cargo holds.");
+          term.ShowLine(kTooFewHolds);
           break;
         case Deal::kNoCargo:
-          term.ShowLine("You don't have that many in your holds.");
+          term.ShowLine(kTooFewCarried);
           break;
       }
       return std::nullopt;

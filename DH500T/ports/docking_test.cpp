@@ -24,25 +24,24 @@ class DockingTest : public PortsTest {
 TEST_F(DockingTest, SellsThenBuysThroughWholeHaggles) {
   EXPECT_EQ(Dock({"", "200", "190", "187", "10", "130", "138"}, {2, 1}), EntryPoint::Arrive);
 
-  EXPECT_THAT(Lines(), ElementsAre("<Port>", "", "Docking...", "One turn deducted", "", "",
-                                   "Commerce report for <Wolf 359:> (12-22-2026) 10:00:00", "",
-                                   " Items     Status   # units  in holds", " =====     ======   =======  ========",
-                                   "Ore....... Buying     100       15", "Organics.. Selling    200        0",
-                                   "Equipment. Selling      0        0", "", "", "",
-                                   "You have [ 200 ] credits and [ 5 ] empty cargo holds.", "", "",
-                                   "We are <buying> up to [ 100 ].  You have [ 15 ] in your holds.", "",
-                                   "How many holds of <ore> do you want to sell [15]? ", "",
-                                   "Agreed, [ 15 ] units.", "", "", "We'll <buy> them for [ 175 ] credits.", "",
-                                   "<Your offer?> 200", "", "", "We'll <buy> them for [ 180 ] credits.", "",
-                                   "<Your offer?> 190", "", "", "Our <final> offer is [ 182 ] credits.", "",
-                                   "<Your offer?> 187", "We'll take them!", "", "",
-                                   "You have [ 387 ] credits and [ 20 ] empty cargo holds.", "", "",
-                                   "We are <selling> up to [ 200 ].  You have [ 0 ] in your holds.", "",
-                                   "How many holds of <organics> do you want to buy [20]? 10", "",
-                                   "Agreed, [ 10 ] units.", "", "", "We'll <sell> them for [ 144 ] credits.", "",
-                                   "<Your offer?> 130", "", "", "Our <final> offer is [ 141 ] credits.", "",
-                                   "<Your offer?> 138", "Sold!", "", "",
-                                   "You have [ 249 ] <credits> and [ 10 ] empty cargo holds."));
+  EXPECT_THAT(
+      Lines(),
+      ElementsAre("<Port>", "", "Docking...", "One turn deducted", "", "",
+                  "Commerce report for <Wolf 359:> (12-22-2026) 10:00:00", "", " Items     Status   # units  in holds",
+                  " =====     ======   =======  ========", "Ore....... Buying     100       15",
+                  "Organics.. Selling    200        0", "Equipment. Selling      0        0", "", "", "",
+                  "You have [ 200 ] credits and [ 5 ] empty cargo holds.", "", "",
+                  "We are <buying> up to [ 100 ].  You have [ 15 ] in your holds.", "",
+                  "How many holds of <ore> do you want to sell [15]? ", "", "Agreed, [ 15 ] units.", "", "",
+                  "We'll <buy> them for [ 175 ] credits.", "", "<Your offer?> 200", "", "",
+                  "We'll <buy> them for [ 180 ] credits.", "", "<Your offer?> 190", "", "",
+                  "Our <final> offer is [ 182 ] credits.", "", "<Your offer?> 187", "We'll take them!", "", "",
+                  "You have [ 387 ] credits and [ 20 ] empty cargo holds.", "", "",
+                  "We are <selling> up to [ 200 ].  You have [ 0 ] in your holds.", "",
+                  "How many holds of <organics> do you want to buy [20]? 10", "", "Agreed, [ 10 ] units.", "", "",
+                  "We'll <sell> them for [ 144 ] credits.", "", "<Your offer?> 130", "", "",
+                  "Our <final> offer is [ 141 ] credits.", "", "<Your offer?> 138", "Sold!", "", "",
+                  "You have [ 249 ] <credits> and [ 10 ] empty cargo holds."));
   const PlayerRecord alice = Alice();
   EXPECT_EQ(alice.credits(), 200 + 187 - 138);
   EXPECT_EQ(alice.ore(), 0);
@@ -190,10 +189,10 @@ TEST_F(DockingTest, TheQuantityQuestion) {
     int asked;   // times the question was shown
     int agreed;  // the quantity agreed; 0: the good is skipped
   } cases[] = {
-      {"x", 1, 0}, {"0", 1, 0}, {"-5", 1, 0}, {".9", 1, 0},  // skipped without a word
-      {"", 1, 15},                                          // Enter: the most offered
-      {"9x", 1, 9},                                         // the number before the letters
-      {"123", 2, 0}, {"1.5", 2, 0},                         // too long: asked again (then 0)
+      {"x", 1, 0},   {"0", 1, 0},   {"-5", 1, 0}, {".9", 1, 0},  // skipped without a word
+      {"", 1, 15},                                               // Enter: the most offered
+      {"9x", 1, 9},                                              // the number before the letters
+      {"123", 2, 0}, {"1.5", 2, 0},                              // too long: asked again (then 0)
   };
   for (const auto& c : cases) {
     u.kit.pieces.clear();
@@ -297,7 +296,7 @@ TEST_F(DockingTest, NoTurnsNoPortOrNothingToTrade) {
 }
 
 TEST_F(DockingTest, GoodsWithoutPercentOrProductivityAreNeverNegotiated) {
-  SetGood(kOre, 100, 20, 0);     // not traded
+  SetGood(kOre, 100, 20, 0);       // not traded
   SetGood(kOrganics, 200, 0, 30);  // no productivity: not traded either
   SetGood(kEquipment, 50, 0, -30);
   SetAlice([](PlayerRecord& r) { r.set_equipment(5); });
@@ -342,15 +341,51 @@ TEST_F(DockingTest, DealsAreStruckOnTheRecordsAsStoredThen) {
     int ore, organics, port_ore, port_organics;
   } cases[] = {
       {"Bob sold the port 30 ore", 15, {""}, {"180", "0"}, port_ore(70), "We'll take them!", 380, 0, 0, 55, 200},
-      {"a team mate gave Alice 1000 credits", 15, {""}, {"180", "0"},
-       alice([](PlayerRecord& r) { r.set_credits(r.credits() + 1000); }), "We'll take them!", 1380, 0, 0, 85, 200},
+      {"a team mate gave Alice 1000 credits",
+       15,
+       {""},
+       {"180", "0"},
+       alice([](PlayerRecord& r) { r.set_credits(r.credits() + 1000); }),
+       "We'll take them!",
+       1380,
+       0,
+       0,
+       85,
+       200},
       {"the port sold out of organics", 0, {"10"}, {"140"}, port_organics(4), "Sold!", 60, 0, 10, 100, 0},
-      {"Alice spent her credits", 0, {"10"}, {"140"}, alice([](PlayerRecord& r) { r.set_credits(100); }),
-       "  You only have 100 credits!", 100, 0, 0, 100, 200},
-      {"her holds filled", 0, {"10"}, {"140"}, alice([](PlayerRecord& r) { r.set_equipment(15); }),
-       "You don't have enough cargo holds.", 200, 0, 0, 100, 200},
-      {"her ore went", 15, {""}, {"180", "0"}, alice([](PlayerRecord& r) { r.set_ore(10); }),
-       "You don't have that many in your holds.", 200, 10, 0, 100, 200},
+      {"Alice spent her credits",
+       0,
+       {"10"},
+       {"140"},
+       alice([](PlayerRecord& r) { r.set_credits(100); }),
+       "  You only have 100 credits!",
+       100,
+       0,
+       0,
+       100,
+       200},
+      {"her holds filled",
+       0,
+       {"10"},
+       {"140"},
+       alice([](PlayerRecord& r) { r.set_equipment(15); }),
+       "You don't have enough cargo holds.",
+       200,
+       0,
+       0,
+       100,
+       200},
+      {"her ore went",
+       15,
+       {""},
+       {"180", "0"},
+       alice([](PlayerRecord& r) { r.set_ore(10); }),
+       "You don't have that many in your holds.",
+       200,
+       10,
+       0,
+       100,
+       200},
   };
   for (const auto& c : cases) {
     SetGood(kOre, 100, 20, -30);

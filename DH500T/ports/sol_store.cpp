@@ -9,6 +9,8 @@
 namespace dh {
 namespace {
 
+constexpr float kTurnPrice = 300;  // credits a turn
+constexpr float kTroopPrice = 2;   // quarks a ground troop
 constexpr float kMostHolds = 50;
 constexpr float kMostFighters = 9999;
 constexpr float kLargestCount = 32767;  // of a 16-bit count

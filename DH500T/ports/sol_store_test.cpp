@@ -39,10 +39,10 @@ TEST_F(SolStoreTest, BuysHoldsFightersTurnsAndTroops) {
               ElementsAre("One turn deducted", "", "", "Commerce report for <Sol:> (12-22-2026) 10:00:00", "", "",
                           "  Cargo holds  : [" + Num(price.hold) + " ] credits/hold", "",
                           "  Fighters     : [" + Num(price.fighter) + " ] credits/fighter", "",
-                          "  Turns        : [ 300 ] credits each.", "", "  Ground Troops: [  2  ] Quarks each.", "",
-                          "", "You have [ 10000 ] credits.", "", "How many holds do you want to buy [0]? 2", "", "",
-                          "You have" + Num(after_holds) + " credits.", "", FightersQuestion(after_holds) + "3", "",
-                          "", "You have [" + Num(after_fighters) + " ] credits.", "",
+                          "  Turns        : [ 300 ] credits each.", "", "  Ground Troops: [  2  ] Quarks each.", "", "",
+                          "You have [ 10000 ] credits.", "", "How many holds do you want to buy [0]? 2", "", "",
+                          "You have" + Num(after_holds) + " credits.", "", FightersQuestion(after_holds) + "3", "", "",
+                          "You have [" + Num(after_fighters) + " ] credits.", "",
                           "How many turns do you want to buy [0]? 4", "", "", "You have [ 9 ] quarks.", "",
                           "How many ground troops do you want to buy?  [0] 4", "", "You have [ 1 ] Quarks.", ""));
   const PlayerRecord alice = Alice();
@@ -78,13 +78,14 @@ TEST_F(SolStoreTest, AtMostFiftyHolds) {
   u.kit.pieces.clear();
   SetAlice([](PlayerRecord& r) { r.set_holds(49); });
   Visit({"2", "1", "0", "0", "0"});
-  EXPECT_THAT(LinesFrom("How many holds do you want to buy [0]? 2"),
-              ElementsAre("How many holds do you want to buy [0]? 2", "", "You are limited to [50] cargo holds.", "",
-                          "How many holds do you want to buy [0]? 1", "", "",
-                          "You have" + Num(10000 - price.hold) + " credits.", "", FightersQuestion(10000 - price.hold) + "0",
-                          "", "", "You have [" + Num(10000 - price.hold) + " ] credits.", "",
-                          "How many turns do you want to buy [0]? 0", "", "", "You have [ 9 ] quarks.", "",
-                          "How many ground troops do you want to buy?  [0] 0", "", "You have [ 9 ] Quarks.", ""));
+  EXPECT_THAT(
+      LinesFrom("How many holds do you want to buy [0]? 2"),
+      ElementsAre("How many holds do you want to buy [0]? 2", "", "You are limited to [50] cargo holds.", "",
+                  "How many holds do you want to buy [0]? 1", "", "",
+                  "You have" + Num(10000 - price.hold) + " credits.", "", FightersQuestion(10000 - price.hold) + "0",
+                  "", "", "You have [" + Num(10000 - price.hold) + " ] credits.", "",
+                  "How many turns do you want to buy [0]? 0", "", "", "You have [ 9 ] quarks.", "",
+                  "How many ground troops do you want to buy?  [0] 0", "", "You have [ 9 ] Quarks.", ""));
   EXPECT_EQ(PieceOf("You are limited").color, kGreen);
   EXPECT_EQ(Alice().holds(), 50);
 }
@@ -124,9 +125,8 @@ TEST_F(SolStoreTest, TooDearAnswersNameTheMostAndAskAgain) {
   EXPECT_EQ(Count("You don't have enough money.  The maximum amount you can buy is" +
                   Num(std::floor(1000 / price.hold)) + "."),
             1);
-  EXPECT_EQ(Count("You don't have enough money.  The most you can buy is" + Num(std::floor(1000 / price.fighter)) +
-                  "."),
-            1);
+  EXPECT_EQ(
+      Count("You don't have enough money.  The most you can buy is" + Num(std::floor(1000 / price.fighter)) + "."), 1);
   EXPECT_EQ(Count("You don't have enough money.  The most you can buy is 3."), 1);
   EXPECT_EQ(Alice().turns_left(), 32);
   EXPECT_EQ(Alice().credits(), 100);

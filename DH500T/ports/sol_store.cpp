@@ -91,7 +91,7 @@ EntryPoint SolStore(Game& game) {
       "How many fighters do you want to buy? [" + Num(std::floor(credits / prices.fighter)) + " ] ";
   Buy(game, fighters_question, [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
     credits = r.credits();
-    const float n = typed.value_or(std::floor(credits / prices.fighter));
+    const float n = typed.value_or(std::max(0.0f, std::floor(credits / prices.fighter)));
     if (n == 0) return {};
     if (typed && n * prices.fighter > credits) return TheMost("money", std::floor(credits / prices.fighter));
     if (static_cast<float>(r.fighters()) + n > kMostFighters) return {"Your fleet is limited to 9999 fighters."};

@@ -51,6 +51,17 @@ Verdict TheMost(const std::string& lacking, float most) {
   return {"You don't have enough " + lacking + ".  The most you can buy is" + Num(most) + "."};
 }
 
+// Turns and troops have no limit of their own, but their counts stay 16-bit
+// numbers: n of them at `price` each are refused when the purse is short or
+// when they would take `count` past that, naming the most that still fits.
+std::optional<Verdict> Unaffordable(float n, float price, float purse, const std::string& lacking, int count) {
+  const float affordable = std::floor(purse / price);
+  if (n * price > purse) return TheMost(lacking, affordable);
+  const float room = kLargestCount - static_cast<float>(count);
+  if (n > room) return TheMost(lacking, std::max(0.0f, std::min(affordable, room)));
+  return std::nullopt;
+}
+
 void ShowAmount(Game& game, const std::string& text) {
   ShowPromptLine(game, {.text = text, .colour = kMagenta, .new_line_first = true});
 }
@@ -103,17 +114,12 @@ EntryPoint SolStore(Game& game) {
   term.ShowLine("");
   ShowAmount(game, "You have [" + Num(credits) + " ] credits.");
 
-  // Turns and troops have no limit of their own, but their counts stay 16-bit
-  // numbers: past that, the most that still fits is named.
   Buy(game, "How many turns do you want to buy [0]? ", [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
     const float n = typed.value_or(0);
     credits = r.credits();
     quarks = static_cast<float>(r.quarks());
     if (n == 0) return {};
-    const float affordable = std::floor(credits / kTurnPrice);
-    if (n * kTurnPrice > credits) return TheMost("money", affordable);
-    const float room = kLargestCount - static_cast<float>(r.turns_left());
-    if (n > room) return TheMost("money", std::max(0.0f, std::min(affordable, room)));
+    if (auto refused = Unaffordable(n, kTurnPrice, credits, "money", r.turns_left())) return *refused;
     r.set_turns_left(r.turns_left() + static_cast<int>(n));
     credits -= n * kTurnPrice;
     r.set_credits(credits);
@@ -129,10 +135,7 @@ EntryPoint SolStore(Game& game) {
       const float n = typed.value_or(0);
       quarks = static_cast<float>(r.quarks());
       if (n == 0) return {};
-      const float affordable = std::floor(quarks / kTroopPrice);
-      if (n * kTroopPrice > quarks) return TheMost("Quarks", affordable);
-      const float room = kLargestCount - static_cast<float>(r.ground_troops());
-      if (n > room) return TheMost("Quarks", std::max(0.0f, std::min(affordable, room)));
+      if (auto refused = Unaffordable(n, kTroopPrice, quarks, "Quarks", r.ground_troops())) return *refused;
       r.set_ground_troops(r.ground_troops() + static_cast<int>(n));
       quarks -= n * kTroopPrice;
       r.set_quarks(static_cast<int>(quarks));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
 
@@ -27,6 +28,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::DropTakeFighters, DropTakeFighters},
     {EntryPoint::AttackShip, AttackShip},
     {EntryPoint::TeamMenu, TeamMenu},
+    {EntryPoint::DockAtPort, DockAtPort},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -23,6 +23,8 @@ enum class EntryPoint {
   AttackShip,
   // Teams (DH500T/teams/teams.h).
   TeamMenu,
+  // Ports (DH500T/ports/ports.h).
+  DockAtPort,
   // The call is over.
   Done,
 };

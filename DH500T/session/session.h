@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH2SUB/game.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/entry_point.h"
 
 namespace dh {

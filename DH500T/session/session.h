@@ -29,11 +29,6 @@ EntryPoint CommandLoop(Game& game);
 // Rewrites the scoreboard and ends the call (KitLeave throws CallEnded).
 EntryPoint LeaveGame(Game& game);
 
-// True when the caller's ship was destroyed on another node (by the Cabal
-// in a maintenance run that another caller started, or by an attack) while
-// he plays: the call then leaves, and his next log-on tells him.
-bool ShipLostMeanwhile(const PlayerRecord& me);
-
 // The free-entry end of Arrive: the sector display, then the prompt.
 EntryPoint ShowSectorAndPrompt(Game& game);
 EntryPoint MoveCommand(Game& game);

@@ -109,13 +109,33 @@ TEST_F(EventsTest, CompressionKeepsUnreadEventsInOrder) {
   EXPECT_EQ(Event(1), (EventMessage{3, 0, 0, 0, 0}));
   EXPECT_EQ(Event(2), fighters);
   EXPECT_EQ(Event(3), troops);
-  EXPECT_EQ(Event(4), troops);  // beyond the end: old bytes
+  EXPECT_EQ(Event(4), EventMessage{});  // the moved record's old place is cleared
   EXPECT_EQ(Event(5), read);
   EXPECT_EQ(FileBytes(kEventFileName).size(), 1000u);
   const auto* notice = u.kit.Find("Compressing Message Base's");
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->color, 5);
   EXPECT_EQ(u.kit.Text(), "\nCompressing Message Base's\n");
+}
+
+TEST_F(EventsTest, ACompressionBrokenOffMidMoveIsFinishedByTheNext) {
+  EventFile events = Events();
+  const EventMessage a{3, 1, 4, 10, 7}, b{6, 2, 5, 2, 8}, c{7, 1, -1, 4, 9};
+  // Record 4 was being moved to 3: the header says so, the copy is made, the
+  // old place not yet cleared.
+  events.Write(1, EventMessage{5, 0, 4, 3, 0});
+  events.Write(2, a);
+  events.Write(3, b);
+  events.Write(4, b);
+  events.Write(5, c);
+
+  CompressMessages(game);
+
+  EXPECT_EQ(Event(1), (EventMessage{4, 0, 0, 0, 0}));
+  EXPECT_EQ(Event(2), a);
+  EXPECT_EQ(Event(3), b);
+  EXPECT_EQ(Event(4), c);
+  EXPECT_EQ(Event(5), EventMessage{});
 }
 
 TEST_F(EventsTest, CompressionSqueezesDeliveredRadioMessages) {

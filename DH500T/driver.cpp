@@ -4,7 +4,9 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
+#include "DH500T/teams/teams.h"
 
 namespace dh {
 namespace {
@@ -24,6 +26,9 @@ constexpr Entry kEntries[] = {
     {EntryPoint::GuardedSector, GuardedSectorMenu},
     {EntryPoint::ConquerCabalBase, ConquerCabalBase},
     {EntryPoint::DropTakeFighters, DropTakeFighters},
+    {EntryPoint::AttackShip, AttackShip},
+    {EntryPoint::TeamMenu, TeamMenu},
+    {EntryPoint::DockAtPort, DockAtPort},
 };
 
 Activity ActivityOf(EntryPoint entry) {

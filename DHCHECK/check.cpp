@@ -103,7 +103,7 @@ class Checker {
   // of their own, which stays usable when the settings are damaged.
   Checker(RetryState& retry, Clock& clock)
       : retry_(retry), clock_(clock), data_locks_(kDataFileName, kRecordSize, retry, clock) {
-    maintenance_.emplace(data_locks_, kMaintenanceGuard, /*wait_forever=*/true);
+    maintenance_.emplace(data_locks_, kMaintenanceGuard);
     ranking_.emplace(data_locks_, kRankingGuard);
     occupants_.emplace(data_locks_, kOccupantListGuard);
     if (FileExists(kEventFileName)) {

@@ -155,12 +155,12 @@ TEST(FuzzE2e, RandomCallsOnSeveralNodesLeaveASoundUniverse) {
     }
     const fs::path before = dir.work() / "before";
     fs::remove_all(before);
-    fs::copy(dir.path(), before, fs::copy_options::recursive);
+    dir.CopyGameTo(before);
 
     const fs::path log = dir.path() / kSysopLogName;
     const std::uintmax_t logged = fs::exists(log) ? fs::file_size(log) : 0;
 
-    const std::vector<Outcome> outcomes = dir.PlayTogether(calls);
+    const std::vector<Outcome> outcomes = dir.PlayAtOnce(calls);
     const Outcome check = dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{});
     // The game mends a damaged occupant list as it meets it, so a list
     // damaged during the round shows in the log rather than to DHCHECK.
@@ -185,7 +185,7 @@ TEST(FuzzE2e, RandomCallsOnSeveralNodesLeaveASoundUniverse) {
       const Outcome& o = outcomes[static_cast<std::size_t>(i)];
       const fs::path node = kept / ("node" + std::to_string(i + 1));
       fs::create_directories(node);
-      GameDir::WriteDropFile(node, c, i + 1);
+      dir.WriteDropFile(c, 0, 0, node);
       report << "Node " << i + 1 << ": " << c.caller << ", status " << o.status << "\n"
              << "  replay: cd " << kept.string() << " && printf '%b' '" << Escaped(c.keys) << "' | DRIFTHAUL_NOW='"
              << c.now << "' DRIFTHAUL_SEED=" << c.seed << " " << GameDir::Program("DH500T") << " --stdio node"

@@ -41,5 +41,9 @@ bool InitialiseShip(Game& game, int day, int player);
 void NewShipFields(PlayerRecord& rec, const GameSettings& settings, int day);
 // Removes the player from the game; returns the notice shown.
 std::string DeletePlayer(Game& game, int player);
+// True when the caller's ship was destroyed on another node (by the Cabal
+// in a maintenance run that another caller started, or by an attack) while
+// he plays: the call then leaves, and his next log-on tells him.
+inline bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
 
 }  // namespace dh

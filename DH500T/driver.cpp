@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/computer/computer.h"
 #include "DH500T/session/session.h"
 
 namespace dh {
@@ -24,6 +25,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::GuardedSector, GuardedSectorMenu},
     {EntryPoint::ConquerCabalBase, ConquerCabalBase},
     {EntryPoint::DropTakeFighters, DropTakeFighters},
+    {EntryPoint::ComputerMenu, ComputerMenu},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -20,6 +20,8 @@ enum class EntryPoint {
   GuardedSector,
   ConquerCabalBase,
   DropTakeFighters,
+  // The ship's computer (DH500T/computer/computer.h).
+  ComputerMenu,
   // The call is over.
   Done,
 };

@@ -76,10 +76,10 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
                               "Command? (? = HELP)"}))
       << run.out;
   // The help list shows only the commands that work.
-  EXPECT_TRUE(InOrder(lines, {"<Help>", "D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
+  EXPECT_TRUE(InOrder(lines, {"<Help>", "C - <C>omputer", "D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
                               "I - <I>nfo on your ship", "M - <M>ove to another sector", "Q - <Q>uit game",
                               "Z - instructions"}));
-  for (const char* missing : {"A - <A>ttack a player's ship", "C - <C>omputer", "P - land at a space <P>ort (and trade)",
+  for (const char* missing : {"A - <A>ttack a player's ship", "P - land at a space <P>ort (and trade)",
                               "T - <T>eam menu", "E - Drifthaul <E>ditor"}) {
     EXPECT_THAT(lines, Not(Contains(missing)));
   }

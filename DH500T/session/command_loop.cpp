@@ -51,6 +51,7 @@ const Menu<EntryPoint>& Commands() {
   static const Menu<EntryPoint> menu{
       .rows =
           {
+              {'C', "C - <C>omputer", kAlways, Goto(EntryPoint::ComputerMenu)},
               {'D', "D - re<D>isplay sector", kAlways, Display},
               {'E', "", kSysopOnly, Editor},
               {'F', "F - take or leave <F>ighters", kAlways, Goto(EntryPoint::DropTakeFighters)},

@@ -50,8 +50,6 @@ EntryPoint MoveCommand(Game& game) {
   return EntryPoint::Arrive;
 }
 
-bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
-
 EntryPoint Arrive(Game& game) {
   DataFile& data = game.Data();
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);

@@ -91,8 +91,9 @@ constexpr PowerUse kPowerUses[] = {
 };
 
 // Moves the quarks typed into the level, from the record as stored when the
-// caller has answered. A fraction moves its rounded whole number out of the
-// quarks and into the level alike, so no quark is made or lost.
+// caller has answered; a ship lost meanwhile keeps its quarks. A fraction
+// moves its rounded whole number out of the quarks and into the level alike,
+// so no quark is made or lost.
 void AddPower(Game& game, const PowerUse& use) {
   const std::optional<double> typed =
       AskNumber(game, {.text = use.question}, {.longest = std::numeric_limits<std::size_t>::max()});
@@ -105,7 +106,9 @@ void AddPower(Game& game, const PowerUse& use) {
   std::string refusal;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& me) {
     const int level = (me.*use.level)();
-    if (q > me.quarks()) {
+    if (ShipLostMeanwhile(me)) {
+      return;  // the prompt that follows ends the call
+    } else if (q > me.quarks()) {
       refusal = "You don't have that many Quarks";
     } else if (level + q > use.most) {
       refusal = use.too_much != nullptr ? use.too_much : "The most it can be is" + Num(use.most - level);

@@ -1,0 +1,182 @@
+// The computer prompt and defence power.
+#include "DH500T/computer/computer.h"
+
+#include "DH500T/computer/computer_fixture.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ComputerMenuTest : public ComputerTest {
+ protected:
+  void SetUp() override { EnterAs(5); }
+};
+
+TEST_F(ComputerMenuTest, ListsItsCommandsRefusesOthersAndSwitchesOffToArrive) {
+  u.kit.Type({"?", "x", "", "1"});
+  EXPECT_EQ(ComputerMenu(game), EntryPoint::Arrive);
+
+  const std::string prompt = "Computer command? (? = HELP) ";
+  EXPECT_THAT(Lines(), ElementsAre("", "<Computer activated>", "", "", prompt, "", " Computer commands ",
+                                   " 1)  Exit computer ", " 3)  Sector finder ", " 4)  Rank players  ",
+                                   " 5)  Send Message  ", " 6)  Defense Power ", "", "", prompt,
+                                   "Invalid command.  Enter ? for help", "", "", prompt,
+                                   "Invalid command.  Enter ? for help", "", "", prompt, "",
+                                   "<Computer deactivated>"));
+  EXPECT_EQ(PieceOf("<Computer activated>").color, kWhite);
+  EXPECT_EQ(PieceOf("<Computer activated>").effect, kBlink);
+  EXPECT_EQ(PieceOf(prompt).color, kBrown);
+  EXPECT_EQ(PieceOf(" Computer commands ").effect, kUnderline);
+  EXPECT_EQ(PieceOf(" 6)  Defense Power ").color, kWhite);
+  EXPECT_EQ(PieceOf(" 6)  Defense Power ").effect, kBold);
+  EXPECT_EQ(PieceOf("Invalid command.").color, kGreen);
+  EXPECT_EQ(PieceOf("<Computer deactivated>").effect, kUnderline);
+  EXPECT_EQ(Alice().turns_left(), 30);
+}
+
+TEST_F(ComputerMenuTest, EachPromptTakesTheSectorFromTheStoredShip) {
+  game.CurrentSector = 40;  // stale: the record says 5
+  u.kit.Type({"3", "6", "1"});
+  ComputerMenu(game);
+  EXPECT_TRUE(Shows("The shortest path from sector 5 to sector 6 is:"));
+  EXPECT_EQ(game.CurrentSector, 5);
+}
+
+TEST_F(ComputerMenuTest, AShipDestroyedMeanwhileEndsTheCallAtTheNextPrompt) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(500); });
+  const auto destroy = [&] { SetPlayer(kAlice, [](PlayerRecord& r) { r.set_killed_by(kCabal); }); };
+  u.kit.Type({"?", "6", "3"});
+  u.kit.Meanwhile(destroy);  // while Alice types the number of quarks
+  u.kit.Type("100");
+  EXPECT_EQ(ComputerMenu(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Count("Computer command? (? = HELP) "), 2);
+  EXPECT_EQ(u.kit.unread(), 0u);
+  // The quarks stay with the pilot, not with the lost ship.
+  EXPECT_EQ(Alice().quarks(), 500);
+  EXPECT_EQ(Alice().fighters(), 20);
+
+  ClearScreen();
+  u.kit.Type("1");
+  EXPECT_EQ(ComputerMenu(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Count("Computer command? (? = HELP) "), 0);
+}
+
+// --- Defence power ----------------------------------------------------------
+
+struct Power {
+  int quarks, cloaking, shields, fighters;
+};
+bool operator==(const Power& a, const Power& b) {
+  return a.quarks == b.quarks && a.cloaking == b.cloaking && a.shields == b.shields && a.fighters == b.fighters;
+}
+std::ostream& operator<<(std::ostream& out, const Power& p) {
+  return out << "{" << p.quarks << ", " << p.cloaking << ", " << p.shields << ", " << p.fighters << "}";
+}
+
+class DefensePowerTest : public ComputerMenuTest {
+ protected:
+  void Set(const Power& p) {
+    SetPlayer(kAlice, [&](PlayerRecord& r) {
+      r.set_quarks(p.quarks);
+      r.set_cloaking(p.cloaking);
+      r.set_shields(p.shields);
+      r.set_fighters(p.fighters);
+    });
+  }
+  Power Now() {
+    const PlayerRecord r = Alice();
+    return {r.quarks(), r.cloaking(), r.shields(), r.fighters()};
+  }
+};
+
+TEST_F(DefensePowerTest, ShowsThePowerAndTheChoices) {
+  Set({600, 450, 12, 20});
+  u.kit.Type("x");
+  DefensePower(game);
+  EXPECT_THAT(Lines(), ElementsAre("", "Quarks: 600   Cloaking: 450   Shields: 12",
+                                   "1) Set Cloaking device power level.", "2) Set shield power level.         ",
+                                   "3) Convert quarks to Fighters      "));
+  EXPECT_EQ(PieceOf("2) Set shield").color, kWhite);
+  EXPECT_EQ(PieceOf("2) Set shield").effect, kUnderline);
+  EXPECT_EQ(Now(), (Power{600, 450, 12, 20}));
+}
+
+TEST_F(DefensePowerTest, EachChoiceKeepsToItsLimits) {
+  struct Case {
+    Power before;
+    std::string key, answer, message;  // message "": none shown
+    Power after;
+  };
+  const Case cases[] = {
+      {{600, 450, 0, 20}, "1", "60", "The most it can be is 500", {600, 450, 0, 20}},
+      {{600, 450, 0, 20}, "1", "50", "", {550, 500, 0, 20}},
+      {{600, 450, 0, 20}, "1", "-5", "Can't remove power from Cloaking device", {600, 450, 0, 20}},
+      {{40, 0, 0, 20}, "1", "41", "You don't have that many Quarks", {40, 0, 0, 20}},
+      {{600, 0, 9990, 20}, "2", "11", "The most it can be is 10,000", {600, 0, 9990, 20}},
+      {{600, 0, 9990, 20}, "2", "10", "", {590, 0, 10000, 20}},
+      {{600, 0, 0, 20}, "2", "-1", "Can't remove power from Shields", {600, 0, 0, 20}},
+      {{600, 0, 0, 20}, "2", "601", "You don't have that many Quarks", {600, 0, 0, 20}},
+      // Fighters are not held to the store's 9999, only to what the field holds.
+      {{500, 0, 0, 9990}, "3", "100", "", {400, 0, 0, 10090}},
+      {{500, 0, 0, 32700}, "3", "68", "The most it can be is 67", {500, 0, 0, 32700}},
+      {{500, 0, 0, 32700}, "3", "67", "", {433, 0, 0, 32767}},
+      {{500, 0, 0, 20}, "3", "-3", "", {500, 0, 0, 20}},
+      {{500, 0, 0, 20}, "3", "", "", {500, 0, 0, 20}},
+      // A fraction moves the same whole number out of the quarks and in.
+      {{10, 0, 0, 20}, "1", "2.5", "", {7, 3, 0, 20}},
+      {{10, 0, 0, 20}, "1", "0.4", "", {10, 0, 0, 20}},
+  };
+  const std::vector<std::string> refusals = {"The most it can be is", "Can't remove power", "You don't have that"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.answer);
+    Set(c.before);
+    ClearScreen();
+    u.kit.Type({c.key, c.answer});
+    DefensePower(game);
+    EXPECT_EQ(Now(), c.after);
+    const std::vector<std::string> lines = Lines();
+    const std::string question = lines.at(5);
+    const std::vector<std::string> after(lines.begin() + 6, lines.end());
+    if (c.message.empty()) {
+      EXPECT_THAT(after, ElementsAre());
+    } else {
+      EXPECT_THAT(after, ElementsAre(c.message));
+    }
+    EXPECT_EQ(question.substr(question.size() - c.answer.size()), c.answer);
+  }
+}
+
+TEST_F(DefensePowerTest, TheQuestionsNameWhatTheyFeed) {
+  for (const char* key : {"1", "2", "3"}) u.kit.Type({key, ""});
+  for (int i = 0; i < 3; ++i) DefensePower(game);
+  EXPECT_TRUE(Shows("Add how many Quarks to Cloaking device? "));
+  EXPECT_TRUE(Shows("Add how many Quarks to Shields? "));
+  EXPECT_TRUE(Shows("Convert how many Quarks to Fighters? "));
+}
+
+TEST_F(DefensePowerTest, QuarksSpentOnAnotherNodeMeanwhileAreCounted) {
+  Set({100, 0, 0, 20});
+  u.kit.Type("1");
+  // A planet's quarks are taken aboard, and some spent, while Alice types.
+  u.kit.Meanwhile([] {
+    Node other;
+    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(r.quarks() - 30); });
+  });
+  u.kit.Type("50");
+  DefensePower(game);
+  EXPECT_EQ(Now(), (Power{20, 50, 0, 20}));
+
+  u.kit.Type("2");
+  u.kit.Meanwhile([] {
+    Node other;
+    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(r.quarks() - 15); });
+  });
+  u.kit.Type("10");
+  DefensePower(game);
+  EXPECT_TRUE(Shows("You don't have that many Quarks"));
+  EXPECT_EQ(Now(), (Power{5, 50, 0, 20}));
+}
+
+}  // namespace
+}  // namespace dh::testing

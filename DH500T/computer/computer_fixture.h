@@ -43,14 +43,6 @@ class ComputerTest : public ::testing::Test {
     const auto lines = Lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
-  // The lines from the first that equals from, at most n of them.
-  std::vector<std::string> LinesFrom(const std::string& from, std::size_t n) const {
-    const auto lines = Lines();
-    auto it = std::find(lines.begin(), lines.end(), from);
-    std::vector<std::string> out(it, lines.end());
-    if (out.size() > n) out.resize(n);
-    return out;
-  }
   // The first piece of output containing text (its colour and effects).
   const ScriptKit::Piece& PieceOf(const std::string& text) const {
     const ScriptKit::Piece* piece = u.kit.Find(text);

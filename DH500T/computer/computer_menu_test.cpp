@@ -156,22 +156,22 @@ TEST_F(DefensePowerTest, TheQuestionsNameWhatTheyFeed) {
 }
 
 TEST_F(DefensePowerTest, QuarksSpentOnAnotherNodeMeanwhileAreCounted) {
+  // Alice, playing on another node too, spends quarks there while she types here.
+  const auto spent_elsewhere = [](int quarks) {
+    return [quarks] {
+      Node other;
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_quarks(r.quarks() - quarks); });
+    };
+  };
   Set({100, 0, 0, 20});
   u.kit.Type("1");
-  // A planet's quarks are taken aboard, and some spent, while Alice types.
-  u.kit.Meanwhile([] {
-    Node other;
-    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(r.quarks() - 30); });
-  });
+  u.kit.Meanwhile(spent_elsewhere(30));
   u.kit.Type("50");
   DefensePower(game);
   EXPECT_EQ(Now(), (Power{20, 50, 0, 20}));
 
   u.kit.Type("2");
-  u.kit.Meanwhile([] {
-    Node other;
-    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(r.quarks() - 15); });
-  });
+  u.kit.Meanwhile(spent_elsewhere(15));
   u.kit.Type("10");
   DefensePower(game);
   EXPECT_TRUE(Shows("You don't have that many Quarks"));

@@ -72,7 +72,7 @@ struct PowerUse {
   const char* question;
   const char* negative;   // refuses a negative number; nullptr: refused without a word
   int most;
-  const char* too_much;   // nullptr: "The most it can be is" and the most still taken
+  const char* too_much;   // nullptr: "The most it can be is" and how many still fit
   int (PlayerRecord::*level)() const;
   void (PlayerRecord::*set_level)(int);
 };
@@ -105,10 +105,9 @@ void AddPower(Game& game, const PowerUse& use) {
   }
   std::string refusal;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& me) {
+    if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
     const int level = (me.*use.level)();
-    if (ShipLostMeanwhile(me)) {
-      return;  // the prompt that follows ends the call
-    } else if (q > me.quarks()) {
+    if (q > me.quarks()) {
       refusal = "You don't have that many Quarks";
     } else if (level + q > use.most) {
       refusal = use.too_much != nullptr ? use.too_much : "The most it can be is" + Num(use.most - level);

@@ -6,6 +6,7 @@
 #include "DH500T/combat/combat.h"
 #include "DH500T/computer/computer.h"
 #include "DH500T/session/session.h"
+#include "DH500T/teams/teams.h"
 
 namespace dh {
 namespace {
@@ -25,6 +26,8 @@ constexpr Entry kEntries[] = {
     {EntryPoint::GuardedSector, GuardedSectorMenu},
     {EntryPoint::ConquerCabalBase, ConquerCabalBase},
     {EntryPoint::DropTakeFighters, DropTakeFighters},
+    {EntryPoint::AttackShip, AttackShip},
+    {EntryPoint::TeamMenu, TeamMenu},
     {EntryPoint::ComputerMenu, ComputerMenu},
 };
 

@@ -20,6 +20,9 @@ enum class EntryPoint {
   GuardedSector,
   ConquerCabalBase,
   DropTakeFighters,
+  AttackShip,
+  // Teams (DH500T/teams/teams.h).
+  TeamMenu,
   // The ship's computer (DH500T/computer/computer.h).
   ComputerMenu,
   // The call is over.

@@ -80,6 +80,9 @@ inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
 // The sector of the Cabal's base.
 inline constexpr int kCabalBase = 85;
+// The most fighters a ship may carry, and the most cargo holds it may have.
+inline constexpr int kFleetLimit = 9999;
+inline constexpr int kHoldsLimit = 50;
 
 class PlayerRecord : public TypedRecord {
  public:
@@ -162,6 +165,11 @@ class TeamRecord : public TypedRecord {
   // The password is the 4 raw bytes of single 1.
   std::string password() const;
   void set_password(std::string_view p);
+  // The team is gone and its number free for the next one created.
+  void Dissolve() {
+    set_active(0);
+    set_password("    ");
+  }
   static const std::vector<FieldSlot>& Slots();
 };
 

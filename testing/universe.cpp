@@ -94,6 +94,12 @@ Universe::~Universe() {
 
 Node::Node() : kit(retry, clock), term(kit), game(term, clock, random) { OpenDataFile(game); }
 
+void PutShip(Game& game, int p, int s) {
+  RemoveShip(game, p);
+  game.Data().UpdatePlayer(p, [&](PlayerRecord& r) { r.set_sector(s); });
+  if (PlaceShip(game, p)) throw std::runtime_error("no free occupant cell");
+}
+
 int Universe::AddPlayer(int p, const std::string& name, int sector) {
   game.Data().UpdatePlayer(p, [&](PlayerRecord& r) {
     r.set_name(name);
@@ -106,6 +112,14 @@ int Universe::AddPlayer(int p, const std::string& name, int sector) {
   });
   if (PlaceShip(game, p)) throw std::runtime_error("no free occupant cell");
   return p;
+}
+
+void Universe::AddTeams(int n) {
+  DataFile& data = game.Data();
+  const RecordMap m = data.map();
+  for (int t = m.N + 1; t <= m.N + n; ++t) data.Write(m.L + t, RawRecord());
+  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + n); });
+  data.ReadSettings();
 }
 
 }  // namespace dh::testing

@@ -46,11 +46,18 @@ class Universe {
   // Creates player p (a record number) with the given name in sector s and
   // places his ship there; returns p.
   int AddPlayer(int p, const std::string& name, int sector);
+  // Appends n free team records after the last one, counts them in
+  // team_record_count and rereads the settings.
+  void AddTeams(int n);
 
  private:
   std::string old_dir_;
   std::string dir_;
 };
+
+// Moves player p's ship into sector s (0: out of space) on the game's node,
+// as his own move would.
+void PutShip(Game& game, int p, int s);
 
 // Another board node on the universe in the current directory: its own
 // clock, kit and open files, so its locks contend with every other node's.

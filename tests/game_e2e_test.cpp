@@ -76,11 +76,11 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
                               "Command? (? = HELP)"}))
       << run.out;
   // The help list shows only the commands that work.
-  EXPECT_TRUE(InOrder(lines, {"<Help>", "C - <C>omputer", "D - re<D>isplay sector", "F - take or leave <F>ighters", "G - <G>amble",
-                              "I - <I>nfo on your ship", "M - <M>ove to another sector", "Q - <Q>uit game",
+  EXPECT_TRUE(InOrder(lines, {"<Help>", "A - <A>ttack a player's ship", "C - <C>omputer", "D - re<D>isplay sector",
+                              "F - take or leave <F>ighters", "G - <G>amble", "I - <I>nfo on your ship",
+                              "M - <M>ove to another sector", "Q - <Q>uit game", "T - <T>eam menu",
                               "Z - instructions"}));
-  for (const char* missing : {"A - <A>ttack a player's ship", "P - land at a space <P>ort (and trade)",
-                              "T - <T>eam menu", "E - Drifthaul <E>ditor"}) {
+  for (const char* missing : {"P - land at a space <P>ort (and trade)", "E - Drifthaul <E>ditor"}) {
     EXPECT_THAT(lines, Not(Contains(missing)));
   }
   EXPECT_TRUE(InOrder(lines, {"<Info>", "Name: Alice Smith", "Sector: 1   Turns left:  30", "Fighters: 20",
@@ -332,7 +332,7 @@ TEST_F(GameE2e, ACallOverATelnetSocket) {
                                     "Entering a new player...", "Sector: 1", "To which sector? 3", "Sector: 3",
                                     "Ranking top 10 players..."}))
       << run.out;
-  EXPECT_NE(run.out.find('\xff'), std::string::npos);  // the telnet options were negotiated
+  EXPECT_EQ(run.out.find('\xff'), std::string::npos);  // the board negotiated telnet, the game sends none
   EXPECT_EQ(dir.Player(kAlice).sector(), 3);
   EXPECT_THAT(ScreenLines(dir.File("DHTOP10.TXT")), Contains(::testing::HasSubstr("Alice Smith")));
 }

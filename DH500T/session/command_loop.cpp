@@ -51,6 +51,7 @@ const Menu<EntryPoint>& Commands() {
   static const Menu<EntryPoint> menu{
       .rows =
           {
+              {'A', "A - <A>ttack a player's ship", kAlways, Goto(EntryPoint::AttackShip)},
               {'C', "C - <C>omputer", kAlways, Goto(EntryPoint::ComputerMenu)},
               {'D', "D - re<D>isplay sector", kAlways, Display},
               {'E', "", kSysopOnly, Editor},
@@ -59,6 +60,7 @@ const Menu<EntryPoint>& Commands() {
               {'I', "I - <I>nfo on your ship", kAlways, Info},
               {'M', "M - <M>ove to another sector", kAlways, MoveCommand},
               {'Q', "Q - <Q>uit game", kAlways, Quit},
+              {'T', "T - <T>eam menu", kAlways, Goto(EntryPoint::TeamMenu)},
               {'Z', "Z - instructions", kAlways, Instructions},
           },
       .prompt =

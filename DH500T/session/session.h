@@ -9,9 +9,6 @@
 
 namespace dh {
 
-// Credits above this are taxed; a gamble that wins past it goes to TaxCheck.
-constexpr float kTaxThreshold = 75000;
-
 // Program start: names the program, starts the kit, reads DH5.DAT, applies
 // its time limits and capitalises the caller's names.
 void ProgramStart(Game& game);

@@ -364,9 +364,8 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     int sysop;
     const char* answer;  // the line after the prompt; "" for none
   } cases[] = {
-      {"A", 0, "Invalid command. (? = HELP)"}, {"l", 0, "Invalid command. (? = HELP)"},
-      {"L", 0, "Invalid command. (? = HELP)"}, {"P", 0, "Invalid command. (? = HELP)"},
-      {"T", 0, "Invalid command. (? = HELP)"}, {"X", 0, "Invalid command. (? = HELP)"},
+      {"l", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
+      {"P", 0, "Invalid command. (? = HELP)"}, {"X", 0, "Invalid command. (? = HELP)"},
       {"5", 0, "Invalid command. (? = HELP)"}, {"E", 1, "Invalid command. (? = HELP)"},
       {"E", 0, ""},                            {"", 0, "? = Help"},
   };
@@ -397,9 +396,11 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
   CommandLoop(game);
   const auto lines = Lines();
   EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
-              ElementsAre("<Help>", "", "", "C - <C>omputer", "", "D - re<D>isplay sector", "", "F - take or leave <F>ighters", "",
-                          "G - <G>amble", "", "I - <I>nfo on your ship", "", "M - <M>ove to another sector", "",
-                          "Q - <Q>uit game", "", "Z - instructions"));
+              ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "C - <C>omputer", "",
+                          "D - re<D>isplay sector", "",
+                          "F - take or leave <F>ighters", "", "G - <G>amble", "", "I - <I>nfo on your ship", "",
+                          "M - <M>ove to another sector", "", "Q - <Q>uit game", "", "T - <T>eam menu", "",
+                          "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);
 }

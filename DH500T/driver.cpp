@@ -5,6 +5,7 @@
 
 #include "DH500T/combat/combat.h"
 #include "DH500T/computer/computer.h"
+#include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
 
@@ -28,6 +29,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::DropTakeFighters, DropTakeFighters},
     {EntryPoint::AttackShip, AttackShip},
     {EntryPoint::TeamMenu, TeamMenu},
+    {EntryPoint::DockAtPort, DockAtPort},
     {EntryPoint::ComputerMenu, ComputerMenu},
 };
 

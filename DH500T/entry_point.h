@@ -23,6 +23,8 @@ enum class EntryPoint {
   AttackShip,
   // Teams (DH500T/teams/teams.h).
   TeamMenu,
+  // Ports (DH500T/ports/ports.h).
+  DockAtPort,
   // The ship's computer (DH500T/computer/computer.h).
   ComputerMenu,
   // The call is over.

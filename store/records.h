@@ -127,9 +127,10 @@ class PortRecord : public TypedRecord {
   void set_max_change(Commodity c, int v) { raw.SetInt(8 + TradeGood(c), v); }
   int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
   void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  // Stock as one number: amount + amount_fraction / 10000.
-  double stock(Commodity c) const;
-  void set_stock(Commodity c, double value);
+  // Stock as one number: amount + amount_fraction / 10000, in single
+  // precision as the game computes it.
+  float stock(Commodity c) const;
+  void set_stock(Commodity c, float value);
   static int FractionSlot(Commodity c);
   static const std::vector<FieldSlot>& Slots();
 };
@@ -148,8 +149,8 @@ class PlanetRecord : public TypedRecord {
   void set_amount(Commodity c, int v) { raw.SetInt(AmountSlot(c), v); }
   int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
   void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  double stock(Commodity c) const;
-  void set_stock(Commodity c, double value);
+  float stock(Commodity c) const;
+  void set_stock(Commodity c, float value);
   static const std::vector<FieldSlot>& Slots();
 
  private:
@@ -174,7 +175,7 @@ class TeamRecord : public TypedRecord {
 };
 
 // Split amounts: whole part truncated towards minus infinity, fraction the
-// rounded ten-thousandths (which may be 10000).
-void SplitAmount(double value, int& whole, int& fraction);
+// rounded ten-thousandths (which may be 10000), in single precision.
+void SplitAmount(float value, int& whole, int& fraction);
 
 }  // namespace dh

@@ -61,8 +61,8 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   ::_exit(127);
 }
 
-// Waits for a program started with its files in scratch.
-Outcome Finish(pid_t pid, const fs::path& scratch) {
+// Waits for the program started with its files in scratch and reads them.
+Outcome Collect(pid_t pid, const fs::path& scratch) {
   int raw = 0;
   ::waitpid(pid, &raw, 0);
   Outcome o;
@@ -160,7 +160,7 @@ std::string GameDir::Program(const std::string& name) {
 Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
                    const std::vector<std::string>& args, const std::string& input, const Call& call) {
   PutFile(scratch / "input", input);
-  return Finish(Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1), scratch);
+  return Collect(Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1), scratch);
 }
 
 Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -183,20 +183,19 @@ Outcome GameDir::Play(const Call& call) {
 }
 
 std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
-  std::vector<fs::path> nodes;
+  std::vector<fs::path> scratch;
   std::vector<pid_t> pids;
-  for (const Call& call : calls) {
-    const fs::path node = work_ / ("node" + std::to_string(nodes.size() + 1));
-    fs::create_directories(node);
-    fs::copy_file(WriteDropFile(call, 0, 0), node / "DOOR32.SYS", fs::copy_options::overwrite_existing);
-    PutFile(node / "input", call.keys);
-    std::vector<std::string> args = call.options;
-    args.push_back((node / "DOOR32.SYS").string());
-    pids.push_back(Spawn(game_, Program("DH500T"), args, call, node / "input", node / "out", node / "err", -1));
-    nodes.push_back(node);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    scratch.push_back(work_ / ("node" + std::to_string(i + 1)));
+    fs::create_directories(scratch.back());
+    PutFile(scratch.back() / "input", calls[i].keys);
+    std::vector<std::string> args = calls[i].options;
+    args.push_back(WriteDropFile(calls[i], 0, 0, scratch.back()).string());
+    pids.push_back(Spawn(game_, Program("DH500T"), args, calls[i], scratch.back() / "input", scratch.back() / "out",
+                         scratch.back() / "err", -1));
   }
   std::vector<Outcome> outcomes;
-  for (std::size_t i = 0; i < pids.size(); ++i) outcomes.push_back(Finish(pids[i], nodes[i]));
+  for (std::size_t i = 0; i < calls.size(); ++i) outcomes.push_back(Collect(pids[i], scratch[i]));
   return outcomes;
 }
 

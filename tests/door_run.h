@@ -75,8 +75,8 @@ class GameDir {
 
   // One call of DH500T in the game directory, on standard input and output.
   Outcome Play(const Call& call);
-  // Several calls of DH500T at the same time, as on several board nodes; the
-  // outcomes in the order of the calls.
+  // Calls of DH500T started together, as callers on several nodes, each on
+  // standard input and output of its own; their outcomes in the same order.
   std::vector<Outcome> PlayAtOnce(const std::vector<Call>& calls);
   // One call over a loopback TCP socket handed over by a DOOR32.SYS of comm type 2.
   Outcome PlayOverSocket(const Call& call);
@@ -94,8 +94,8 @@ class GameDir {
   void ChangeSector(int s, const std::function<void(SectorRecord&)>& change);
   // A file of the game directory, "" when missing.
   std::string File(const std::string& name) const;
-  // The DOOR32.SYS of a call, in the work folder or in `folder`; comm type 2
-  // names the socket handle.
+  // The DOOR32.SYS of a call, in folder (default: the work folder); comm
+  // type 2 names the socket handle.
   std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle,
                                       const std::filesystem::path& folder = {});
 

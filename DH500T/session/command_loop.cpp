@@ -59,6 +59,7 @@ const Menu<EntryPoint>& Commands() {
               {'G', "G - <G>amble", kAlways, GambleCommand},
               {'I', "I - <I>nfo on your ship", kAlways, Info},
               {'M', "M - <M>ove to another sector", kAlways, MoveCommand},
+              {'P', "P - land at a space <P>ort (and trade)", kAlways, Goto(EntryPoint::DockAtPort)},
               {'Q', "Q - <Q>uit game", kAlways, Quit},
               {'T', "T - <T>eam menu", kAlways, Goto(EntryPoint::TeamMenu)},
               {'Z', "Z - instructions", kAlways, Instructions},

@@ -15,6 +15,10 @@ EntryPoint ComputerMenu(Game& game);
 
 // Each command below comes back to the computer prompt.
 
+// The commerce report of the port in a sector the caller names, brought up
+// to date and stored as docking would; none for a sector guarded by anyone
+// else's fighters.
+void PortReport(Game& game);
 // Spends quarks on the cloaking device or the shields, or turns them into
 // fighters, one unit a quark.
 void DefensePower(Game& game);

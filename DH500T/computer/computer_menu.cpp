@@ -5,6 +5,7 @@
 
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/menu.h"
+#include "DH2SUB/port_stock.h"
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/computer/computer.h"
@@ -14,6 +15,9 @@ namespace dh {
 namespace {
 
 using Command = std::optional<EntryPoint>;
+
+// Sol's own port.
+constexpr int kSolPort = 1;
 
 // A command that comes back to the computer prompt.
 std::function<Command(Game&)> Stay(void (*command)(Game&)) {
@@ -34,6 +38,7 @@ const Menu<EntryPoint>& Commands() {
       .rows =
           {
               {'1', " 1)  Exit computer ", kAlways, SwitchOff},
+              {'2', " 2)  Port report   ", kAlways, Stay(PortReport)},
               {'3', " 3)  Sector finder ", kAlways, Stay(SectorFinder)},
               {'4', " 4)  Rank players  ", kAlways, Stay(RankingTable)},
               {'5', " 5)  Send Message  ", kAlways, Stay(SendRadioMessage)},
@@ -157,6 +162,22 @@ EntryPoint ComputerMenu(Game& game) {
     if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
     game.CurrentSector = me.sector();
     if (const Command next = MenuRound(game, Commands())) return *next;
+  }
+}
+
+void PortReport(Game& game) {
+  const std::optional<int> s = AskSector(game, "What sector number is the port in? ");
+  if (!s) return;
+  const SectorRecord sector = game.Data().ReadSector(*s);
+  const bool guarded = sector.fighters() > 0 && sector.fighter_owner() != game.PlayerRec;
+  if (sector.port() == 0 || guarded) {
+    game.term.ShowLine("");
+    game.term.ShowLine("I have no information about that port.");
+  } else if (sector.port() == kSolPort) {
+    ShowSolReport(game);
+  } else {
+    const PortState port = UpdatePort(game, sector.port());
+    ShowCommerceReport(game, port, game.Data().ReadPlayer(game.PlayerRec));
   }
 }
 

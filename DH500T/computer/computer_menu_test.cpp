@@ -19,7 +19,7 @@ TEST_F(ComputerMenuTest, ListsItsCommandsRefusesOthersAndSwitchesOffToArrive) {
 
   const std::string prompt = "Computer command? (? = HELP) ";
   EXPECT_THAT(Lines(), ElementsAre("", "<Computer activated>", "", "", prompt, "", " Computer commands ",
-                                   " 1)  Exit computer ", " 3)  Sector finder ", " 4)  Rank players  ",
+                                   " 1)  Exit computer ", " 2)  Port report   ", " 3)  Sector finder ", " 4)  Rank players  ",
                                    " 5)  Send Message  ", " 6)  Defense Power ", "", "", prompt,
                                    "Invalid command.  Enter ? for help", "", "", prompt,
                                    "Invalid command.  Enter ? for help", "", "", prompt, "",
@@ -60,6 +60,108 @@ TEST_F(ComputerMenuTest, AShipDestroyedMeanwhileEndsTheCallAtTheNextPrompt) {
   u.kit.Type("1");
   EXPECT_EQ(ComputerMenu(game), EntryPoint::LeaveGame);
   EXPECT_EQ(Count("Computer command? (? = HELP) "), 0);
+}
+
+// --- Port report ------------------------------------------------------------
+
+class PortReportTest : public ComputerTest {
+ protected:
+  static constexpr int kBob = 3, kPort = 2, kPortSector = 10;
+  static UniverseShape TwoPorts() {
+    UniverseShape shape;
+    shape.ports = 2;
+    return shape;
+  }
+  PortReportTest() : ComputerTest(TwoPorts()) {}
+  // Wolf 359 in sector 10, last looked at three days ago: it buys ore and
+  // sells equipment. Alice, far away in sector 5, carries 3 ore.
+  void SetUp() override {
+    EnterAs(5);
+    SetPlayer(kAlice, [](PlayerRecord& r) { r.set_ore(3); });
+    u.AddPlayer(kBob, "Bob Jones", 40);
+    data.UpdateSector(kPortSector, [](SectorRecord& r) { r.set_port(kPort); });
+    data.UpdatePort(kPort, [&](PortRecord& r) {
+      r.set_name("Wolf 359");
+      r.set_port_class(2);
+      r.set_last_update_day(game.Today - 3);
+      r.set_last_update_minute(600);
+      r.set_amount(kOre, 50);
+      r.set_productivity(kOre, 20);
+      r.set_max_change(kOre, -30);
+      r.set_amount(kEquipment, 10);
+      r.set_productivity(kEquipment, 5);
+      r.set_max_change(kEquipment, 20);
+    });
+  }
+  void Guard(int fighters, int owner) {
+    data.UpdateSector(kPortSector, [&](SectorRecord& r) {
+      r.set_fighters(fighters);
+      r.set_fighter_owner(owner);
+    });
+  }
+  void Report(std::initializer_list<std::string> answers) {
+    ClearScreen();
+    u.kit.Type(answers);
+    PortReport(game);
+    EXPECT_EQ(u.kit.unread(), 0u);
+  }
+};
+
+TEST_F(PortReportTest, BringsTheStockUpToDateAndStoresItWithoutDocking) {
+  Report({"10"});
+  EXPECT_THAT(Lines(), ElementsAre("What sector number is the port in? 10", "", "",
+                                   "Commerce report for <Wolf 359:> (12-22-2026) 10:00:00", "",
+                                   " Items     Status   # units  in holds", " =====     ======   =======  ========",
+                                   "Ore....... Buying     110        3", "Organics.. Selling      0        0",
+                                   "Equipment. Selling     25        0"));
+  const PortRecord port = data.ReadPort(kPort);
+  EXPECT_EQ(port.amount(kOre), 110);
+  EXPECT_EQ(port.amount(kEquipment), 25);
+  EXPECT_EQ(port.last_update_day(), game.Today);
+  EXPECT_EQ(port.last_update_minute(), 600);
+  EXPECT_EQ(Alice().turns_left(), 30);
+  EXPECT_EQ(Alice().sector(), 5);
+}
+
+TEST_F(PortReportTest, NothingIsToldOfAPortGuardedByAnyoneElse) {
+  SetPlayer(kAlice, [](PlayerRecord& r) {
+    r.set_on_team(1);
+    r.set_team(4);
+  });
+  SetPlayer(kBob, [](PlayerRecord& r) {
+    r.set_on_team(1);
+    r.set_team(4);
+  });
+  const struct {
+    int fighters, owner;
+    bool told;
+  } cases[] = {{0, 0, true}, {5, kAlice, true}, {0, kBob, true}, {5, kBob, false}, {1, kCabal, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.owner);
+    Guard(c.fighters, c.owner);
+    data.UpdatePort(kPort, [](PortRecord& r) { r.set_last_update_minute(0); });
+    Report({"10"});
+    EXPECT_EQ(Shows("I have no information about that port."), !c.told);
+    EXPECT_EQ(Shows("Commerce report for <Wolf 359:> (12-22-2026) 10:00:00"), c.told);
+    // A refused report leaves the port as it was.
+    EXPECT_EQ(data.ReadPort(kPort).last_update_minute(), c.told ? 600 : 0);
+  }
+  Report({"11"});
+  EXPECT_THAT(Lines(), ElementsAre("What sector number is the port in? 11", "", "I have no information about that port."));
+}
+
+TEST_F(PortReportTest, SolShowsTodaysPrices) {
+  Report({"1"});
+  EXPECT_TRUE(Shows("Commerce report for <Sol:> (12-22-2026) 10:00:00"));
+  EXPECT_TRUE(Shows("  Turns        : [ 300 ] credits each."));
+  EXPECT_TRUE(Shows("  Ground Troops: [  2  ] Quarks each."));
+}
+
+TEST_F(PortReportTest, AsksAgainOutsideTheUniverseAndLeavesOnEnter) {
+  Report({"0", "91", ""});
+  EXPECT_THAT(Lines(), ElementsAre("What sector number is the port in? 0", "Valid sector numbers are from 1 to 90.",
+                                   "What sector number is the port in? 91", "Valid sector numbers are from 1 to 90.",
+                                   "What sector number is the port in? "));
 }
 
 // --- Defence power ----------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -50,6 +51,14 @@ class ComputerTest : public ::testing::Test {
     return *piece;
   }
   void ClearScreen() { u.kit.pieces.clear(); }
+  // Runs a computer command on a clear screen with these answers, every one
+  // of which it must take.
+  void Run(void (*command)(Game&), std::initializer_list<std::string> answers) {
+    ClearScreen();
+    u.kit.Type(answers);
+    command(game);
+    EXPECT_EQ(u.kit.unread(), 0u);
+  }
 };
 
 }  // namespace dh::testing

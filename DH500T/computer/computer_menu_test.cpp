@@ -99,12 +99,7 @@ class PortReportTest : public ComputerTest {
       r.set_fighter_owner(owner);
     });
   }
-  void Report(std::initializer_list<std::string> answers) {
-    ClearScreen();
-    u.kit.Type(answers);
-    PortReport(game);
-    EXPECT_EQ(u.kit.unread(), 0u);
-  }
+  void Report(std::initializer_list<std::string> answers) { Run(PortReport, answers); }
 };
 
 TEST_F(PortReportTest, BringsTheStockUpToDateAndStoresItWithoutDocking) {

@@ -24,12 +24,7 @@ class SectorFinderTest : public ComputerTest {
  protected:
   SectorFinderTest() : ComputerTest(Web()) {}
   void SetUp() override { EnterAs(1); }
-  void Find(std::initializer_list<std::string> answers) {
-    ClearScreen();
-    u.kit.Type(answers);
-    SectorFinder(game);
-    EXPECT_EQ(u.kit.unread(), 0u);
-  }
+  void Find(std::initializer_list<std::string> answers) { Run(SectorFinder, answers); }
 };
 
 TEST_F(SectorFinderTest, ShowsTheShortestChainOfWarps) {

@@ -30,12 +30,7 @@ class SendMessageTest : public ComputerTest {
     }
     return out;
   }
-  void Send(std::initializer_list<std::string> answers) {
-    ClearScreen();
-    u.kit.Type(answers);
-    SendRadioMessage(game);
-    EXPECT_EQ(u.kit.unread(), 0u);
-  }
+  void Send(std::initializer_list<std::string> answers) { Run(SendRadioMessage, answers); }
 };
 
 const std::string kRuler = "  [" + std::string(72, '-') + "]";

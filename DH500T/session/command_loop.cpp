@@ -1,6 +1,7 @@
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/menu.h"
 #include "DH2SUB/sector_view.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
@@ -77,6 +78,7 @@ const Menu<EntryPoint>& Commands() {
       .help_line = [](Game& game, const std::string& line) { game.term.ShowNotice(line); },
       .on_enter = [](Game& game) { game.term.ShowLine("? = Help"); },
       .on_other = InvalidCommand,
+      .before_command = LeaveIfShipLost<EntryPoint>,
   };
   return menu;
 }
@@ -84,7 +86,7 @@ const Menu<EntryPoint>& Commands() {
 }  // namespace
 
 EntryPoint CommandLoop(Game& game) {
-  if (ShipLostMeanwhile(game.Data().ReadPlayer(game.PlayerRec))) return EntryPoint::LeaveGame;
+  if (const Command away = LeaveIfShipLost<EntryPoint>(game)) return *away;
   return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop);
 }
 

@@ -1,6 +1,7 @@
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/movement.h"
 #include "DH2SUB/sector_view.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 

@@ -319,6 +319,18 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
   EXPECT_TRUE(u.kit.pieces.empty());
 
+  // Killed while the prompt waits for a key: the key leads out.
+  InitialiseShip(game, game.Today, kAlice);
+  data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
+  PlaceShip(game, kAlice);
+  u.kit.Meanwhile([] {
+    Node node;
+    KillPlayer(node.game, 1, kAlice, kCabal);
+  });
+  u.kit.Type("D");
+  EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
+  EXPECT_FALSE(Shows("<Display>"));
+
   // Killed while choosing where to move.
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });

@@ -386,6 +386,7 @@ const Menu<EntryPoint>& Commands() {
           [](Game& game, const std::string& line) {
             ShowPromptLine(game, {.text = line, .colour = kWhite, .effect = kBold});
           },
+      .before_command = LeaveIfShipLost<EntryPoint>,
   };
   return menu;
 }

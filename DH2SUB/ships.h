@@ -61,9 +61,5 @@ std::string DeletePlayer(Game& game, int player);
 // A sector's ships are listed in record order. The caller holds
 // kOccupantListGuard.
 void RebuildOccupantLists(DataFile& data);
-// True when the caller's ship was destroyed on another node (by the Cabal
-// in a maintenance run that another caller started, or by an attack) while
-// he plays: the call then leaves, and his next log-on tells him.
-inline bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
 
 }  // namespace dh

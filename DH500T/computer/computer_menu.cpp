@@ -65,6 +65,7 @@ const Menu<EntryPoint>& Commands() {
             game.term.Color(kGreen);
             game.term.ShowLine("Invalid command.  Enter ? for help");
           },
+      .before_command = LeaveIfShipLost<EntryPoint>,
   };
   return menu;
 }

@@ -56,6 +56,15 @@ TEST_F(ComputerMenuTest, AShipDestroyedMeanwhileEndsTheCallAtTheNextPrompt) {
   EXPECT_EQ(Alice().quarks(), 500);
   EXPECT_EQ(Alice().fighters(), 20);
 
+  // Lost while the prompt waits: the key leads out; lost before: no prompt.
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_killed_by(0); });
+  ClearScreen();
+  u.kit.Meanwhile(destroy);
+  u.kit.Type("6");
+  EXPECT_EQ(ComputerMenu(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Count("Computer command? (? = HELP) "), 1);
+  EXPECT_FALSE(Shows("1) Set Cloaking device power level."));
+
   ClearScreen();
   u.kit.Type("1");
   EXPECT_EQ(ComputerMenu(game), EntryPoint::LeaveGame);

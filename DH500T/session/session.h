@@ -4,7 +4,6 @@
 #include <string>
 
 #include "DH2SUB/game.h"
-#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/entry_point.h"
 

@@ -5,6 +5,7 @@
 
 #include "DH500T/combat/combat.h"
 #include "DH500T/session/session.h"
+#include "DHEDIT/editor.h"
 
 namespace dh {
 namespace {
@@ -24,6 +25,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::GuardedSector, GuardedSectorMenu},
     {EntryPoint::ConquerCabalBase, ConquerCabalBase},
     {EntryPoint::DropTakeFighters, DropTakeFighters},
+    {EntryPoint::RunEditor, EditorActivity},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -20,6 +20,8 @@ enum class EntryPoint {
   GuardedSector,
   ConquerCabalBase,
   DropTakeFighters,
+  // The sysop editor (DHEDIT/editor.h).
+  RunEditor,
   // The call is over.
   Done,
 };

@@ -24,7 +24,11 @@ bool StartsWith(const std::string& text, char letter) {
 
 void ShowPrompt(Game& game, const Prompt& prompt) {
   Prepare(game, prompt);
-  game.term.ShowText(prompt.text);
+  if (prompt.own_line) {
+    game.term.ShowLine(prompt.text);
+  } else {
+    game.term.ShowText(prompt.text);
+  }
 }
 
 void ShowPromptLine(Game& game, const Prompt& prompt) {

@@ -22,9 +22,11 @@ struct Prompt {
   int effect = kNoEffect;
   bool new_line_first = false;
   bool bright = false;
+  bool own_line = false;  // the prompt ends its line before the answer is typed
 };
 
-// Shows the prompt open, for a line typed behind it (ShowText).
+// Shows the prompt open, for a line typed behind it (ShowText), or as a line
+// of its own when it says so.
 void ShowPrompt(Game& game, const Prompt& prompt);
 // Shows the prompt as a line of its own, for a key (ShowLine).
 void ShowPromptLine(Game& game, const Prompt& prompt);

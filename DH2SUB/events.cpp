@@ -2,13 +2,40 @@
 
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
+#include "store/clock.h"
 #include "store/message_files.h"
+#include "store/num.h"
 #include "store/text_file.h"
+#include "store/undo_journal.h"
 
 namespace dh {
 namespace {
 
 bool FitsInteger(int v) { return v >= -32768 && v <= 32767; }
+
+// Moves the records that keep() holds to the front of records 2 ... last, in
+// order, and returns the new last. Each move is noted in the header first
+// (mark), then the record is copied and its old place cleared: a compaction
+// broken off anywhere loses nothing and leaves at most the record in flight
+// twice, which the next one finds through the header (from, to) and clears
+// before it starts again from the top.
+template <class File, class Keep, class Mark>
+int Compact(File& file, int last, int from, int to, Keep keep, Mark mark) {
+  using Message = decltype(file.Read(1));
+  if (from > to && to >= 2 && file.Read(from) == file.Read(to)) file.Write(from, Message{});
+  int w = 2;
+  for (int r = 2; r <= last; ++r) {
+    const Message m = file.Read(r);
+    if (!keep(m)) continue;
+    if (w != r) {
+      file.Update(1, [&](Message& header) { mark(header, r, w); });
+      file.Write(w, m);
+      file.Write(r, Message{});
+    }
+    ++w;
+  }
+  return w - 1;
+}
 
 }  // namespace
 
@@ -28,6 +55,12 @@ void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, in
     if (merged) return;
   }
   const int fresh = header.recipient + 1;
+  if (!FitsInteger(fresh)) {
+    // The header cannot count another record: the event is dropped.
+    LogSysop(game, StampText(game.clock.Now()) + " " + kEventFileName + " is full: an event for player" +
+                       Num(recipient) + " was dropped");
+    return;
+  }
   events.Write(fresh, EventMessage{recipient, type, actor, amount, sector});
   events.Update(1, [&](EventMessage& h) {
     h.recipient = fresh;
@@ -37,6 +70,7 @@ void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, in
 
 void LogSysop(Game& game, const std::string& text) {
   if (game.Data().ReadAs<GameSettings>(1).sysop_messages_off() == 1) return;
+  if (game.retry.journal != nullptr) game.retry.journal->TextAppend(kSysopLogName, text + "\r\n");
   AppendTextLines(kSysopLogName, {text});
 }
 
@@ -46,29 +80,34 @@ void CompressMessages(Game& game) {
   game.term.Color(kMagenta);
   PrintLine(game, "");
   PrintLine(game, "Compressing Message Base's");
+  // In the headers' unused fields a move under way: events var_a (from)
+  // and var_b (to), radio to (from) and from (to).
   {
     EventFile events(game.retry, game.clock);
     RecordFile::Guard guard(events.file(), kEventFileGuard);
-    const int last = events.Read(1).recipient;
-    int w = 2;
-    for (int r = 2; r <= last; ++r) {
-      const EventMessage m = events.Read(r);
-      if (m.type == 1 || m.type == 2) events.Write(w++, m);
-    }
-    events.Update(1, [&](EventMessage& h) {
-      h.recipient = w - 1;
-      h.type = 0;
-    });
+    const EventMessage h = events.Read(1);
+    const int last = Compact(
+        events, h.recipient, h.var_a, h.var_b, [](const EventMessage& m) { return m.type == 1 || m.type == 2; },
+        [](EventMessage& header, int from, int to) {
+          header.var_a = from;
+          header.var_b = to;
+        });
+    events.Update(1, [&](EventMessage& header) { header = EventMessage{last, 0, 0, 0, 0}; });
   }
   RadioFile radio(game.retry, game.clock);
   RecordFile::Guard guard(radio.file(), kRadioFileGuard);
-  const int last = radio.Read(1).active;
-  int w = 2;
-  for (int r = 2; r <= last; ++r) {
-    const RadioMessage m = radio.Read(r);
-    if (m.active != 0) radio.Write(w++, m);
-  }
-  radio.Update(1, [&](RadioMessage& h) { h.active = w - 1; });
+  const RadioMessage h = radio.Read(1);
+  const int last = Compact(
+      radio, h.active, h.to, h.from, [](const RadioMessage& m) { return m.active != 0; },
+      [](RadioMessage& header, int from, int to) {
+        header.to = from;
+        header.from = to;
+      });
+  radio.Update(1, [&](RadioMessage& header) {
+    header.active = last;
+    header.to = 0;
+    header.from = 0;
+  });
 }
 
 }  // namespace dh

@@ -71,6 +71,22 @@ TEST_F(EventsTest, ATotalBeyondASixteenBitCountStartsANewRecord) {
   EXPECT_EQ(Event(1), (EventMessage{3, 3, 0, 0, 0}));
 }
 
+TEST_F(EventsTest, AFullFileDropsANewEventWithALineInTheSysopLogAndStillMerges) {
+  EventFile events = Events();
+  events.Write(32767, EventMessage{4, 1, 9, 5, 6});
+  events.Write(1, EventMessage{32767, 32767, 0, 0, 0});
+
+  WriteEvent(game, 2, 4, 9, 6, 1);  // a repeat needs no new record
+  WriteEvent(game, 3, 5, 9, 6, 1);
+
+  EXPECT_EQ(Event(32767), (EventMessage{4, 1, 9, 7, 6}));
+  EXPECT_EQ(Event(1), (EventMessage{32767, 32767, 0, 0, 0}));
+  EXPECT_EQ(events.file().Count(), 32767);
+  const auto log = ReadTextLines(kSysopLogName);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0].ends_with(" DHPMSG.DAT is full: an event for player 5 was dropped")) << log[0];
+}
+
 TEST_F(EventsTest, CompressionKeepsUnreadEventsInOrder) {
   EventFile events = Events();
   events.Write(1, EventMessage{5, 4, 0, 0, 0});
@@ -86,13 +102,33 @@ TEST_F(EventsTest, CompressionKeepsUnreadEventsInOrder) {
   EXPECT_EQ(Event(1), (EventMessage{3, 0, 0, 0, 0}));
   EXPECT_EQ(Event(2), fighters);
   EXPECT_EQ(Event(3), troops);
-  EXPECT_EQ(Event(4), troops);  // beyond the end: old bytes
+  EXPECT_EQ(Event(4), EventMessage{});  // the moved record's old place is cleared
   EXPECT_EQ(Event(5), read);
   EXPECT_EQ(FileBytes(kEventFileName).size(), 1000u);
   const auto* notice = u.kit.Find("Compressing Message Base's");
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->color, 5);
   EXPECT_EQ(u.kit.Text(), "\nCompressing Message Base's\n");
+}
+
+TEST_F(EventsTest, ACompressionBrokenOffMidMoveIsFinishedByTheNext) {
+  EventFile events = Events();
+  const EventMessage a{3, 1, 4, 10, 7}, b{6, 2, 5, 2, 8}, c{7, 1, -1, 4, 9};
+  // Record 4 was being moved to 3: the header says so, the copy is made, the
+  // old place not yet cleared.
+  events.Write(1, EventMessage{5, 0, 4, 3, 0});
+  events.Write(2, a);
+  events.Write(3, b);
+  events.Write(4, b);
+  events.Write(5, c);
+
+  CompressMessages(game);
+
+  EXPECT_EQ(Event(1), (EventMessage{4, 0, 0, 0, 0}));
+  EXPECT_EQ(Event(2), a);
+  EXPECT_EQ(Event(3), b);
+  EXPECT_EQ(Event(4), c);
+  EXPECT_EQ(Event(5), EventMessage{});
 }
 
 TEST_F(EventsTest, CompressionSqueezesDeliveredRadioMessages) {

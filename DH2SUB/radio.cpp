@@ -3,8 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
+#include "store/num.h"
 
 namespace dh {
 
@@ -40,16 +42,24 @@ void DeliverRadio(Game& game, int player) {
   }
   for (const auto& [r, m] : waiting) {
     PrintLine(game, "");
-    const std::string sender = game.Data().ReadPlayer(m.from).name();
+    // A sender outside the player records is shown as "Unknown".
+    const bool known = game.Map().IsPlayer(m.from);
+    const std::string sender = known ? game.Data().ReadPlayer(m.from).name() : "Unknown";
     term.Color(kWhite);
     term.Effect(kBlink);
     PrintLine(game, "Message From " + sender + ":");
     term.Color(kWhite);
     PrintLine(game, PrintableText(m.text));
-    RecordFile::Guard guard(radio.file(), kRadioFileGuard);
-    radio.Update(r, [&](RadioMessage& now) {
-      if (now == m) now.active = 0;
-    });
+    {
+      RecordFile::Guard guard(radio.file(), kRadioFileGuard);
+      radio.Update(r, [&](RadioMessage& now) {
+        if (now == m) now.active = 0;
+      });
+    }
+    if (!known) {
+      LogSysop(game, StampText(game.clock.Now()) + " Radio message" + Num(r) + " names sender" + Num(m.from) +
+                         ", who is no player: shown as from Unknown and marked read");
+    }
   }
   if (waiting.empty()) {
     term.Color(kWhite);

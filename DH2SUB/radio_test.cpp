@@ -6,6 +6,7 @@
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
+#include "store/text_file.h"
 #include "testing/universe.h"
 
 namespace dh::testing {
@@ -95,6 +96,29 @@ TEST_F(RadioTest, AMessageFromADeletedPlayerShowsTheNameNowInHisRecord) {
   DeletePlayer(game, 3);
   DeliverRadio(game, 4);
   EXPECT_TRUE(u.kit.Find("Message From :") != nullptr);
+}
+
+TEST_F(RadioTest, AMessageFromNobodyIsShownAsFromUnknownMarkedReadAndLogged) {
+  // Senders outside the player records 2 ... 11.
+  Radio().Write(1, RadioMessage{4, 0, 0, RadioText("")});
+  Radio().Write(2, RadioMessage{1, 4, 0, RadioText("zero")});
+  Radio().Write(3, RadioMessage{1, 4, 99, RadioText("far")});
+  Radio().Write(4, RadioMessage{1, 4, -5, RadioText("negative")});
+
+  DeliverRadio(game, 4);
+
+  EXPECT_THAT(u.kit.Lines(), ElementsAre("", "Checking for Radio Messages sent to you.", "", "Message From Unknown:",
+                                         RadioText("zero"), "", "Message From Unknown:", RadioText("far"), "",
+                                         "Message From Unknown:", RadioText("negative")));
+  for (int r : {2, 3, 4}) EXPECT_EQ(Message(r).active, 0) << r;
+  const auto log = ReadTextLines(kSysopLogName);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_THAT(log[1], ::testing::EndsWith(" Radio message 3 names sender 99, who is no player: shown as from "
+                                          "Unknown and marked read"));
+  // The next call has nothing left to show.
+  u.kit.pieces.clear();
+  DeliverRadio(game, 4);
+  EXPECT_TRUE(u.kit.Find("None Received.") != nullptr);
 }
 
 }  // namespace

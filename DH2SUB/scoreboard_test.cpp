@@ -44,9 +44,7 @@ class ScoreboardTest : public ::testing::Test {
       r.set_fighter_owner(owner);
     });
   }
-  void SetTeams(int n) {
-    game.Data().UpdateSettings([&](GameSettings& s) { s.set_team_record_count(n); });
-  }
+  void SetTeams(int n) { u.AddTeams(n); }
   void Join(int p, int team) {
     Change(p, [&](PlayerRecord& r) {
       r.set_on_team(1);

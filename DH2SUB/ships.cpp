@@ -1,9 +1,12 @@
 #include "DH2SUB/ships.h"
 
+#include <vector>
+
 #include "DH2SUB/events.h"
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
+#include "store/num.h"
 
 namespace dh {
 namespace {
@@ -143,10 +146,15 @@ std::string DeletePlayer(Game& game, int player) {
   const PlayerRecord before = data.ReadPlayer(player);
   if (before.on_team() == 1) {
     data.ReadSettings();  // another node may have added teams since the file was opened
-    data.UpdateTeam(before.team(), [](TeamRecord& team) {
-      team.set_members(team.members() - 1);
-      if (team.members() < 1) team.set_active(0);
-    });
+    if (data.map().IsTeam(before.team())) {
+      data.UpdateTeam(before.team(), [](TeamRecord& team) {
+        team.set_members(team.members() - 1);
+        if (team.members() < 1) team.set_active(0);
+      });
+    } else {
+      LogSysop(game, StampText(game.clock.Now()) + " " + before.name() + " is on team" + Num(before.team()) +
+                         ", which does not exist: no team changed");
+    }
     data.UpdatePlayer(player, [](PlayerRecord& rec) { rec.set_on_team(0); });
   }
 
@@ -199,6 +207,32 @@ std::string DeletePlayer(Game& game, int player) {
     });
   }
   return message;
+}
+
+void RebuildOccupantLists(DataFile& data) {
+  const RecordMap& m = data.map();
+  std::vector<int> head(static_cast<std::size_t>(m.sectors()) + 1, 0);
+  std::vector<int> ship(static_cast<std::size_t>(m.P) + 1, 0);
+  std::vector<int> next(static_cast<std::size_t>(m.P) + 1, 0);
+  for (int p = m.P; p >= 2; --p) {
+    const PlayerRecord rec = data.ReadPlayer(p);
+    if (rec.empty() || !m.IsSector(rec.sector())) continue;
+    ship[p] = p;
+    next[p] = head[rec.sector()];
+    head[rec.sector()] = p;
+  }
+  for (int p = 2; p <= m.P; ++p) {
+    const PlayerRecord cell = data.ReadPlayer(p);
+    if (cell.occupant_player() == ship[p] && cell.occupant_next() == next[p]) continue;
+    data.UpdatePlayer(p, [&](PlayerRecord& rec) {
+      rec.set_occupant_player(ship[p]);
+      rec.set_occupant_next(next[p]);
+    });
+  }
+  for (int s = 1; s <= m.sectors(); ++s) {
+    if (data.ReadSector(s).occupants() == head[s]) continue;
+    data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(head[s]); });
+  }
 }
 
 }  // namespace dh

@@ -44,5 +44,11 @@ bool InitialiseShip(Game& game, int day, int player);
 void NewShipFields(PlayerRecord& rec, const GameSettings& settings, int day);
 // Removes the player from the game; returns the notice shown.
 std::string DeletePlayer(Game& game, int player);
+// Rebuilds every occupant list from the players' sector fields: each ship in
+// space (a player whose sector is one of the universe) is listed once, in
+// that sector, with its own record as its cell; every other cell is freed.
+// A sector's ships are listed in record order. The caller holds
+// kOccupantListGuard.
+void RebuildOccupantLists(DataFile& data);
 
 }  // namespace dh

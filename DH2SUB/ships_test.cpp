@@ -230,8 +230,7 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   u.AddPlayer(4, "Dan", 6);
   u.AddPlayer(7, "Gwen", 6);
   u.AddPlayer(8, "Hal", 6);
-  data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(2); });
-  OpenDataFile(game);
+  u.AddTeams(2);
   DataFile& d = data();
   d.UpdateTeam(2, [](TeamRecord& t) {
     t.set_active(1);
@@ -303,8 +302,7 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
 
 TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   u.AddPlayer(7, "Gwen", 6);
-  data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(1); });
-  OpenDataFile(game);
+  u.AddTeams(1);
   game.Data().UpdateTeam(1, [](TeamRecord& t) {
     t.set_active(1);
     t.set_members(3);
@@ -316,6 +314,66 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   DeletePlayer(game, 7);
   EXPECT_EQ(game.Data().ReadTeam(1).members(), 2);
   EXPECT_EQ(game.Data().ReadTeam(1).active(), 1);
+}
+
+TEST_F(ShipsTest, DeletingAPlayerOfATeamThatDoesNotExistLeavesTheTeamsAlone) {
+  u.AddPlayer(7, "Gwen", 6);
+  u.AddTeams(1);
+  data().UpdateTeam(1, [](TeamRecord& t) {
+    t.set_active(1);
+    t.set_members(2);
+  });
+  for (int team : {2, 0, -4}) {
+    data().UpdatePlayer(7, [&](PlayerRecord& r) {
+      r.set_name("Gwen");
+      r.set_on_team(1);
+      r.set_team(team);
+    });
+    EXPECT_EQ(DeletePlayer(game, 7), "Deleting Gwen...");
+    EXPECT_EQ(data().ReadTeam(1).members(), 2) << team;
+    EXPECT_EQ(Player(7).on_team(), 0) << team;
+    EXPECT_EQ(Player(7).name_length(), 0) << team;
+  }
+  const auto log = ReadTextLines(kSysopLogName);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(log[0].ends_with(" Gwen is on team 2, which does not exist: no team changed")) << log[0];
+  EXPECT_EQ(FileText(kDataFileName).size(), static_cast<std::size_t>(data().map().L + 1) * 90);
+}
+
+TEST_F(ShipsTest, RebuildingTheListsPutsEveryShipInSpaceOnceInItsOwnSector) {
+  for (int p : {2, 3, 4, 5}) u.AddPlayer(p, "P" + std::to_string(p), 6);
+  u.AddPlayer(7, "Gwen", 8);
+  u.AddPlayer(9, "Ike", 9);
+  // Damage: 6's list loops, 8's list shares a cell with 6's, 9's holds a
+  // free cell, a dead ship is still listed, a deleted player's cell leaked,
+  // and Ike's record says sector 10 while his ship is listed in 9.
+  data().UpdatePlayer(2, [](PlayerRecord& r) { r.set_occupant_next(4); });
+  data().UpdatePlayer(7, [](PlayerRecord& r) { r.set_occupant_next(3); });
+  data().UpdatePlayer(10, [](PlayerRecord& r) { r.set_occupant_next(9); });
+  data().UpdateSector(9, [](SectorRecord& r) { r.set_occupants(10); });
+  data().UpdatePlayer(3, [](PlayerRecord& r) { r.set_sector(0); });
+  data().UpdatePlayer(11, [](PlayerRecord& r) { r.set_occupant_player(4); });
+  data().UpdatePlayer(9, [](PlayerRecord& r) { r.set_sector(10); });
+  data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_sector(-2); });  // out of space
+  {
+    RecordFile::Guard guard(data().file(), kOccupantListGuard);
+    RebuildOccupantLists(data());
+  }
+  EXPECT_THAT(Ships(6), ElementsAre(2, 5));
+  EXPECT_THAT(Ships(8), ElementsAre(7));
+  EXPECT_THAT(Ships(9), IsEmpty());
+  EXPECT_THAT(Ships(10), ElementsAre(9));
+  for (int s : {1, 2, 3, 4, 5, 7}) EXPECT_THAT(Ships(s), IsEmpty()) << s;
+  for (int c : {3, 4, 6, 8, 10, 11}) {
+    EXPECT_EQ(Player(c).occupant_player(), 0) << c;
+    EXPECT_EQ(Player(c).occupant_next(), 0) << c;
+  }
+  // The lists work again: a ship leaves, another comes.
+  RemoveShip(game, 2);
+  EXPECT_THAT(Ships(6), ElementsAre(5));
+  data().UpdatePlayer(3, [](PlayerRecord& r) { r.set_sector(6); });
+  EXPECT_FALSE(PlaceShip(game, 3));
+  EXPECT_THAT(Ships(6), ElementsAre(3, 5));
 }
 
 }  // namespace

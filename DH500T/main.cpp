@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     // DRIFTHAUL_ROLLS ran out or held a roll the game could not use.
     std::cerr << "DH500T: DRIFTHAUL_ROLLS: " << e.what() << "\n";
     return 2;
+  } catch (const std::exception& e) {
+    return OnUnexpectedError(term, e.what());
+  } catch (...) {
+    return OnUnexpectedError(term, "an exception of unknown kind");
   }
   return 0;
 }

@@ -344,6 +344,9 @@ int RunInitialisation(const Edition& edition, std::istream& in, std::ostream& ou
   } catch (const std::exception& e) {
     out.flush();
     err << "Drifthaul initialization failed: " << e.what() << '\n';
+  } catch (...) {
+    out.flush();
+    err << "Drifthaul initialization failed: an exception of unknown kind\n";
   }
   return 1;
 }

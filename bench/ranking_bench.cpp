@@ -36,7 +36,7 @@ std::unique_ptr<Universe> MakeUniverse(int players) {
       }
     });
   }
-  data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(10); });
+  u->AddTeams(10);
   for (int s = 1; s <= data.map().sectors(); s += 10) {
     const int owner = 2 + pick(data.map().players());
     data.UpdateSector(s, [&](SectorRecord& r) {

@@ -1,10 +1,12 @@
 #include "door/connect.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "door/drop_file.h"
 #include "door/stream_kit.h"
@@ -14,9 +16,14 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: DH500T --local [--name \"First Last\"] [--dir DIR]\n"
-    "       DH500T [--stdio] [--dir DIR] DROPFILE";
+    "       DH500T [--stdio | --telnet-negotiate] [--sysop \"First Last\"] [--dir DIR] DROPFILE";
 
 [[noreturn]] void Usage(const std::string& what) { throw UsageError(what + "\n" + kUsage); }
+
+bool IsOpenSocket(int fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 }  // namespace
 
@@ -33,6 +40,10 @@ DoorOptions ParseDoorOptions(int argc, char** argv) {
       o.local = true;
     } else if (arg == "--stdio") {
       o.stdio = true;
+    } else if (arg == "--telnet-negotiate") {
+      o.telnet_negotiate = true;
+    } else if (arg == "--sysop") {
+      o.sysop = value();
     } else if (arg == "--name") {
       o.name = value();
       named = true;
@@ -47,9 +58,11 @@ DoorOptions ParseDoorOptions(int argc, char** argv) {
       o.drop_file = arg;
     }
   }
+  if (o.telnet_negotiate && (o.local || o.stdio)) Usage("--telnet-negotiate is only for a socket door");
   if (o.local) {
     if (o.stdio) Usage("--local and --stdio exclude each other");
     if (!o.drop_file.empty()) Usage("--local takes no drop file");
+    if (!o.sysop.empty()) Usage("--sysop is not for --local: the local player is the sysop");
   } else {
     if (named) Usage("--name is only for --local");
     if (o.drop_file.empty()) Usage("a drop file is needed (or --local)");
@@ -68,10 +81,15 @@ std::unique_ptr<Kit> MakeKit(const DoorOptions& options, RetryState& retry, Cloc
     return std::make_unique<StreamKit>(retry, clock, StreamKit::Link::kConsole, STDIN_FILENO, STDOUT_FILENO,
                                        caller);
   }
-  const DropFile drop = ReadDropFile(options.drop_file);
-  if (drop.socket >= 0 && !options.stdio) {
-    return std::make_unique<StreamKit>(retry, clock, StreamKit::Link::kTelnet, drop.socket, drop.socket,
-                                       drop.caller);
+  DropFile drop = ReadDropFile(options.drop_file);
+  if (!options.sysop.empty()) SplitName(options.sysop, drop.caller.sysop_first_name, drop.caller.sysop_last_name);
+  if (drop.names_socket && !options.stdio) {
+    if (IsOpenSocket(drop.socket)) {
+      return std::make_unique<StreamKit>(retry, clock, StreamKit::Link::kTelnet, drop.socket, drop.socket,
+                                         drop.caller, options.telnet_negotiate);
+    }
+    std::cerr << "DH500T: " << options.drop_file << ": comm handle " << drop.socket
+              << " is not an open socket; the caller is taken to be on standard input and output\n";
   }
   return std::make_unique<StreamKit>(retry, clock, StreamKit::Link::kStdio, STDIN_FILENO, STDOUT_FILENO,
                                      drop.caller);

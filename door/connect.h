@@ -11,12 +11,16 @@
 namespace dh {
 
 // DH500T --local [--name "First Last"] [--dir DIR]
-// DH500T [--stdio] [--dir DIR] DROPFILE
+// DH500T [--stdio | --telnet-negotiate] [--sysop "First Last"] [--dir DIR] DROPFILE
 struct DoorOptions {
   bool local = false;
   bool stdio = false;
+  // On a socket: offer echo and suppress-go-ahead to the client, for a
+  // telnet server that has not negotiated them itself.
+  bool telnet_negotiate = false;
   std::string drop_file;
   std::string name;
+  std::string sysop;  // shown in the banner instead of the drop file's
   std::string dir;
 };
 
@@ -37,8 +41,11 @@ DoorOptions ParseDoorOptions(int argc, char** argv);
 
 // The kit for the connection the options name: the local console, standard
 // input and output, or the telnet socket a DOOR32.SYS of comm type 2 hands
-// over. Reads the drop file (DropFileError); the caller then calls KitStart.
-// Does not change directory: main does that with options.dir first.
+// over. With --stdio the caller is on standard input and output whatever the
+// drop file says; without it, a comm type 2 whose handle is not an open
+// socket means standard input and output too (said on standard error). Reads
+// the drop file (DropFileError); the caller then calls KitStart. Does not
+// change directory: main does that with options.dir first.
 std::unique_ptr<Kit> MakeKit(const DoorOptions& options, RetryState& retry, Clock& clock);
 
 }  // namespace dh

@@ -1,8 +1,5 @@
 #include "door/drop_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -79,6 +76,7 @@ class Lines {
                           std::to_string(n) + " needed");
     }
   }
+  std::size_t size() const { return lines_.size(); }
   const std::string& Text(int n) const { return lines_[static_cast<std::size_t>(n - 1)]; }
   int Number(int n, const char* what) const {
     const std::string& t = Text(n);
@@ -108,10 +106,7 @@ DropFile ReadDoor32(const Lines& l) {
   const int comm_type = l.Number(1, "the comm type");
   const int handle = l.Number(2, "the comm handle");
   if (comm_type == 2) {
-    struct stat st {};
-    if (handle < 0 || ::fstat(handle, &st) != 0 || !S_ISSOCK(st.st_mode)) {
-      l.Fail(2, "handle " + std::to_string(handle) + " is not an open socket");
-    }
+    d.names_socket = true;
     d.socket = handle;
   }
   d.caller.board_name = l.Text(4);
@@ -121,8 +116,10 @@ DropFile ReadDoor32(const Lines& l) {
   return d;
 }
 
+// The original form has 31 lines, the extended one 52; the sysop's name is
+// line 35 of the extended form only.
 DropFile ReadDoorSys(const Lines& l) {
-  l.Need(35);
+  l.Need(31);
   DropFile d;
   SplitName(l.Name(10, "user name"), d.caller.first_name, d.caller.last_name);
   d.caller.minutes_left = l.Number(19, "the time left");
@@ -132,7 +129,7 @@ DropFile ReadDoorSys(const Lines& l) {
   } else if (graphics != "ng" && graphics != "7e") {
     l.Fail(20, "graphics mode is not GR, NG or 7E: \"" + l.Text(20) + "\"");
   }
-  SplitName(l.Text(35), d.caller.sysop_first_name, d.caller.sysop_last_name);
+  if (l.size() >= 35) SplitName(l.Text(35), d.caller.sysop_first_name, d.caller.sysop_last_name);
   return d;
 }
 

@@ -16,7 +16,10 @@ struct CallerInfo {
 
 struct DropFile {
   CallerInfo caller;
-  int socket = -1;  // the telnet socket of a DOOR32.SYS of comm type 2, else -1
+  // A DOOR32.SYS of comm type 2 names the telnet socket, the handle of its
+  // line 2; MakeKit checks that the board did hand one over.
+  bool names_socket = false;
+  int socket = -1;
 };
 
 // Reads the drop file at path; when no file of that exact name exists, one of

@@ -58,6 +58,8 @@ TEST_F(DropFileTest, ReadsTheThreeFormatsInAnyCase) {
       {"DOOR.SYS", Lines(52, {{10, "JOHN SMITH"}, {19, "30"}, {20, "GR"}, {35, "Sys Op"}}), "JOHN", "SMITH", "Sys",
        "Op", "", true, 30},
       {"door.sys", Lines(35, {{10, "Al Bo"}, {19, "7"}, {20, "NG"}, {35, "Sy"}}), "Al", "Bo", "Sy", "", "", false, 7},
+      // The original 31-line form names no sysop.
+      {"DOOR.SYS", Lines(31, {{10, "Cy Dee"}, {19, "12"}, {20, "GR"}}), "Cy", "Dee", "", "", "", true, 12},
       {"DORINFO1.DEF",
        Lines(13, {{1, "Far Port"}, {2, "SAM"}, {3, "OPER"}, {7, "JANE"}, {8, "DOE"}, {10, "1"}, {12, "60"}}), "JANE",
        "DOE", "SAM", "OPER", "Far Port", true, 60},
@@ -73,7 +75,7 @@ TEST_F(DropFileTest, ReadsTheThreeFormatsInAnyCase) {
     EXPECT_EQ(d.caller.board_name, c.board) << c.file;
     EXPECT_EQ(d.caller.ansi, c.ansi) << c.file;
     EXPECT_EQ(d.caller.minutes_left, c.minutes) << c.file;
-    EXPECT_EQ(d.socket, -1) << c.file;
+    EXPECT_FALSE(d.names_socket) << c.file;
     fs::remove(dir_ + "/" + c.file);
   }
 }
@@ -83,13 +85,13 @@ TEST_F(DropFileTest, ABoardThatWritesLowerCaseNamesIsFound) {
   EXPECT_EQ(ReadDropFile(dir_ + "/DOOR32.SYS").caller.first_name, "Bob");
 }
 
-TEST_F(DropFileTest, Door32CommTypeTwoHandsOverTheSocket) {
-  int sv[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  const DropFile d = ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "2"}, {2, std::to_string(sv[0])}, {6, "Bo"}})));
-  EXPECT_EQ(d.socket, sv[0]);
-  ::close(sv[0]);
-  ::close(sv[1]);
+TEST_F(DropFileTest, Door32CommTypeTwoNamesTheSocketHandle) {
+  for (const char* handle : {"7", "0", "-1"}) {
+    const DropFile d = ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "2"}, {2, handle}, {6, "Bo"}})));
+    EXPECT_TRUE(d.names_socket);
+    EXPECT_EQ(d.socket, std::stoi(handle));
+  }
+  EXPECT_FALSE(ReadDropFile(Write("DOOR32.SYS", Lines(10, {{1, "0"}, {2, "7"}, {6, "Bo"}}))).names_socket);
 }
 
 TEST_F(DropFileTest, BrokenDropFilesNameTheFileAndTheFault) {
@@ -100,7 +102,8 @@ TEST_F(DropFileTest, BrokenDropFilesNameTheFileAndTheFault) {
   } cases[] = {
       {"DOOR32.SYS", Lines(9, {{6, "Bob"}}), "too short: 9 lines, at least 10 needed"},
       {"DOOR32.SYS", Lines(10, {{6, "Bob"}, {9, "lots"}}), "line 9: the time left is not a number: \"lots\""},
-      {"DOOR32.SYS", Lines(10, {{1, "2"}, {2, "999"}, {6, "Bob"}}), "line 2: handle 999 is not an open socket"},
+      {"DOOR32.SYS", Lines(10, {{1, "2"}, {2, "x"}, {6, "Bob"}}), "line 2: the comm handle is not a number: \"x\""},
+      {"DOOR.SYS", Lines(30, {{10, "A B"}, {20, "GR"}}), "too short: 30 lines, at least 31 needed"},
       {"DOOR32.SYS", Lines(10, {{6, ""}}), "line 6: no user name"},
       {"DOOR.SYS", Lines(35, {{10, "A B"}, {20, "XX"}}), "line 20: graphics mode is not GR, NG or 7E: \"XX\""},
       {"DORINFO1.DEF", "", "too short: 0 lines, at least 12 needed"},
@@ -125,11 +128,19 @@ TEST(DoorOptions, CommandLines) {
     bool ok, local = false, stdio = false;
     const char* name = "";
     const char* dir = "";
+    const char* sysop = "";
+    bool negotiate = false;
   } cases[] = {
       {{"--local"}, true, true, false, "", ""},
       {{"--local", "--name", "Ann Lee", "--dir", "/g"}, true, true, false, "Ann Lee", "/g"},
       {{"--stdio", "/b/DOOR.SYS"}, true, false, true, "", ""},
       {{"--dir", "/g", "/b/door32.sys"}, true, false, false, "", "/g"},
+      {{"--sysop", "Sam Oper", "--telnet-negotiate", "/b/door32.sys"}, true, false, false, "", "", "Sam Oper", true},
+      {{"--stdio", "--sysop", "Sam", "/b/door32.sys"}, true, false, true, "", "", "Sam"},
+      {{"--stdio", "--telnet-negotiate", "/b/door32.sys"}, false},
+      {{"--local", "--telnet-negotiate"}, false},
+      {{"--local", "--sysop", "Sam Oper"}, false},
+      {{"--sysop"}, false},
       {{}, false},
       {{"--local", "/b/DOOR.SYS"}, false},
       {{"--local", "--stdio"}, false},
@@ -150,6 +161,8 @@ TEST(DoorOptions, CommandLines) {
     EXPECT_EQ(o.stdio, c.stdio);
     EXPECT_EQ(o.name, c.name);
     EXPECT_EQ(o.dir, c.dir);
+    EXPECT_EQ(o.sysop, c.sysop);
+    EXPECT_EQ(o.telnet_negotiate, c.negotiate);
   }
 }
 

@@ -61,6 +61,12 @@ class Kit {
   // Idle and maximum minutes of a call (lines 2 and 4 of DH5.DAT); a value of
   // 0 or less leaves that limit off. Reaching one ends the call.
   virtual void SetTimeLimits(int idle_minutes, int max_minutes) = 0;
+  // While held (the daily maintenance), a hang-up or a time limit does not
+  // end the call: it is noted, nothing more reaches a caller who is gone,
+  // and the call ends at the first operation after the hold. Output that the
+  // link cannot take at once is dropped rather than waited for. Reading a key
+  // or a line still ends the call at once.
+  virtual void HoldCall(bool hold) = 0;
 };
 
 // Thrown by KitLeave and when the link, or a time limit, ends the call:

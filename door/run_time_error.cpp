@@ -54,4 +54,9 @@ int OnRunTimeError(Terminal& term, const RunTimeError& error) {
   return 1;
 }
 
+int OnUnexpectedError(Terminal& term, const std::string& detail, std::source_location where) {
+  term.kit.block.KitOutput = "Internal error";
+  return OnRunTimeError(term, RunTimeError(kInternalError, detail, where));
+}
+
 }  // namespace dh

@@ -54,5 +54,17 @@ TEST_F(RunTimeErrorTest, OtherNumbersKeepKitOutputAndAKitDownReportsLocally) {
   EXPECT_TRUE(kit.pieces.empty());
 }
 
+TEST_F(RunTimeErrorTest, AnyOtherExceptionIsAnInternalErrorWithItsDetailLocal) {
+  kit.block.KitOutput = "last text";
+  EXPECT_EQ(OnUnexpectedError(term, "vector::_M_default_append"), 1);
+  const auto lines = kit.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Internal error");
+  EXPECT_EQ(lines[1], "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii");
+  EXPECT_TRUE(lines[2].starts_with("Error #  51in line  ")) << lines[2];
+  EXPECT_EQ(kit.local, (std::vector<std::string>{"vector::_M_default_append"}));
+  EXPECT_TRUE(kit.left);
+}
+
 }  // namespace
 }  // namespace dh

@@ -25,24 +25,50 @@ void ScriptKit::CountLineEnd() {
   }
 }
 
+bool ScriptKit::LinkBroken(const std::string& text) {
+  if (!hung_up && !hang_up_before.empty() && text.find(hang_up_before) != std::string::npos) hung_up = true;
+  if (!hung_up) return false;
+  if (!held) throw CallEnded{"hang-up"};
+  return true;
+}
+
+void ScriptKit::KitClearScreen() {
+  if (!LinkBroken()) ++clear_screens;
+}
+
 void ScriptKit::Send(bool ends_line) {
+  if (LinkBroken(block.KitOutput)) return;
   pieces.push_back(Piece{block.KitOutput, block.TextColor, block.TextEffect, block.Bright, block.BannerLine, ends_line});
+  if (!block.KitOutput.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) {
+    effects_sent_ = true;
+  }
   if (ends_line) {
-    block.TextEffect = 0;
-    block.Bright = 0;
-    block.BannerLine = 0;
+    LineEnded(true);
     CountLineEnd();
   }
 }
 
+// As the real kit: a line end drops the effects once text went out with them
+// (a line ended by KitSendLine drops them always).
+void ScriptKit::LineEnded(bool by_send_line) {
+  if (!by_send_line && !effects_sent_) return;
+  block.TextEffect = 0;
+  block.Bright = 0;
+  block.BannerLine = 0;
+  effects_sent_ = false;
+}
+
 void ScriptKit::KitNewLine() {
+  if (LinkBroken()) return;
   pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true});
+  LineEnded(false);
   CountLineEnd();
 }
 void ScriptKit::KitSendLine() { Send(true); }
 void ScriptKit::KitSendText() { Send(false); }
 
 std::string ScriptKit::Next() {
+  if (hung_up) throw CallEnded{"hang-up"};
   while (!meanwhile_.empty() && meanwhile_.front().first <= taken_) {
     auto action = std::move(meanwhile_.front().second);
     meanwhile_.pop_front();
@@ -59,6 +85,7 @@ void ScriptKit::KitReadLine() {
   block.KitInput = Next();
   // The caller's typing is echoed, then Enter ends the line.
   pieces.push_back(Piece{block.KitInput, block.TextColor, 0, 0, 0, true});
+  LineEnded(false);
 }
 
 void ScriptKit::KitReadKey() {
@@ -82,6 +109,7 @@ void ScriptKit::KitPagePause() {
 }
 
 void ScriptKit::KitShowFile(const std::string& file_name) {
+  if (LinkBroken()) return;
   std::ifstream in(file_name, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -103,6 +131,7 @@ void ScriptKit::ShowLocalText(const std::string& text) {
 }
 
 void ScriptKit::KitLeave() {
+  if (hung_up) throw CallEnded{"hang-up"};
   left = true;
   throw CallEnded{"left"};
 }

@@ -38,6 +38,13 @@ class ScriptKit : public Kit {
   void Meanwhile(std::function<void()> action) { meanwhile_.push_back({taken_ + input_.size(), std::move(action)}); }
   std::size_t unread() const { return input_.size(); }
 
+  // The link breaks just before the first output whose text contains this:
+  // from then on every kit operation ends the call (CallEnded), except that
+  // while the call is held output goes nowhere.
+  std::string hang_up_before;
+  bool hung_up = false;
+  bool held = false;
+
   std::vector<Piece> pieces;
   // The link breaks (CallEnded) once this many line ends have been sent
   // since it was set; 0: never.
@@ -55,7 +62,7 @@ class ScriptKit : public Kit {
   const Piece* Find(const std::string& needle) const;
 
   void KitStart() override;
-  void KitClearScreen() override { ++clear_screens; }
+  void KitClearScreen() override;
   void KitNewLine() override;
   void KitSendLine() override;
   void KitSendText() override;
@@ -72,17 +79,23 @@ class ScriptKit : public Kit {
     idle_limit = idle_minutes;
     max_limit = max_minutes;
   }
+  void HoldCall(bool hold) override { held = hold; }
   int idle_limit = 0;  // as last set by SetTimeLimits
   int max_limit = 0;
 
  private:
   void Send(bool ends_line);
+  void LineEnded(bool by_send_line);
   void CountLineEnd();
   int lines_sent_ = 0;
   bool local_open_ = false;  // the last local line has no line end yet
+  // True when output must go nowhere; throws CallEnded once the link broke
+  // and the call is not held.
+  bool LinkBroken(const std::string& text = "");
   std::string Next();
   Clock& clock_;
   std::deque<std::string> input_;
+  bool effects_sent_ = false;
   std::size_t taken_ = 0;  // answers taken so far
   // Actions and the number of answers typed before each was queued.
   std::deque<std::pair<std::size_t, std::function<void()>>> meanwhile_;

@@ -1,8 +1,10 @@
 #include "door/stream_kit.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,6 +23,9 @@ constexpr char kMaxTimeNotice[] = "You have reached the time limit for this game
 constexpr char kTimeLeftNotice[] = "Your time for this call is used up.";
 constexpr char kPausePrompt[] = "Press any key to continue...";
 constexpr char kPagePrompt[] = "More? (Enter = next page, E = end) ";
+
+// A caller who takes no output for this long is gone, whatever the limits.
+constexpr long long kMostWriteWaitSeconds = 180;
 
 // A link error that was absorbed: the kit operation that met it is skipped.
 struct Skipped {};
@@ -49,6 +54,19 @@ bool IsHangUp(int err, int fd) {
   }
 }
 
+// write() that never blocks, whatever the descriptor's own mode: the link is
+// shared with the board, so its mode is changed for this one call only.
+ssize_t WriteNow(int fd, const char* data, std::size_t size) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(fd, data, size);
+  const int err = errno;
+  if (blocking) ::fcntl(fd, F_SETFL, flags);
+  errno = err;
+  return n;
+}
+
 template <class F>
 void SkipOnLinkError(F&& f) {
   try {
@@ -59,8 +77,15 @@ void SkipOnLinkError(F&& f) {
 
 }  // namespace
 
-StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller)
-    : Kit(retry), clock_(clock), link_(link), in_fd_(in_fd), out_fd_(out_fd), caller_(std::move(caller)) {
+StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
+                     bool offer_telnet)
+    : Kit(retry),
+      clock_(clock),
+      link_(link),
+      in_fd_(in_fd),
+      out_fd_(out_fd),
+      caller_(std::move(caller)),
+      offer_telnet_(offer_telnet) {
   WatchForHangUp();
   start_ = last_input_ = NowSeconds();
   if (caller_.minutes_left > 0) time_left_ = {start_ + caller_.minutes_left * 60LL, kTimeLeftNotice};
@@ -74,9 +99,11 @@ long long StreamKit::NowSeconds() {
 }
 
 void StreamKit::KitStart() {
-  if (link_ == Link::kConsole) console_.emplace(in_fd_);
+  // A board's standard-I/O mode runs the door on a pseudo-terminal in line
+  // mode with echo on: keys would come only after Enter, and show twice.
+  if (link_ == Link::kConsole || (link_ == Link::kStdio && ::isatty(in_fd_) == 1)) console_.emplace(in_fd_);
   ansi_ = caller_.ansi;
-  if (link_ == Link::kTelnet) SkipOnLinkError([&] { PutRaw(telnet_.Offer()); });
+  if (link_ == Link::kTelnet && offer_telnet_) SkipOnLinkError([&] { PutRaw(telnet_.Offer()); });
   block.OnLine = 1;
   if (link_ == Link::kConsole) {
     while (caller_.first_name.empty()) {
@@ -116,7 +143,8 @@ StreamKit::Deadline StreamKit::Nearest(bool reading) {
 
 void StreamKit::Check() {
   if (ended_) throw CallEnded{"call already ended"};
-  if (HangUpSeen()) CarrierLost();
+  if (held_) return;
+  if (link_gone_ || HangUpSeen()) CarrierLost();
   const Deadline d = Nearest(false);
   if (d.at != 0 && NowSeconds() >= d.at) EndCall("time limit", d.notice);
 }
@@ -140,23 +168,47 @@ void StreamKit::EndCall(const char* reason, const std::string& notice) {
   throw CallEnded{reason};
 }
 
+void StreamKit::LinkGone() {
+  link_gone_ = true;
+  if (!held_) CarrierLost();
+}
+
+void StreamKit::HoldCall(bool hold) { held_ = hold; }
+
+long long StreamKit::WriteDeadline() {
+  const long long now = NowSeconds();
+  long long at = now + kMostWriteWaitSeconds;
+  if (idle_seconds_ > 0) at = std::min(at, now + idle_seconds_);
+  const Deadline limit = Nearest(false);
+  if (limit.at != 0) at = std::min(at, limit.at);
+  return at;
+}
+
 void StreamKit::PutRaw(std::string_view bytes) {
+  if (held_ && (link_gone_ || HangUpSeen())) return;  // nobody is listening
   std::size_t done = 0;
+  long long deadline = 0;  // set once the caller's side stops taking bytes
   while (done < bytes.size()) {
-    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = WriteNow(out_fd_, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
+      deadline = 0;
       continue;
     }
     const int err = errno;
-    if (HangUpSeen()) CarrierLost();
+    if (HangUpSeen() || IsHangUp(err, out_fd_)) return LinkGone();
     if (err == EINTR) continue;
     if (err == EAGAIN || err == EWOULDBLOCK) {
+      // A held run waits for no caller: other nodes wait for it.
+      if (held_) return;
+      if (deadline == 0) deadline = WriteDeadline();
+      const long long left = deadline - NowSeconds();
       pollfd p{out_fd_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
+      if (left <= 0 || ::poll(&p, 1, left >= INT_MAX / 1000 ? INT_MAX : static_cast<int>(left * 1000)) == 0) {
+        return LinkGone();
+      }
       continue;
     }
-    if (IsHangUp(err, out_fd_)) CarrierLost();
     LinkError(retry, "write", err);
   }
 }
@@ -191,11 +243,13 @@ void StreamKit::Send(bool ends_line) {
     shown_attributes_ = a;
   }
   out += text;
+  if (!text.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) effects_sent_ = true;
   if (ends_line) {
     out += "\r\n";
     block.TextEffect = 0;
     block.Bright = 0;
     block.BannerLine = 0;
+    effects_sent_ = false;
   }
   line_open_ = !ends_line && (line_open_ || !text.empty());
   SkipOnLinkError([&] { Put(out); });
@@ -204,16 +258,25 @@ void StreamKit::Send(bool ends_line) {
 void StreamKit::KitSendLine() { Send(true); }
 void StreamKit::KitSendText() { Send(false); }
 
+void StreamKit::LineEnded() {
+  line_open_ = false;
+  if (!effects_sent_) return;
+  block.TextEffect = 0;
+  block.Bright = 0;
+  block.BannerLine = 0;
+  effects_sent_ = false;
+}
+
 void StreamKit::KitNewLine() {
   Check();
-  line_open_ = false;
+  LineEnded();
   SkipOnLinkError([&] { Put("\r\n"); });
 }
 
 void StreamKit::KitClearScreen() {
   Check();
   const std::string out = ansi_ ? "\x1b[2J\x1b[H" : (line_open_ ? "\r\n\r\n" : "\r\n");
-  line_open_ = false;
+  LineEnded();
   SkipOnLinkError([&] { Put(out); });
 }
 
@@ -303,7 +366,7 @@ std::string StreamKit::ReadLineText() {
     char c = 0;
     switch (NextKey(c)) {
       case Key::kEnter:
-        line_open_ = false;
+        LineEnded();
         Put("\r\n");
         return line;
       case Key::kErase:
@@ -350,7 +413,9 @@ void StreamKit::KitReadKey() {
 }
 
 void StreamKit::Prompt(const std::string& text) {
-  Put(std::string(line_open_ ? "\r\n" : "") + text);
+  const bool break_line = line_open_;
+  if (break_line) LineEnded();
+  Put(std::string(break_line ? "\r\n" : "") + text);
   line_open_ = true;
 }
 
@@ -399,7 +464,7 @@ void StreamKit::KitWait() {
 }
 
 void StreamKit::KitLeave() {
-  if (ended_ || HangUpSeen()) CarrierLost();
+  if (ended_ || link_gone_ || HangUpSeen()) CarrierLost();
   EndCall("left", "Returning to " + (block.BoardName.empty() ? std::string("the board") : block.BoardName) + "...");
 }
 

@@ -18,13 +18,17 @@ class StreamKit : public Kit {
  public:
   enum class Link {
     kConsole,  // the sysop at this terminal: raw keys, local text on the same screen
-    kStdio,    // the board's caller on the given descriptors, local text on stderr
+    kStdio,    // the board's caller on the given descriptors (raw keys on a terminal), local text on stderr
     kTelnet,   // the board's caller on a telnet socket, local text on stderr
   };
   static constexpr std::size_t kLineLimit = 80;
 
-  // For kConsole an empty caller name is asked for at KitStart.
-  StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller);
+  // For kConsole an empty caller name is asked for at KitStart. On kTelnet the
+  // kit answers the client's requests and, with offer_telnet, also offers
+  // echo and suppress-go-ahead at KitStart (a board's telnet server has
+  // negotiated them before it hands the socket over).
+  StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
+            bool offer_telnet = false);
 
   void KitStart() override;
   void KitClearScreen() override;
@@ -41,6 +45,7 @@ class StreamKit : public Kit {
   void ShowLocal(const std::string& text) override;
   void ShowLocalText(const std::string& text) override;
   void SetTimeLimits(int idle_minutes, int max_minutes) override;
+  void HoldCall(bool hold) override;
 
  private:
   enum class Key { kChar, kEnter, kErase };
@@ -56,7 +61,16 @@ class StreamKit : public Kit {
   Deadline Nearest(bool reading);
   [[noreturn]] void EndCall(const char* reason, const std::string& notice);
   [[noreturn]] void CarrierLost();
+  // The caller is gone (a hang-up, a closed or stalled link): the call ends,
+  // or, while it is held, this is noted and nothing more is sent.
+  void LinkGone();
+  // When a write that cannot go on ends the call: at the nearest time limit,
+  // after the idle time, and after three minutes at the most.
+  long long WriteDeadline();
   void Send(bool ends_line);
+  // A line ends: an effect, Bright and the banner flag that text was sent
+  // with are dropped.
+  void LineEnded();
   void Put(std::string_view bytes);
   void PutRaw(std::string_view bytes);
   std::string Attributes() const;
@@ -72,11 +86,15 @@ class StreamKit : public Kit {
   Link link_;
   int in_fd_, out_fd_;
   CallerInfo caller_;
+  bool offer_telnet_;
   std::optional<RawConsole> console_;
   Telnet telnet_;
   bool ansi_ = false;
-  bool ended_ = false;      // the link is gone or the call is over
+  bool ended_ = false;      // the call is over
+  bool held_ = false;       // HoldCall: ending the call waits
+  bool link_gone_ = false;  // the caller was found gone
   bool line_open_ = false;  // text sent since the last line end
+  bool effects_sent_ = false;  // text went out with the effects in force
   std::string shown_attributes_;
   std::string pending_;  // caller's bytes read but not yet used
   bool after_cr_ = false;

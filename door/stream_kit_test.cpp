@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "door/script_kit.h"
 #include "door/telnet.h"
 
 namespace dh {
@@ -24,7 +27,7 @@ class StreamKitTest : public ::testing::Test {
     for (int fd : fds_) ::close(fd);
   }
 
-  StreamKit& Make(CallerInfo caller = {}, Link link = Link::kStdio) {
+  StreamKit& Make(CallerInfo caller = {}, Link link = Link::kStdio, bool offer_telnet = false) {
     kit_.reset();
     for (int fd : fds_) ::close(fd);
     int in[2], out[2];
@@ -41,7 +44,7 @@ class StreamKitTest : public ::testing::Test {
     typer_ = in[1];
     reader_ = out[0];
     ::fcntl(reader_, F_SETFL, O_NONBLOCK);
-    kit_ = std::make_unique<StreamKit>(retry, clock, link, in[0], out[1], caller);
+    kit_ = std::make_unique<StreamKit>(retry, clock, link, in[0], out[1], caller, offer_telnet);
     kit_->KitStart();
     return *kit_;
   }
@@ -112,6 +115,51 @@ TEST_F(StreamKitTest, AnsiCallerGetsSgrAndEffectsLastOneLine) {
   EXPECT_EQ(kit.block.TextEffect + kit.block.Bright + kit.block.BannerLine, 0);
   EXPECT_EQ(kit.block.CallerHasAnsi, 1);
   EXPECT_EQ(kit.block.CallerIsSysop, 0);
+}
+
+// Text sent with an effect, then a line end other than KitSendLine's: the
+// coin flip's blink and the bold of a prompt answered with a line.
+void EffectThenOtherLineEnds(Kit& kit) {
+  kit.block.TextColor = 7;
+  kit.block.TextEffect = 5;
+  Show(kit, false, "Flip");
+  kit.KitNewLine();
+  kit.block.TextColor = 2;
+  Show(kit, true, "Won");
+  kit.block.TextEffect = 1;
+  kit.block.Bright = 1;
+  Show(kit, false, "To? ");
+  kit.KitReadLine();
+  kit.KitNewLine();  // a new line before the effect's own text keeps it
+  kit.block.BannerLine = 1;
+  kit.KitNewLine();
+  Show(kit, true, "Banner");
+  Show(kit, true, "Plain");
+}
+
+TEST_F(StreamKitTest, EffectsEndAtAnyLineEndOnceTextWasSentWithThem) {
+  StreamKit& kit = Make(Ansi(true));
+  Type("5\r");
+  EffectThenOtherLineEnds(kit);
+  EXPECT_EQ(Sent(),
+            "\x1b[0;5;37mFlip\r\n"
+            "\x1b[0;32mWon\r\n"
+            "\x1b[0;1;1;32mTo? 5\r\n"
+            "\r\n\r\n"
+            "\x1b[0;1;32mBanner\r\n"
+            "\x1b[0;32mPlain\r\n");
+  EXPECT_EQ(kit.block.TextEffect + kit.block.Bright + kit.block.BannerLine, 0);
+
+  // The test kit's transcript follows the same rule.
+  ScriptKit script(retry, clock);
+  script.Type("5");
+  EffectThenOtherLineEnds(script);
+  std::vector<std::string> shown;
+  for (const auto& p : script.pieces) {
+    if (p.text.empty()) continue;
+    shown.push_back(p.text + ":" + std::to_string(p.effect) + std::to_string(p.bright) + std::to_string(p.banner));
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Flip:500", "Won:000", "To? :110", "5:000", "Banner:001", "Plain:000"}));
 }
 
 TEST_F(StreamKitTest, PcColourNumbersBecomeTheirAnsiColours) {
@@ -263,6 +311,53 @@ TEST_F(StreamKitTest, IdleLimitCountsFromTheLastKey) {
   EXPECT_EQ(Sent(), "You have been idle too long.\r\n");
 }
 
+TEST_F(StreamKitTest, ACallerWhoStopsReadingIsGoneAtTheNearestLimit) {
+  StreamKit& kit = Make(Ansi(false, 1));
+  ::fcntl(reader_, F_SETPIPE_SZ, 4096);
+  // A held call does not wait for him: what does not fit goes nowhere.
+  kit.HoldCall(true);
+  kit.block.KitOutput = std::string(70000, 'x');
+  EXPECT_NO_THROW(kit.KitSendText());
+  kit.HoldCall(false);
+  clock.Advance(59);  // a second of the caller's time is left
+  EXPECT_THROW(kit.KitSendLine(), CallEnded);
+  EXPECT_EQ(kit.block.OnLine, 0);
+  EXPECT_THROW(kit.KitSendLine(), CallEnded);
+}
+
+TEST_F(StreamKitTest, AHeldCallEndsOnlyWhenTheHoldIsOver) {
+  enum class Way { kClosedLink, kHangUpSignal, kTimeLimit };
+  for (const Way way : {Way::kClosedLink, Way::kHangUpSignal, Way::kTimeLimit}) {
+    StreamKit& kit = Make(Ansi(false, 10));
+    kit.HoldCall(true);
+    switch (way) {
+      case Way::kClosedLink:
+        ::close(reader_);
+        fds_.erase(std::find(fds_.begin(), fds_.end(), reader_));
+        break;
+      case Way::kHangUpSignal:
+        ::raise(SIGHUP);
+        break;
+      case Way::kTimeLimit:
+        clock.Advance(601);
+        break;
+    }
+    for (const char* text : {"Moving the Cabal.", ".", "."}) {
+      kit.block.KitOutput = text;
+      EXPECT_NO_THROW(kit.KitSendText());
+    }
+    kit.HoldCall(false);
+    kit.block.KitOutput = "after";
+    EXPECT_THROW(kit.KitSendLine(), CallEnded);
+    EXPECT_EQ(kit.block.OnLine, 0);
+    if (way == Way::kHangUpSignal) {
+      EXPECT_EQ(Sent(), "");  // nothing more once he is gone
+    } else if (way == Way::kTimeLimit) {
+      EXPECT_EQ(Sent(), "Moving the Cabal...\r\nYour time for this call is used up.\r\n");
+    }
+  }
+}
+
 TEST_F(StreamKitTest, LeaveSaysGoodbyeOnce) {
   StreamKit& kit = Make(Ansi(true));
   EXPECT_THROW(kit.KitLeave(), CallEnded);
@@ -293,8 +388,15 @@ TEST_F(StreamKitTest, LinkErrorsAreSkippedTenTimesAndTheEleventhIsFatal) {
   }
 }
 
-TEST_F(StreamKitTest, TelnetOffersOptionsStripsCommandsAndDoublesFF) {
-  StreamKit& kit = Make(Ansi(false), Link::kTelnet);
+TEST_F(StreamKitTest, TelnetOffersOptionsOnlyWhenAsked) {
+  Make(Ansi(false), Link::kTelnet);
+  EXPECT_EQ(Sent(), "");
+  Make(Ansi(false), Link::kTelnet, true);
+  EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03");
+}
+
+TEST_F(StreamKitTest, TelnetStripsCommandsAnswersTheClientAndDoublesFF) {
+  StreamKit& kit = Make(Ansi(false), Link::kTelnet, true);
   EXPECT_EQ(Sent(), "\xff\xfb\x01\xff\xfb\x03");
   Type("\xff\xfd\x01\xff\xfd\x03"        // DO ECHO, DO SGA: already so, no answer
        "\xff\xfb\x1f"                    // WILL NAWS: refused

@@ -5,11 +5,28 @@
 namespace dh {
 namespace {
 
-int Check(int n, int first, int last, const char* kind) {
-  if (n < first || n > last) {
-    throw RunTimeError(kBadRecordNumber, std::string(kind) + " " + std::to_string(n) + " out of range");
-  }
+int Check(bool in_kind, int n, const char* kind) {
+  if (!in_kind) throw RunTimeError(kBadRecordNumber, std::string(kind) + " " + std::to_string(n) + " out of range");
   return n;
+}
+
+// Why a file of this many records cannot hold the universe the map
+// describes, or "" when it can. The boundaries are 16-bit fields, so once in
+// order they keep every count within what the fields naming it can hold.
+std::string Misfit(const RecordMap& m, int records) {
+  if (!(1 < m.P && m.P < m.S && m.S < m.T && m.T < m.L)) {
+    return "the settings record's boundaries are out of order: players end at record " + std::to_string(m.P) +
+           ", sectors at " + std::to_string(m.S) + ", ports at " + std::to_string(m.T) + " and planets at " +
+           std::to_string(m.L) + " (each must lie beyond the one before, the players beyond record 1)";
+  }
+  if (m.N < 0) return "the settings record counts " + std::to_string(m.N) + " team records";
+  const long long needed = static_cast<long long>(m.L) + m.N;
+  if (records < needed) {
+    return "the file holds " + std::to_string(records) + " records, but its settings need " +
+           std::to_string(needed) + " (" + std::to_string(m.L) + " up to the last planet and " +
+           std::to_string(m.N) + " team records)";
+  }
+  return "";
 }
 
 }  // namespace
@@ -24,11 +41,11 @@ RecordMap RecordMap::From(const GameSettings& s) {
   return m;
 }
 
-int RecordMap::Player(int p) const { return Check(p, 2, P, "player record"); }
-int RecordMap::Sector(int s) const { return P + Check(s, 1, S - P, "sector"); }
-int RecordMap::Port(int k) const { return S + Check(k, 1, T - S, "port"); }
-int RecordMap::Planet(int k) const { return T + Check(k, 1, L - T, "planet"); }
-int RecordMap::Team(int t) const { return L + Check(t, 1, N, "team"); }
+int RecordMap::Player(int p) const { return Check(IsPlayer(p), p, "player record"); }
+int RecordMap::Sector(int s) const { return P + Check(IsSector(s), s, "sector"); }
+int RecordMap::Port(int k) const { return S + Check(IsPort(k), k, "port"); }
+int RecordMap::Planet(int k) const { return T + Check(IsPlanet(k), k, "planet"); }
+int RecordMap::Team(int t) const { return L + Check(IsTeam(t), t, "team"); }
 
 DataFile::DataFile(std::unique_ptr<RecordFile> file) : file_(std::move(file)) {}
 
@@ -73,8 +90,15 @@ void DataFile::UpdateBoth(int a, int b, const std::function<void(RawRecord&, Raw
 }
 
 GameSettings DataFile::ReadSettings() {
-  settings_ = GameSettings(Read(1));
-  map_ = RecordMap::From(settings_);
+  const int records = file_->Count();
+  if (records < 1) throw RunTimeError(kBadRecordNumber, file_->path() + " holds no settings record");
+  const GameSettings settings(Read(1));
+  const RecordMap map = RecordMap::From(settings);
+  if (const std::string misfit = Misfit(map, records); !misfit.empty()) {
+    throw RunTimeError(kBadRecordNumber, file_->path() + ": " + misfit);
+  }
+  settings_ = settings;
+  map_ = map;
   return settings_;
 }
 

@@ -27,17 +27,25 @@ struct RecordMap {
   int ports() const { return T - S; }
   int planets() const { return L - T; }
 
-  // Each refuses (error 63, "Bad record number") a number outside its kind.
-  int Player(int p) const;  // p is the player's record number, 2 ... P
-  int Sector(int s) const;  // 1 ... S - P
-  int Port(int k) const;    // 1 ... T - S
-  int Planet(int k) const;  // 1 ... L - T
-  int Team(int t) const;    // 1 ... N
+  // Whether a number names one of its kind.
+  bool IsPlayer(int p) const { return p >= 2 && p <= P; }  // p is the player's record number
+  bool IsSector(int s) const { return s >= 1 && s <= sectors(); }
+  bool IsPort(int k) const { return k >= 1 && k <= ports(); }
+  bool IsPlanet(int k) const { return k >= 1 && k <= planets(); }
+  bool IsTeam(int t) const { return t >= 1 && t <= N; }
+
+  // The record number; each refuses (error 63, "Bad record number") a number
+  // outside its kind.
+  int Player(int p) const;
+  int Sector(int s) const;
+  int Port(int k) const;
+  int Planet(int k) const;
+  int Team(int t) const;
 };
 
 class DataFile {
  public:
-  // Opens the file and reads the settings record.
+  // Opens the file and reads the settings record (see ReadSettings).
   DataFile(RetryState& retry, Clock& clock, const std::string& path = kDataFileName);
   // Creates the file empty (truncating an old one); the map stays empty until
   // the settings are written and ReadSettings is called.
@@ -74,7 +82,9 @@ class DataFile {
     });
   }
 
-  // Rereads record 1 and the record map from it; returns the settings.
+  // Rereads record 1 and the record map from it; returns the settings. A file
+  // whose boundaries are out of order or that is too short for them is error
+  // 63, naming what is wrong, and the map stays as it was.
   GameSettings ReadSettings();
   const RecordMap& map() const { return map_; }
   const GameSettings& settings() const { return settings_; }

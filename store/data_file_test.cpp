@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "store/clock.h"
@@ -61,7 +62,7 @@ TEST_F(DataFileTest, MissingFileIsFileNotFound) {
   EXPECT_EQ(ErrorOf([&] { DataFile data(retry, clock); }), kFileNotFound);
 }
 
-TEST_F(DataFileTest, RecordsSitAtTheirOffsetsAndReadPastTheEndAsZero) {
+TEST_F(DataFileTest, RecordsSitAtTheirOffsetsAndAReadPastTheEndIsABadRecordNumber) {
   DataFile data = DataFile::Create(retry, clock);
   RawRecord r;
   r.SetText("third");
@@ -72,16 +73,21 @@ TEST_F(DataFileTest, RecordsSitAtTheirOffsetsAndReadPastTheEndAsZero) {
   EXPECT_EQ(bytes.substr(180, 5), "third");
   EXPECT_EQ(bytes[268], 7);
   EXPECT_EQ(data.Read(3), r);
-  // Record 1 was never written: a hole of zeros, as is every record past the end.
+  // Record 1 was never written: a hole of zeros inside the file.
   const RawRecord zeros = [] {
     RawRecord z;
     z.bytes.fill(0);
     return z;
   }();
   EXPECT_EQ(data.Read(1), zeros);
-  EXPECT_EQ(data.Read(4), zeros);
-  EXPECT_EQ(data.Read(1000), zeros);
+  // Past the end there is no record, and an update there writes nothing.
+  EXPECT_EQ(ErrorOf([&] { data.Read(4); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.Read(1000); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.Update(4, [](RawRecord&) {}); }), kBadRecordNumber);
   EXPECT_EQ(FileBytes(kDataFileName).size(), 3u * 90);
+  // A record cut short by the end of the file is no record either.
+  PutFile(kDataFileName, FileBytes(kDataFileName).substr(0, 3 * 90 - 1));
+  EXPECT_EQ(ErrorOf([&] { data.Read(3); }), kBadRecordNumber);
   EXPECT_EQ(ErrorOf([&] { data.Read(0); }), kBadRecordNumber);
   EXPECT_EQ(ErrorOf([&] { data.Write(-1, r); }), kBadRecordNumber);
 }
@@ -99,6 +105,7 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
     s.set_last_planet_record(7);
     data.Write(1, s.raw);
     data.Write(6, r);  // port 1
+    data.Write(7, RawRecord());
   }
   DataFile data(retry, clock);
   EXPECT_EQ(data.map().Port(1), 6);
@@ -106,6 +113,71 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
   RawRecord expected = r;
   expected.SetInt(17, 42);
   EXPECT_EQ(data.Read(6), expected);
+}
+
+// The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.
+GameSettings SmallSettings() {
+  GameSettings s;
+  s.set_last_player_record(3);
+  s.set_last_sector_record(5);
+  s.set_last_port_record(6);
+  s.set_last_planet_record(7);
+  return s;
+}
+
+TEST_F(DataFileTest, OpeningRefusesBoundariesOutOfOrderAndAFileTooShortForThem) {
+  const struct {
+    const char* damage;
+    std::function<void(GameSettings&)> change;
+    int records;
+    const char* says;
+  } cases[] = {
+      {"no player slot", [](GameSettings& s) { s.set_last_player_record(1); }, 7, "boundaries are out of order"},
+      {"no players at all", [](GameSettings& s) { s.set_last_player_record(0); }, 7, "players end at record 0"},
+      {"no sectors", [](GameSettings& s) { s.set_last_sector_record(3); }, 7, "sectors at 3"},
+      {"ports before sectors", [](GameSettings& s) { s.set_last_port_record(4); }, 7, "ports at 4"},
+      {"no planets", [](GameSettings& s) { s.set_last_planet_record(6); }, 7, "planets at 6"},
+      {"negative teams", [](GameSettings& s) { s.set_team_record_count(-1); }, 7, "counts -1 team records"},
+      {"truncated", [](GameSettings&) {}, 5, "holds 5 records, but its settings need 7"},
+      {"teams missing", [](GameSettings& s) { s.set_team_record_count(2); }, 8, "holds 8 records, but its settings need 9"},
+  };
+  for (const auto& c : cases) {
+    {
+      DataFile data = DataFile::Create(retry, clock);
+      GameSettings s = SmallSettings();
+      c.change(s);
+      data.Write(1, s.raw);
+      for (int n = 2; n <= c.records; ++n) data.Write(n, RawRecord());
+    }
+    const std::string before = FileBytes(kDataFileName);
+    try {
+      DataFile data(retry, clock);
+      ADD_FAILURE() << c.damage << ": opened";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), kBadRecordNumber) << c.damage;
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.damage << ": " << e.what();
+    }
+    EXPECT_EQ(FileBytes(kDataFileName), before) << c.damage;
+  }
+  PutFile(kDataFileName, "");
+  EXPECT_EQ(ErrorOf([&] { DataFile data(retry, clock); }), kBadRecordNumber);
+}
+
+TEST_F(DataFileTest, AFileThatFitsOpensAndMayHoldMoreThanItsSettingsCount) {
+  {
+    DataFile data = DataFile::Create(retry, clock);
+    GameSettings s = SmallSettings();
+    s.set_team_record_count(1);
+    data.Write(1, s.raw);
+    // A team record appended by a call that ended before it was counted.
+    for (int n = 2; n <= 9; ++n) data.Write(n, RawRecord());
+  }
+  DataFile data(retry, clock);
+  EXPECT_EQ(data.map().Team(1), 8);
+  // Rereading checks again: a team counted that the file does not hold.
+  data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(3); });
+  EXPECT_EQ(ErrorOf([&] { data.ReadSettings(); }), kBadRecordNumber);
+  EXPECT_EQ(data.map().N, 1);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <source_location>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace dh {
 
 enum ErrorNumber : int {
   kTypeMismatch = 13,
+  kInternalError = 51,
   kFileNotFound = 53,
   kCommPortError = 57,
   kInputPastEnd = 62,
@@ -34,12 +36,19 @@ class RunTimeError : public std::runtime_error {
 int ErrorNumberFromErrno(int err);
 
 class Clock;
+class UndoJournal;
 
 // Retries shared by one whole run: the count of absorbed faults and locked
 // files (at most 50, each after a 3-second wait). The count is never reset.
+// Every file of the run is opened with it, so it also carries the run's
+// undo journal while one is open (store/undo_journal.h).
 struct RetryState {
   int retry_count = 0;
   int expected_error = 0;
+  UndoJournal* journal = nullptr;
+  // The guards the run holds, innermost last (store/guards.h), for the
+  // debug builds' check of their nesting order.
+  std::vector<int> held_guards;
 };
 
 constexpr int kMaxLockRetries = 50;

@@ -13,6 +13,7 @@ enum Guard : int {
   kOccupantListGuard,  // DHDATA.DAT: any change of an occupant list
   kEventFileGuard,     // DHPMSG.DAT: a change spanning its header and records
   kRadioFileGuard,     // DHRMSG.DAT: a change spanning its header and records
+  kAliasFileGuard,     // DHNAME.DAT: an alias looked up and added
 };
 
 // The byte each guard locks, counted from kGuardBase in its file. Every node
@@ -24,6 +25,7 @@ constexpr int GuardByte(Guard g) {
     case kOccupantListGuard: return 101;
     case kEventFileGuard: return 1;
     case kRadioFileGuard: return 1;
+    case kAliasFileGuard: return 1;
   }
   return 0;
 }

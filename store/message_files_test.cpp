@@ -26,7 +26,7 @@ TEST_F(MessageFileTest, EventRecordsAreFiveLittleEndianIntegers) {
   EXPECT_EQ(events.Read(2), (EventMessage{3, 1, -1, 250, 85}));
   events.Update(2, [](EventMessage& m) { m.var_b += 10; });
   EXPECT_EQ(events.Read(2).var_b, 260);
-  EXPECT_EQ(events.Read(3), EventMessage{});
+  EXPECT_EQ(ErrorOf([&] { events.Read(3); }), kBadRecordNumber);
   EXPECT_THROW(events.Write(3, EventMessage{40000, 0, 0, 0, 0}), RunTimeError);
 }
 
@@ -49,8 +49,7 @@ TEST_F(MessageFileTest, RadioRecordsAreThreeIntegersAndSeventyFourCharacters) {
   EXPECT_EQ(bytes.substr(86), std::string(74, 'x'));
   EXPECT_EQ(radio.Read(2), m);
   EXPECT_EQ(RadioText("hi"), "hi" + std::string(72, ' '));
-  // A record past the end reads as free with a blank text.
-  EXPECT_EQ(radio.Read(3), RadioMessage{});
+  EXPECT_EQ(ErrorOf([&] { radio.Read(3); }), kBadRecordNumber);
 }
 
 }  // namespace

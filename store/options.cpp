@@ -1,10 +1,16 @@
 #include "store/options.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "store/fault.h"
+#include "store/record_file.h"
 #include "store/text_file.h"
 
 namespace dh {
@@ -29,9 +35,11 @@ struct AliasEntry {
 };
 
 // Reads DHNAME.DAT entry by entry (blank lines skipped) until match returns
-// true; returns that entry, or nothing at the end of the file.
+// true; returns that entry, or nothing at the end of the file. A missing file
+// holds no entry.
 template <class Match>
 std::optional<AliasEntry> FindEntry(Match match) {
+  if (!FileExists(kAliasFileName)) return std::nullopt;
   const auto lines = ReadTextLines(kAliasFileName);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].find_first_not_of(" \t") == std::string::npos) continue;
@@ -84,10 +92,30 @@ bool AliasTaken(const std::string& name) {
   return FindEntry([&](const AliasEntry& e) { return e.alias_first + " " + e.alias_last == Stored(name); }).has_value();
 }
 
+void ReadAllAliases() {
+  FindEntry([](const AliasEntry&) { return false; });
+}
+
 void AddAlias(const std::string& first, const std::string& last, const std::string& alias_first,
               const std::string& alias_last) {
   AppendTextLines(kAliasFileName,
                   {Quoted(first) + "," + Quoted(last) + "," + Quoted(alias_first) + "," + Quoted(alias_last)});
+}
+
+bool ClaimAlias(RetryState& retry, Clock& clock, const std::string& first, const std::string& last,
+                const std::string& alias_first, const std::string& alias_last) {
+  // The lock needs the file; a missing one is made empty.
+  const int fd = ::open(kAliasFileName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
+  if (fd < 0) {
+    const int err = errno;
+    throw RunTimeError(ErrorNumberFromErrno(err), std::string(kAliasFileName) + ": " + std::strerror(err));
+  }
+  ::close(fd);
+  RecordFile file(kAliasFileName, 1, retry, clock);
+  RecordFile::Guard guard(file, kAliasFileGuard);
+  if (AliasTaken(alias_first + " " + alias_last)) return false;
+  AddAlias(first, last, alias_first, alias_last);
+  return true;
 }
 
 }  // namespace dh

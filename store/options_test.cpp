@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "store/clock.h"
 #include "store/fault.h"
+#include "store/record_file.h"
 #include "store/test_dir.h"
 #include "store/text_file.h"
 
@@ -103,7 +105,7 @@ TEST_F(AliasTest, NamesWithCommasBlanksAndQuotesKeepTheFileReadable) {
   EXPECT_EQ(first + "/" + last, "Big/Bo");
 }
 
-TEST_F(AliasTest, MissingOrMalformedFileIsARunTimeError) {
+TEST_F(AliasTest, MalformedFileIsARunTimeError) {
   std::string first = "John", last = "Smith";
   AppendTextLines(kAliasFileName, {"John,Smith,Red"});
   EXPECT_EQ(ErrorOf([&] { FindAlias(first, last); }), kInputPastEnd);
@@ -112,9 +114,33 @@ TEST_F(AliasTest, MissingOrMalformedFileIsARunTimeError) {
   first = "Dummy";
   last = "Dummy";
   EXPECT_TRUE(FindAlias(first, last));
+}
+
+TEST_F(AliasTest, AMissingFileHoldsNoAliasUntilOneIsAdded) {
   std::filesystem::remove(kAliasFileName);
-  EXPECT_EQ(ErrorOf([&] { FindAlias(first, last); }), kFileNotFound);
-  EXPECT_EQ(ErrorOf([&] { AliasTaken("x y"); }), kFileNotFound);
+  std::string first = "John", last = "Smith";
+  EXPECT_FALSE(FindAlias(first, last));
+  EXPECT_FALSE(AliasTaken("Dummy Dummy"));
+  AddAlias("John", "Smith", "Red", "Baron");
+  EXPECT_EQ(FileBytes(kAliasFileName), "\"John\",\"Smith\",\"Red\",\"Baron\"\r\n");
+  EXPECT_TRUE(FindAlias(first, last));
+  EXPECT_EQ(first + "/" + last, "Red/Baron");
+}
+
+TEST_F(AliasTest, AnAliasIsClaimedOnceUnderTheFilesLock) {
+  RetryState retry;
+  FixedClock clock{DateTime{}};
+  std::filesystem::remove(kAliasFileName);
+  EXPECT_TRUE(ClaimAlias(retry, clock, "Ann", "Able", "Red", "Baron"));
+  EXPECT_FALSE(ClaimAlias(retry, clock, "Ben", "Best", "Red", "Baron"));
+  EXPECT_TRUE(ClaimAlias(retry, clock, "Ben", "Best", "Ben", "Best"));
+  EXPECT_EQ(FileBytes(kAliasFileName), "\"Ann\",\"Able\",\"Red\",\"Baron\"\r\n\"Ben\",\"Best\",\"Ben\",\"Best\"\r\n");
+  // While another node holds the lock, a claim waits for it as for any busy lock.
+  RetryState other_retry;
+  RecordFile other(kAliasFileName, 1, other_retry, clock);
+  RecordFile::Guard held(other, kAliasFileGuard);
+  EXPECT_EQ(ErrorOf([&] { ClaimAlias(retry, clock, "Cy", "Cole", "Blue", "Max"); }), kPermissionDenied);
+  EXPECT_FALSE(AliasTaken("Blue Max"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/clock.h"
+#include "store/undo_journal.h"
 
 namespace dh {
 
@@ -49,20 +50,7 @@ bool RecordFile::TryLockRange(long long offset, long long length, Lock kind) {
   }
 }
 
-void RecordFile::LockRange(long long offset, long long length, Lock kind, bool wait_forever) {
-  if (wait_forever) {
-    struct flock fl {};
-    fl.l_type = kind == Lock::kShared ? F_RDLCK : F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
-    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": lock: " + std::strerror(err));
-    }
-    return;
-  }
+void RecordFile::LockRange(long long offset, long long length, Lock kind) {
   // A short spin first: most locks are held for a single record write.
   for (int spin = 0; spin < 200; ++spin) {
     if (TryLockRange(offset, length, kind)) return;
@@ -81,7 +69,10 @@ RecordFile::Bytes RecordFile::ReadAt(long long offset) {
       const int err = errno;
       throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
     }
-    if (got == 0) break;  // past the end: the rest stays 0
+    if (got == 0) {
+      const long long n = offset / record_size_ + 1;
+      throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file");
+    }
     done += static_cast<std::size_t>(got);
   }
   return out;
@@ -119,6 +110,7 @@ void RecordFile::Write(int n, const Bytes& record) {
   const long long offset = Offset(n, std::source_location::current());
   LockRange(offset, record_size_, Lock::kExclusive);
   try {
+    if (retry_.journal != nullptr) retry_.journal->RecordChange(path_, record_size_, n, ReadAt(offset), record);
     WriteAt(offset, record);
   } catch (...) {
     TryLockRange(offset, record_size_, Lock::kNone);
@@ -132,7 +124,9 @@ void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) {
   LockRange(offset, record_size_, Lock::kExclusive);
   try {
     Bytes record = ReadAt(offset);
+    const Bytes before = retry_.journal != nullptr ? record : Bytes{};
     change(record);
+    if (retry_.journal != nullptr) retry_.journal->RecordChange(path_, record_size_, n, before, record);
     WriteAt(offset, record);
   } catch (...) {
     TryLockRange(offset, record_size_, Lock::kNone);
@@ -165,7 +159,12 @@ void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes
   };
   try {
     Bytes record_a = ReadAt(offset_a), record_b = ReadAt(offset_b);
+    const Bytes before_a = record_a, before_b = record_b;
     change(record_a, record_b);
+    if (retry_.journal != nullptr) {
+      retry_.journal->RecordChange(path_, record_size_, a, before_a, record_a);
+      retry_.journal->RecordChange(path_, record_size_, b, before_b, record_b);
+    }
     WriteAt(offset_a, record_a);
     WriteAt(offset_b, record_b);
   } catch (...) {
@@ -175,26 +174,20 @@ void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes
   unlock();
 }
 
-namespace {
-
-// The guards this process holds, innermost last (for the order check).
-std::vector<Guard>& HeldGuards() {
-  static std::vector<Guard> held;
-  return held;
-}
-
-}  // namespace
-
-RecordFile::Guard::Guard(RecordFile& file, dh::Guard guard, bool wait_forever)
+RecordFile::Guard::Guard(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait)
     : file_(file), guard_(guard), offset_(kGuardBase + GuardByte(guard)) {
-  assert((HeldGuards().empty() || HeldGuards().back() < guard) && "guards taken out of their nesting order");
-  file_.LockRange(offset_, 1, Lock::kExclusive, wait_forever);
-  HeldGuards().push_back(guard);
+  std::vector<int>& held = file_.retry_.held_guards;
+  assert((held.empty() || held.back() < guard) && "guards taken out of their nesting order");
+  if (!file_.TryLockRange(offset_, 1, Lock::kExclusive)) {
+    if (on_wait) on_wait();
+    file_.LockRange(offset_, 1, Lock::kExclusive);
+  }
+  held.push_back(guard);
 }
 
 RecordFile::Guard::~Guard() {
   file_.TryLockRange(offset_, 1, Lock::kNone);
-  auto& held = HeldGuards();
+  std::vector<int>& held = file_.retry_.held_guards;
   held.erase(std::find(held.begin(), held.end(), guard_));
 }
 

@@ -2,7 +2,8 @@
 // A random-access file of fixed-length records numbered from 1, shared by
 // several board nodes. Reads take a shared and writes an exclusive
 // open-file-description lock on the record; a lock another node holds is
-// waited for in 3-second steps through the run's retry count.
+// waited for in 3-second steps through the run's retry count. While the run
+// has an undo journal open, each write is entered in it first.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,7 +27,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Record n (n >= 1, else error 63). Bytes past the end of the file read as 0.
+  // Record n (n >= 1, else error 63). A record the file does not hold whole
+  // is error 63 too, never a record of zeros.
   Bytes Read(int n);
   void Write(int n, const Bytes& record);
   // Reads, changes and writes record n under one exclusive lock.
@@ -41,7 +43,8 @@ class RecordFile {
   // that guards are taken in their nesting order.
   class Guard {
    public:
-    Guard(RecordFile& file, dh::Guard guard, bool wait_forever = false);
+    // on_wait, when given, is called once before waiting for another node.
+    Guard(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait = {});
     ~Guard();
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
@@ -60,8 +63,8 @@ class RecordFile {
   friend class Guard;
   enum class Lock { kShared, kExclusive, kNone };
   // Locks [offset, offset + length); waits for another node as the retry
-  // rules say, or forever when wait_forever.
-  void LockRange(long long offset, long long length, Lock kind, bool wait_forever = false);
+  // rules say.
+  void LockRange(long long offset, long long length, Lock kind);
   bool TryLockRange(long long offset, long long length, Lock kind);
   long long Offset(int n, std::source_location where) const;
   Bytes ReadAt(long long offset);

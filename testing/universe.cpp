@@ -108,4 +108,12 @@ int Universe::AddPlayer(int p, const std::string& name, int sector) {
   return p;
 }
 
+void Universe::AddTeams(int n) {
+  DataFile& data = game.Data();
+  const RecordMap m = data.map();
+  for (int t = m.N + 1; t <= m.N + n; ++t) data.Write(m.L + t, RawRecord());
+  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + n); });
+  data.ReadSettings();
+}
+
 }  // namespace dh::testing

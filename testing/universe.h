@@ -46,6 +46,9 @@ class Universe {
   // Creates player p (a record number) with the given name in sector s and
   // places his ship there; returns p.
   int AddPlayer(int p, const std::string& name, int sector);
+  // Appends n free team records after the last one, counts them in
+  // team_record_count and rereads the settings.
+  void AddTeams(int n);
 
  private:
   std::string old_dir_;

@@ -3,11 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -138,7 +142,7 @@ GameDir::~GameDir() {
 }
 
 std::string GameDir::Program(const std::string& name) {
-  const std::string folder = name == "DH500T" ? "DH500T" : "DHINT";
+  const std::string folder = name == "DH500T" || name == "DHCHECK" ? name : "DHINT";
   return std::string(DRIFTHAUL_BINARY_DIR) + "/" + folder + "/" + name;
 }
 
@@ -160,8 +164,8 @@ Outcome GameDir::Run(const std::string& program, const std::vector<std::string>&
   return RunProgram(start.empty() ? game_ : start, work_, program, args, input, call);
 }
 
-fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle) {
-  const fs::path drop = work_ / "DOOR32.SYS";
+fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle, const fs::path& folder) {
+  const fs::path drop = (folder.empty() ? work_ : folder) / "DOOR32.SYS";
   PutFile(drop, std::to_string(comm_type) + "\r\n" + std::to_string(handle) +
                     "\r\n38400\r\nStarport BBS\r\n1\r\n" + call.caller + "\r\n" + call.caller +
                     "\r\n10\r\n90\r\n" + (call.ansi ? "1" : "0") + "\r\n1\r\n");
@@ -254,5 +258,137 @@ void GameDir::ChangeSector(int s, const std::function<void(SectorRecord&)>& chan
 }
 
 std::string GameDir::File(const std::string& name) const { return FileBytes(game_ / name); }
+
+void GameDir::CopyGameTo(const fs::path& to) const {
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(game_)) {
+    fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+  }
+}
+
+LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
+  // Calls at the same time have drop files of their own, as board nodes do.
+  static int calls = 0;
+  scratch_ = dir.work() / ("live" + std::to_string(++calls));
+  fs::create_directories(scratch_);
+  std::vector<std::string> argv_text = {GameDir::Program("DH500T")};
+  argv_text.insert(argv_text.end(), call.options.begin(), call.options.end());
+  argv_text.push_back(dir.WriteDropFile(call, 0, 0, scratch_).string());
+  const fs::path err_path = scratch_ / "err";
+  int child_in = -1, child_out = -1;
+  if (link == Link::kTerminal) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    to_game_ = from_game_ = master;
+    child_in = child_out = terminal_ = slave;
+  } else {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    child_in = in[0];
+    to_game_ = in[1];
+    from_game_ = out[0];
+    child_out = out[1];
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (link == Link::kTerminal) {
+      ::setsid();
+      ::ioctl(child_in, TIOCSCTTY, 0);
+    }
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
+    ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
+    if (call.rolls.empty()) {
+      ::unsetenv("DRIFTHAUL_ROLLS");
+    } else {
+      ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
+    }
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0) ::_exit(126);
+    ::dup2(child_in, 0);
+    ::dup2(child_out, 1);
+    ::dup2(err, 2);
+    for (int fd = 3; fd < 256; ++fd) ::close(fd);
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::alarm(kWatchdogSeconds);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  if (link == Link::kPipes) {
+    ::close(child_in);
+    ::close(child_out);
+  }
+}
+
+LiveCall::~LiveCall() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  HangUp();
+  if (terminal_ >= 0) ::close(terminal_);
+}
+
+void LiveCall::Type(const std::string& keys) {
+  for (std::size_t done = 0; done < keys.size();) {
+    const ssize_t n = ::write(to_game_, keys.data() + done, keys.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+bool LiveCall::ReadSome(int timeout_ms) {
+  if (from_game_ < 0) return false;
+  pollfd p{from_game_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return true;
+  char buf[4096];
+  const ssize_t n = ::read(from_game_, buf, sizeof buf);
+  if (n <= 0) return false;  // the program closed its end (a terminal gives EIO)
+  out_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool LiveCall::WaitFor(const std::string& text, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (out_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= until || !ReadSome(50)) return out_.find(text) != std::string::npos;
+  }
+  return true;
+}
+
+void LiveCall::ReadFor(double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until && ReadSome(50)) {
+  }
+}
+
+void LiveCall::Signal(int sig) { ::kill(pid_, sig); }
+
+void LiveCall::HangUp() {
+  if (to_game_ >= 0) ::close(to_game_);
+  if (from_game_ >= 0 && from_game_ != to_game_) ::close(from_game_);
+  to_game_ = from_game_ = -1;
+}
+
+Outcome LiveCall::Finish() {
+  int raw = 0;
+  // Reading on while the program runs keeps a full pipe from holding it up.
+  while (::waitpid(pid_, &raw, WNOHANG) != pid_) {
+    if (!ReadSome(50)) {
+      ::waitpid(pid_, &raw, 0);
+      break;
+    }
+  }
+  pid_ = -1;
+  for (pollfd p{from_game_, POLLIN, 0}; from_game_ >= 0 && ::poll(&p, 1, 0) > 0 && ReadSome(0);) {
+  }
+  Outcome o;
+  o.status = StatusOf(raw);
+  o.out = out_;
+  o.err = FileBytes(scratch_ / "err");
+  return o;
+}
 
 }  // namespace dh::e2e

@@ -4,6 +4,8 @@
 // call starts DH500T with a DOOR32.SYS, the caller's keys piped in, and the
 // screen is read back as lines. A program that hangs is killed after a
 // minute.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -89,15 +91,61 @@ class GameDir {
   void ChangeSector(int s, const std::function<void(SectorRecord&)>& change);
   // A file of the game directory, "" when missing.
   std::string File(const std::string& name) const;
-  // The DOOR32.SYS of a call; comm type 2 names the socket handle.
-  std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle);
+  // The DOOR32.SYS of a call, in the work folder or in `folder`; comm type 2
+  // names the socket handle.
+  std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle,
+                                      const std::filesystem::path& folder = {});
 
-  static std::string Program(const std::string& name);  // DH500T, DHINT500 in the build tree
+  static std::string Program(const std::string& name);  // DH500T, DHINT500, DHCHECK in the build tree
+  // Copies every file of the game directory into `to` (made when missing).
+  void CopyGameTo(const std::filesystem::path& to) const;
 
  private:
   std::filesystem::path work_, game_;
   RetryState retry_;
   SystemClock clock_;
+};
+
+// A call of DH500T that the test drives while it runs, as a caller and a board
+// do: keys typed when the test chooses, the screen read as it comes, the
+// program signalled or its link closed at a chosen moment. The caller's link
+// is a pair of pipes, or a pseudo-terminal in the state a board's standard-I/O
+// mode leaves it (line mode, echo on), whose other end the test holds. A
+// program still running when the object goes is killed.
+class LiveCall {
+ public:
+  enum class Link { kPipes, kTerminal };
+  // Starts DH500T with call.options and a DOOR32.SYS of the call.
+  LiveCall(GameDir& dir, const Call& call, Link link = Link::kPipes);
+  ~LiveCall();
+  LiveCall(const LiveCall&) = delete;
+  LiveCall& operator=(const LiveCall&) = delete;
+
+  void Type(const std::string& keys);
+  // Reads what the program sends until it has sent text; false when the
+  // program ended or `seconds` passed first.
+  bool WaitFor(const std::string& text, double seconds = 30);
+  // Reads for `seconds`, or until the program ends.
+  void ReadFor(double seconds);
+  void Signal(int sig);
+  // The caller goes: the test closes its ends of the link.
+  void HangUp();
+  // Waits for the program's end; out holds everything it sent.
+  Outcome Finish();
+  // Everything sent so far.
+  const std::string& out() const { return out_; }
+  // The program's end of a terminal link (kept open by the test, so that its
+  // settings can be read after the program ended); -1 for pipes.
+  int terminal() const { return terminal_; }
+
+ private:
+  // Waits up to timeout_ms for output and keeps it; false at the end of it.
+  bool ReadSome(int timeout_ms);
+
+  std::filesystem::path scratch_;  // the call's drop file and standard error
+  pid_t pid_ = -1;
+  int to_game_ = -1, from_game_ = -1, terminal_ = -1;
+  std::string out_;
 };
 
 }  // namespace dh::e2e

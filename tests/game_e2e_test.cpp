@@ -332,7 +332,7 @@ TEST_F(GameE2e, ACallOverATelnetSocket) {
                                     "Entering a new player...", "Sector: 1", "To which sector? 3", "Sector: 3",
                                     "Ranking top 10 players..."}))
       << run.out;
-  EXPECT_NE(run.out.find('\xff'), std::string::npos);  // the telnet options were negotiated
+  EXPECT_EQ(run.out.find('\xff'), std::string::npos);  // the board negotiated telnet, the game sends none
   EXPECT_EQ(dir.Player(kAlice).sector(), 3);
   EXPECT_THAT(ScreenLines(dir.File("DHTOP10.TXT")), Contains(::testing::HasSubstr("Alice Smith")));
 }

@@ -226,8 +226,8 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
     if (!killed) r.set_fighters(left);
   });
   if (killed) KillPlayer(game, game.MaintenanceRunning, p, kCabal);
-  LogSysop(game, BattleReport(g, victim.name(), losses) +
-                     (group_lost ? " (Cabal dstrd)" : killed ? " (Player dstrd)" : ""));
+  LogSysop(game, BattleReport(g, victim.name(), losses) + (group_lost ? " (Cabal dstrd)" : "") +
+                     (killed ? " (Player dstrd)" : ""));
 }
 
 void MoveCabal(Game& game) {

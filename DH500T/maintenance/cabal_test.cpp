@@ -204,6 +204,20 @@ TEST_F(CabalTest, StrikeThatSpendsTheGroupLeavesOtherGroupsInTheSector) {
   EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 1, dstrd 3 (Cabal dstrd)"));
 }
 
+TEST_F(CabalTest, StrikeThatSpendsTheGroupAndKillsThePlayerSaysBoth) {
+  Bob(30, 2);
+  CabalGroups c;
+  c.location[6] = 30;
+  c.size[6] = 3;
+  Fighters(30, 3, -1);
+  Rolls({1, 1, 2, 2, 2});
+  CabalStrike(game, c, kBob, 20, 6, 30);
+  EXPECT_EQ(c.location[6], 0);
+  EXPECT_EQ(Sector(30).fighter_owner(), 0);
+  EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
+  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 2, dstrd 3 (Cabal dstrd) (Player dstrd)"));
+}
+
 TEST_F(CabalTest, StrikeDoesNothingWithoutAVictimInACabalSector) {
   Bob(30, 5);
   CabalGroups c;

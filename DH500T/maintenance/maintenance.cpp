@@ -8,6 +8,7 @@
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/cabal.h"
 #include "store/clock.h"
+#include "store/undo_journal.h"
 
 namespace dh {
 namespace {
@@ -43,11 +44,15 @@ void AgePlayers(Game& game, int deletion_limit) {
   }
 }
 
+// The run's changes go through an undo journal, so that one broken off is
+// undone by the next call before that repeats it. The compression comes
+// first and outside the journal: one broken off is finished by the next.
 void RunMaintenance(Game& game) {
   game.MaintenanceRunning = 1;
   ShowHeading(game);
-  LogSysop(game, StampText(game.clock.Now()) + " Maintence program ran");
   CompressMessages(game);
+  UndoJournal journal(game.retry, DayNumber(game));
+  LogSysop(game, StampText(game.clock.Now()) + " Maintence program ran");
 
   const GameSettings settings = game.Data().ReadSettings();
   game.term.ShowLine("");
@@ -63,7 +68,20 @@ void RunMaintenance(Game& game) {
 
   const int today = DayNumber(game);
   game.Data().UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today); });
+  journal.Finish();
 }
+
+// While it lives, a hang-up or a time limit waits for the end of the run.
+class HeldCall {
+ public:
+  explicit HeldCall(Kit& kit) : kit_(kit) { kit_.HoldCall(true); }
+  ~HeldCall() { kit_.HoldCall(false); }
+  HeldCall(const HeldCall&) = delete;
+  HeldCall& operator=(const HeldCall&) = delete;
+
+ private:
+  Kit& kit_;
+};
 
 }  // namespace
 
@@ -73,8 +91,16 @@ bool MaintenanceDue(Game& game) {
 
 void DailyMaintenance(Game& game) {
   {
-    RecordFile::Guard guard(game.Data().file(), kMaintenanceGuard, /*wait_forever=*/true);
-    if (MaintenanceDue(game)) RunMaintenance(game);
+    // Another node's run is waited for as any busy lock is (Permission
+    // denied once the run's retries are spent), after a line that says so.
+    RecordFile::Guard guard(game.Data().file(), kMaintenanceGuard, [&] {
+      game.term.ShowLine("Waiting for the daily maintenance on another node...");
+    });
+    SettleUndoJournal(game.retry, game.clock, game.Data().ReadSettings().last_maintenance_day());
+    if (MaintenanceDue(game)) {
+      HeldCall held(game.kit);
+      RunMaintenance(game);
+    }
   }
   game.data.reset();
   game.MaintenanceRunning = 0;

@@ -10,10 +10,13 @@ bool MaintenanceDue(Game& game);
 
 // The day's maintenance run, entered from StartGame once MaintenanceDue was
 // true and "Running maintence program..." was shown. It waits while another
-// node runs the maintenance and does nothing when that run has done the day,
-// so one day is never maintained twice. It returns with the data file
-// closed; StartGame then reopens it and checks again. last_maintenance_day is
-// stored only at the end, so a run broken off is repeated by the next call.
+// node runs the maintenance (saying so; Permission denied when the run's
+// retries run out) and does nothing when that run has done the day, so one
+// day is never maintained twice. While it runs, the call is held: a caller
+// who hangs up ends his call only once the day is stored. A run broken off
+// by a kill or a fault is undone by the next call before that repeats it
+// (store/undo_journal.h). It returns with the data file closed; StartGame
+// then reopens it and checks again.
 void DailyMaintenance(Game& game);
 
 }  // namespace dh

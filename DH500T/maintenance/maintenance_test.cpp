@@ -136,14 +136,24 @@ TEST_F(MaintenanceTest, TwoNodesStartingTheSameDayRunItOnce) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      // A node of its own: its own open data file, so the locks of the two nodes meet.
+      // A node of its own: its own open data file, so the locks of the two
+      // nodes meet, and a clock whose sleeps take real time, so that a busy
+      // guard is waited for.
       int status = 1;
       try {
-        OpenDataFile(game);
-        const char due = MaintenanceDue(game) ? 'y' : 'n';
+        struct WaitingClock : FixedClock {
+          using FixedClock::FixedClock;
+          void Sleep(double seconds) override {
+            ::usleep(static_cast<useconds_t>(seconds * 1e6));
+            FixedClock::Sleep(seconds);
+          }
+        } clock(u.clock.Now());
+        Game node(game.term, clock, game.random);
+        OpenDataFile(node);
+        const char due = MaintenanceDue(node) ? 'y' : 'n';
         char start = 0;
         if (::write(ready[1], &due, 1) == 1 && ::read(go[0], &start, 1) == 1) {
-          DailyMaintenance(game);
+          DailyMaintenance(node);
           status = 0;
         }
       } catch (...) {
@@ -171,6 +181,23 @@ TEST_F(MaintenanceTest, TwoNodesStartingTheSameDayRunItOnce) {
   const std::vector<std::string> log = SysopLog();
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.ends_with("Maintence program ran"); }),
             1);
+}
+
+TEST_F(MaintenanceTest, ANodeWaitingForAnothersRunSaysSoAndGivesUpAsForAnyBusyLock) {
+  // Another node's run holds the guard and does not finish.
+  RetryState other_retry;
+  RecordFile other(kDataFileName, kRecordSize, other_retry, u.clock);
+  RecordFile::Guard held(other, kMaintenanceGuard);
+  try {
+    DailyMaintenance(game);
+    FAIL() << "the wait must run out";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), kPermissionDenied);
+  }
+  EXPECT_EQ(u.retry.retry_count, kMaxLockRetries);
+  EXPECT_EQ(u.kit.Lines(), std::vector<std::string>{"Waiting for the daily maintenance on another node..."});
+  OpenDataFile(game);
+  EXPECT_TRUE(MaintenanceDue(game));
 }
 
 }  // namespace

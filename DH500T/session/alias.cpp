@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
@@ -78,10 +79,13 @@ bool ChooseAlias(Game& game) {
     }
     term.ShowNotice(b.CallerFirstName + " " + b.CallerLastName + "  a.k.a  <" + alias + ">");
     term.ShowLine("");
-    term.ShowNotice("Is this correct (y/n) [N]?");
-    term.AskLine();
-    if (term.LineText.empty() || (term.LineText[0] != 'y' && term.LineText[0] != 'Y')) return false;
-    AddAlias(b.CallerFirstName, b.CallerLastName, first, last);
+    const Prompt correct{.text = "Is this correct (y/n) [N]?", .colour = kGreen, .new_line_first = true, .own_line = true};
+    if (!AskYesNoLine(game, correct, false)) return false;
+    // Another node may have registered it since it was found free.
+    if (!ClaimAlias(game.retry, game.clock, b.CallerFirstName, b.CallerLastName, first, last)) {
+      AlreadyInUse(game);
+      continue;
+    }
     term.ShowLine("");
     term.ShowLine("Your Alias has been recorded. Have fun!");
     term.ShowLine("");
@@ -98,13 +102,11 @@ void AliasDialogue(Game& game) {
   KitBlock& b = game.kit.block;
   if (FindAlias(b.CallerFirstName, b.CallerLastName)) return;
   for (;;) {
-    term.ShowText(b.CallerFirstName + ", Do you wish to use an Alias? ");
-    term.AskLine();
-    if (!term.LineText.empty() && (term.LineText[0] == 'n' || term.LineText[0] == 'N')) {
+    if (!AskYesNoLine(game, {.text = b.CallerFirstName + ", Do you wish to use an Alias? "}, true, 'N')) {
       // The board name is the alias, unless another caller already took it.
-      if (!AliasTaken(b.CallerFirstName + " " + b.CallerLastName)) {
+      if (ClaimAlias(game.retry, game.clock, b.CallerFirstName, b.CallerLastName, b.CallerFirstName,
+                     b.CallerLastName)) {
         term.ShowLine("");
-        AddAlias(b.CallerFirstName, b.CallerLastName, b.CallerFirstName, b.CallerLastName);
         return;
       }
       AlreadyInUse(game);

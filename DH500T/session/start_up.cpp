@@ -5,6 +5,7 @@
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/maintenance.h"
 #include "DH500T/session/session.h"
+#include "door/drop_file.h"
 #include "store/num.h"
 #include "store/text_file.h"
 
@@ -34,7 +35,10 @@ void ShowBanner(Game& game) {
   Banner(game, kMagenta, Num(settings.sector_count()) + " Sector Version");
   game.term.ShowLine("");
   Banner(game, kCyan, b.BoardName);
-  Banner(game, kWhite, "Sysop: " + b.SysopFirstName + " " + b.SysopLastName);
+  // A board that names no sysop (DOOR32.SYS carries no sysop name) gets no line.
+  if (!b.SysopFirstName.empty() || !b.SysopLastName.empty()) {
+    Banner(game, kWhite, "Sysop: " + b.SysopFirstName + " " + b.SysopLastName);
+  }
   game.term.ShowLine("");
   Banner(game, kGreen, "Converted to PCBoard");
   Banner(game, kWhite, "by");
@@ -47,13 +51,27 @@ void ShowBanner(Game& game) {
 }
 
 // The ANSI title screen for callers who can see it, then the news. A game
-// without news has no DHNEWS.DAT yet.
+// without news has no DHNEWS.DAT yet; one without its title screen shows none
+// and says so in the sysop log.
 void ShowNews(Game& game) {
   game.kit.KitClearScreen();
-  if (game.kit.block.CallerHasAnsi == 1) ShowFile(game, kAnsiScreenName);
+  if (game.kit.block.CallerHasAnsi == 1) {
+    if (FileExists(kAnsiScreenName)) {
+      ShowFile(game, kAnsiScreenName);
+    } else {
+      LogSysop(game, StampText(game.clock.Now()) + " " + kAnsiScreenName + " not found: no title screen shown");
+    }
+  }
   game.kit.KitClearScreen();
   if (!FileExists(kNewsFileName)) return;
   for (const std::string& line : ReadTextLines(kNewsFileName)) game.term.ShowLine(line);
+}
+
+// A name as the board gave it, made safe to show and store: escape sequences
+// and every character outside blank to "~" go, then it is split again at its
+// first blank.
+void KeepPrintable(std::string& first, std::string& last) {
+  SplitName(PrintableText(WithoutEscapes(first + " " + last)), first, last);
 }
 
 }  // namespace
@@ -69,6 +87,9 @@ void ProgramStart(Game& game) {
   game.kit.SetTimeLimits(static_cast<int>(idle), game.options.max_time);
   game.MaintenanceRunning = 0;
   game.MustLeave = 0;
+  KeepPrintable(b.CallerFirstName, b.CallerLastName);
+  KeepPrintable(b.SysopFirstName, b.SysopLastName);
+  b.BoardName = PrintableText(WithoutEscapes(b.BoardName));
   Capitalise(b.CallerFirstName);
   Capitalise(b.CallerLastName);
   game.kit.KitClearScreen();

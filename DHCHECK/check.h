@@ -1,0 +1,20 @@
+#pragma once
+// The universe checker: reads every file of the game directory (the current
+// directory), names each thing the game relies on that does not hold and,
+// when asked, mends what has one sound mend. It holds the guards the game
+// waits for while it works, so no call changes what it reads or mends.
+#include <iosfwd>
+
+namespace dh {
+
+// Exit statuses of DHCHECK.
+constexpr int kCheckClean = 0;
+constexpr int kCheckFoundProblems = 1;
+constexpr int kCheckUnreadable = 2;  // the directory, a file or a lock could not be had
+
+// Writes one line per problem and a summary to out, failures to err, and
+// returns the exit status. With repair, the files it changes are first copied
+// to *.BAK, and the report says what was mended and what is left for the sysop.
+int CheckUniverse(bool repair, std::ostream& out, std::ostream& err);
+
+}  // namespace dh

@@ -1,0 +1,54 @@
+#pragma once
+// The undo journal of a run that changes many records in one go (the daily
+// maintenance). While a journal is open, every record write of the run (of
+// any file) and every line it adds to the sysop log is entered in DHUNDO.DAT
+// first: the record's bytes before and after, the text appended. A run
+// broken off by a kill or a crash leaves the journal behind; the next run
+// undoes what it finds there and starts afresh, so no change of the broken
+// run is ever made twice. A finished run removes its journal.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dh {
+
+class Clock;
+struct RetryState;
+
+inline constexpr const char* kUndoJournalName = "DHUNDO.DAT";
+
+class UndoJournal {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // Starts the journal of the run for `day` (replacing an old one) and
+  // enters it in retry.journal, where the run's files find it.
+  UndoJournal(RetryState& retry, int day);
+  // Leaves retry.journal; the file stays unless Finish was called.
+  ~UndoJournal();
+  UndoJournal(const UndoJournal&) = delete;
+  UndoJournal& operator=(const UndoJournal&) = delete;
+
+  // Before record n of the file at path changes from `before` to `after`.
+  void RecordChange(const std::string& path, int record_size, int n, const Bytes& before, const Bytes& after);
+  // Before text is appended to the text file at path.
+  void TextAppend(const std::string& path, const std::string& text);
+  // The run is complete: the journal is removed.
+  void Finish();
+
+ private:
+  void Enter(const std::string& entry);
+
+  RetryState& retry_;
+  int fd_ = -1;
+};
+
+// Settles a journal left by a broken run, under the caller's guard: unless
+// done_day (the last day whose run finished) shows that its run finished
+// after all, every change it holds is undone, last first; a record that
+// another node has changed since keeps that node's version. The journal is
+// removed either way. Does nothing without a journal. Only files of the
+// game directory are touched.
+void SettleUndoJournal(RetryState& retry, Clock& clock, int done_day);
+
+}  // namespace dh

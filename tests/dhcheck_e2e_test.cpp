@@ -1,0 +1,302 @@
+// DHCHECK on a universe made by DHINT500 and played by two callers: clean
+// as it stands, and then with each kind of damage a power cut, a bad backup
+// or a slip in a hand edit leaves, which it must name, and mend when the
+// damage has one sound mend.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "store/data_file.h"
+#include "store/message_files.h"
+#include "store/test_dir.h"
+#include "tests/door_run.h"
+
+namespace dh::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The universe of kStandardAnswers: port k is record 571 + k, and the
+// planets end at record 781.
+constexpr int kFirstPort = 571;
+constexpr int kLastPlanet = 781;
+
+using Files = std::map<std::string, std::string>;
+
+class DhcheckE2e : public ::testing::Test {
+ protected:
+  GameDir dir;
+  RetryState retry;
+  SystemClock clock;
+
+  // Alice and Bob log on once each and stay at Sol: sector 1's list is
+  // Bob's cell 3, then Alice's cell 2.
+  void SetUp() override {
+    for (const char* caller : {"Alice Smith", "Bob Jones"}) {
+      Call call;
+      call.keys = std::string(kNewPlayer) + "QY";
+      call.caller = caller;
+      ASSERT_EQ(dir.Play(call).status, 0);
+    }
+    ASSERT_EQ(dir.Sector(1).occupants(), kBob);
+    ASSERT_EQ(dir.Player(kBob).occupant_next(), kAlice);
+  }
+
+  Outcome Check(const std::vector<std::string>& args = {}) { return dir.Run(GameDir::Program("DHCHECK"), args, "", Call{}); }
+  Outcome Repair() { return Check({"--repair"}); }
+
+  Files Snapshot() const {
+    Files files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      files[entry.path().filename().string()] = FileBytes(entry.path());
+    }
+    return files;
+  }
+  void Restore(const Files& files) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    for (const auto& [name, bytes] : files) PutFile(dir.path() / name, bytes);
+  }
+
+  std::string Path(const char* name) const { return (dir.path() / name).string(); }
+  EventFile Events() { return EventFile(retry, clock, false, Path(kEventFileName)); }
+  RadioFile Radio() { return RadioFile(retry, clock, false, Path(kRadioFileName)); }
+  void ChangePort(int k, const std::function<void(PortRecord&)>& change) {
+    dir.ChangeRecord(kFirstPort + k, [&](RawRecord& raw) {
+      PortRecord r(raw);
+      change(r);
+      raw = r.raw;
+    });
+  }
+  // The radio file holding this one message, in record 2.
+  void RadioMessageOf(const RadioMessage& m) {
+    Radio().Write(2, m);
+    Radio().Write(1, RadioMessage{2, 0, 0, RadioText("")});
+  }
+  // Appends team record 1 as the team menu would, with these fields.
+  void AddTeam(int members, int active) {
+    DataFile data(retry, clock, Path(kDataFileName));
+    TeamRecord team;
+    team.set_members(members);
+    team.set_active(active);
+    data.Write(kLastPlanet + 1, team.raw);
+    data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(1); });
+  }
+  void Options(const std::string& aliases) {
+    PutFile(dir.path() / "DH5.DAT", "DHTOP10.TXT\r\n15\r\n" + aliases + "\r\n 60\r\n");
+  }
+};
+
+TEST_F(DhcheckE2e, APlayedUniverseIsCleanAndCheckingChangesNothing) {
+  const Files before = Snapshot();
+  const Outcome run = Check();
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.Lines(), Contains("No problems found."));
+  EXPECT_EQ(Snapshot(), before);
+
+  // --dir names the game directory; a folder without a universe, or none at
+  // all, cannot be checked.
+  const std::string program = GameDir::Program("DHCHECK");
+  EXPECT_EQ(dir.Run(program, {"--dir", dir.path().string()}, "", Call{}, dir.work()).status, 0);
+  const Outcome empty = dir.Run(program, {}, "", Call{}, dir.work());
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_THAT(empty.err, HasSubstr("holds no DHDATA.DAT"));
+  EXPECT_EQ(dir.Run(program, {"--dir", "no-such-folder"}, "", Call{}, dir.work()).status, 2);
+  EXPECT_EQ(dir.Run(program, {"--mend"}, "", Call{}).status, 2);
+}
+
+TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
+  const struct {
+    const char* damage;
+    std::function<void()> make;
+    const char* line;  // part of the line that names it
+    bool mended;
+  } cases[] = {
+      {"a loop", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_occupant_next(kAlice); }); },
+       "Sector 1: its occupant list goes from cell 2 to cell 2 again (a loop)", true},
+      {"a shared cell", [&] { dir.ChangeSector(5, [](SectorRecord& r) { r.set_occupants(kAlice); }); },
+       "Sector 5: its occupant list starts at cell 2, which is in the list of sector 1 too", true},
+      {"a free cell", [&] { dir.ChangeSector(6, [](SectorRecord& r) { r.set_occupants(10); }); },
+       "Sector 6: cell 10 of its occupant list is a free cell", true},
+      {"a cell beyond the players", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_occupant_next(500); }); },
+       "Sector 1: its occupant list goes from cell 2 to cell 500, which is no player record", true},
+      {"a dead ship still listed",
+       [&] {
+         dir.ChangePlayer(kAlice, [](PlayerRecord& r) {
+           r.set_sector(0);
+           r.set_killed_by(kBob);
+         });
+       },
+       "Sector 1: cell 2 of its occupant list stands for Alice Smith (player 2), whose ship is not in space", true},
+      {"a cell of a deleted player",
+       [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(0); }); },
+       "Sector 1: cell 2 of its occupant list stands for the deleted player 2, which is no ship", true},
+      {"a ship in no list", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(4); }); },
+       "Alice Smith (player 2): the ship in sector 4 is in no occupant list", true},
+      {"a leaked cell", [&] { dir.ChangePlayer(9, [](PlayerRecord& r) { r.set_occupant_player(kBob); }); },
+       "Cell 9: taken for Bob Jones (player 3), but in no sector's occupant list", true},
+      {"a negative sector", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(-3); }); },
+       "Alice Smith (player 2): in sector -3, which does not exist", true},
+      {"a sector beyond the last",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_occupant_next(0); });
+         dir.ChangePlayer(kAlice, [](PlayerRecord& r) {
+           r.set_sector(900);
+           r.set_occupant_player(0);
+         });
+       },
+       "Alice Smith (player 2): in sector 900, beyond the last sector (500)", false},
+      {"a garrison of nobody",
+       [&] {
+         dir.ChangeSector(10, [](SectorRecord& r) {
+           r.set_fighters(40);
+           r.set_fighter_owner(50);
+         });
+       },
+       "Sector 10: its 40 fighters belong to player 50, who does not exist", true},
+      {"a Cabal group beyond the universe",
+       [&] { dir.ChangeSector(3, [](SectorRecord& r) { r.set_cabal_location(900); }); },
+       "Cabal group 3: stands in sector 900, which does not exist", true},
+      {"a team miscounted",
+       [&] {
+         AddTeam(3, 1);
+         dir.ChangePlayer(kAlice, [](PlayerRecord& r) {
+           r.set_on_team(1);
+           r.set_team(1);
+         });
+       },
+       "Team 1: counts 3 members and is marked in use, but 1 player is on it", true},
+      {"a team that does not exist",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+           r.set_on_team(1);
+           r.set_team(7);
+         });
+       },
+       "Bob Jones (player 3): on team 7, which does not exist", true},
+      {"a killer who does not exist", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_killed_by(40); }); },
+       "Bob Jones (player 3): killed by player 40, who does not exist", true},
+      {"negative counts",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+           r.set_fighters(-7);
+           r.set_holds(-1);
+         });
+       },
+       "Bob Jones (player 3): negative fighters -7, holds -1", true},
+      {"a port's stock below 0", [&] { ChangePort(2, [](PortRecord& r) { r.set_amount(kOre, -5); }); },
+       "): negative ore amount -5", true},
+      {"a port's fraction above 10000", [&] { ChangePort(3, [](PortRecord& r) { r.set_amount_fraction(kOrganics, 12000); }); },
+       "): organics fraction 12000, above 10000", false},
+      {"a warp to nowhere", [&] { dir.ChangeSector(8, [](SectorRecord& r) { r.set_warp(1, 900); }); },
+       "Sector 8: warp A leads to sector 900, which does not exist", false},
+      {"an event header beyond the file", [&] { Events().Write(1, EventMessage{500, 0, 0, 0, 0}); },
+       "DHPMSG.DAT: its header counts records up to 500, but the file holds 100", true},
+      {"an event for nobody",
+       [&] {
+         Events().Write(2, EventMessage{99, kFightersDestroyed, kBob, 5, 10});
+         Events().Write(1, EventMessage{2, 2, 0, 0, 0});
+       },
+       "DHPMSG.DAT record 2: an event for player 99, who does not exist", true},
+      {"an event by nobody",
+       [&] {
+         Events().Write(2, EventMessage{kAlice, kFightersDestroyed, 60, 5, 10});
+         Events().Write(1, EventMessage{2, 0, 0, 0, 0});
+       },
+       "DHPMSG.DAT record 2: fighters destroyed by player 60, who does not exist", true},
+      {"a radio message to nobody", [&] { RadioMessageOf(RadioMessage{1, 99, kBob, RadioText("hi")}); },
+       "DHRMSG.DAT record 2: a message to player 99, who does not exist", true},
+      {"a radio message from nobody", [&] { RadioMessageOf(RadioMessage{1, kAlice, 999, RadioText("hi")}); },
+       "DHRMSG.DAT record 2: a message from record 999, which is no player", false},
+      {"a radio header below 1", [&] { Radio().Write(1, RadioMessage{-4, 0, 0, RadioText("")}); },
+       "DHRMSG.DAT: its header counts -4 records", true},
+      {"a truncated data file",
+       [&] { PutFile(dir.path() / kDataFileName, dir.File(kDataFileName).substr(0, 78 * 90)); },
+       "DHDATA.DAT: the file holds 78 records, but its settings need 781", false},
+      {"no player slots",
+       [&] { dir.ChangeRecord(1, [](RawRecord& r) { r.SetInt(4, 0); }); },
+       "DHDATA.DAT: the settings record's boundaries are out of order: players end at record 0", false},
+      {"a garbled DH5.DAT", [&] { Options("x"); }, "DH5.DAT line 3 is not a number: x", false},
+      {"aliases without DHNAME.DAT", [&] { Options(" 1"); }, "DHNAME.DAT is missing, but DH5.DAT turns aliases on",
+       false},
+      {"a garbled DHNAME.DAT",
+       [&] {
+         Options(" 1");
+         PutFile(dir.path() / "DHNAME.DAT", "Dummy,Dummy,Dummy\r\n");
+       },
+       "DHNAME.DAT line 1 has 3 fields, not 4", false},
+  };
+  const Files pristine = Snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    Restore(pristine);
+    c.make();
+    const Files damaged = Snapshot();
+
+    const Outcome check = Check();
+    EXPECT_EQ(check.status, 1) << check.out << check.err;
+    EXPECT_THAT(check.Lines(), Contains(HasSubstr(c.line))) << check.out;
+    EXPECT_EQ(Snapshot(), damaged);
+
+    const Outcome repair = Repair();
+    EXPECT_EQ(repair.status, 1) << repair.out << repair.err;
+    const Outcome again = Check();
+    if (c.mended) {
+      EXPECT_THAT(repair.Lines(), Contains("Copied DHDATA.DAT to DHDATA.BAK.")) << repair.out;
+      EXPECT_EQ(dir.File("DHDATA.BAK"), damaged.at(kDataFileName));
+      EXPECT_EQ(dir.File("DHPMSG.BAK"), damaged.at(kEventFileName));
+      EXPECT_EQ(dir.File("DHRMSG.BAK"), damaged.at(kRadioFileName));
+      EXPECT_THAT(repair.Lines(), Contains(HasSubstr("0 left for the sysop."))) << repair.out;
+      EXPECT_EQ(again.status, 0) << again.out;
+    } else {
+      EXPECT_THAT(repair.Lines(), Contains(HasSubstr("Left for the sysop: "))) << repair.out;
+      EXPECT_THAT(repair.out, Not(HasSubstr("Copied"))) << repair.out;
+      EXPECT_EQ(Snapshot(), damaged);
+      EXPECT_EQ(again.status, 1) << again.out;
+      EXPECT_THAT(again.Lines(), Contains(HasSubstr(c.line))) << again.out;
+    }
+  }
+}
+
+TEST_F(DhcheckE2e, RepairedListsHoldEveryShipOnceAndTheGamePlaysOn) {
+  // Alice's cell loops, Bob also sits in sector 5's list, and a dead Carl
+  // still holds cell 4 in sector 1.
+  Call carl;
+  carl.keys = std::string(kNewPlayer) + "QY";
+  carl.caller = "Carl Reed";
+  ASSERT_EQ(dir.Play(carl).status, 0);
+  dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_occupant_next(kAlice); });
+  dir.ChangeSector(5, [](SectorRecord& r) { r.set_occupants(kBob); });
+  dir.ChangePlayer(4, [](PlayerRecord& r) {
+    r.set_sector(0);
+    r.set_killed_by(-1);
+  });
+
+  const Outcome repair = Repair();
+  EXPECT_THAT(repair.Lines(), Contains("Mended: rebuilt the occupant lists from the players' sectors.")) << repair.out;
+  EXPECT_THAT(repair.Lines(), Contains("3 problems found: 3 mended, 0 left for the sysop.")) << repair.out;
+  EXPECT_EQ(dir.Sector(1).occupants(), kAlice);
+  EXPECT_EQ(dir.Player(kAlice).occupant_player(), kAlice);
+  EXPECT_EQ(dir.Player(kAlice).occupant_next(), kBob);
+  EXPECT_EQ(dir.Player(kBob).occupant_player(), kBob);
+  EXPECT_EQ(dir.Player(kBob).occupant_next(), 0);
+  EXPECT_EQ(dir.Sector(5).occupants(), 0);
+  EXPECT_EQ(dir.Player(4).occupant_player(), 0);
+
+  Call alice;
+  alice.keys = std::string(kKnownPlayer) + "M2\nQY";
+  const Outcome run = dir.Play(alice);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 1", "Other Ships:", "   Bob Jones with [ 20 ] fighters", "Warps lead to: 2, 3, 4, 5, 6, 7", "Sector: 2"})) << run.out;
+  EXPECT_EQ(Check().status, 0);
+}
+
+}  // namespace
+}  // namespace dh::e2e

@@ -72,9 +72,9 @@ Reply AskYesNoKey(Game& game, const Prompt& prompt) {
   return key == "Y" ? Reply::kYes : Reply::kNo;
 }
 
-bool AskYesNoKey(Game& game, const Prompt& prompt, bool enter_means_yes) {
-  const Reply reply = AskYesNoKey(game, prompt);
-  return reply == Reply::kEnter ? enter_means_yes : reply == Reply::kYes;
+bool AskYesNoKey(Game& game, const Prompt& prompt, bool enter_means_yes, char letter) {
+  if (AskYesNoKey(game, prompt) == Reply::kEnter) return enter_means_yes;
+  return StartsWith(game.term.LineText, letter) == (letter == 'Y');
 }
 
 bool AskYesNoLine(Game& game, const Prompt& prompt, bool empty_means_yes, char letter) {

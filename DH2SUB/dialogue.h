@@ -55,8 +55,9 @@ std::optional<double> AskNumber(Game& game, const Prompt& prompt, const NumberRu
 enum class Reply { kEnter, kYes, kNo };
 // Shows the prompt as a line and reads one key.
 Reply AskYesNoKey(Game& game, const Prompt& prompt);
-// The same, Enter meaning enter_means_yes.
-bool AskYesNoKey(Game& game, const Prompt& prompt, bool enter_means_yes);
+// The same, Enter meaning enter_means_yes; any other key is compared with
+// letter as AskYesNoLine compares the first character.
+bool AskYesNoKey(Game& game, const Prompt& prompt, bool enter_means_yes, char letter = 'Y');
 // Shows the prompt open and reads a line: an empty line means
 // empty_means_yes; otherwise the first character decides, compared in either
 // case with letter ('Y': it means yes, 'N': it means no), anything else

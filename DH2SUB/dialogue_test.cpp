@@ -90,8 +90,18 @@ TEST_F(DialogueTest, YesAndNo) {
     EXPECT_THAT(u.kit.Lines(), ElementsAre("", "Sure? "));  // a line of its own, after a new line
     EXPECT_EQ(u.kit.Find("Sure? ")->effect, kBlink);
   }
-  Typed({""});
-  EXPECT_TRUE(AskYesNoKey(game, prompt, true));
+  const struct {
+    std::string key;
+    bool enter_means_yes;
+    char letter;
+    bool yes;
+  } keyed[] = {{"", true, 'Y', true}, {"", false, 'N', false}, {"N", false, 'N', false},
+               {"X", false, 'N', true}, {"Y", false, 'N', true}};
+  for (const auto& k : keyed) {
+    Typed({k.key});
+    EXPECT_EQ(AskYesNoKey(game, prompt, k.enter_means_yes, k.letter), k.yes)
+        << "'" << k.key << "' " << k.enter_means_yes << k.letter;
+  }
 
   const struct {
     std::string line;

@@ -51,6 +51,8 @@ struct Game {
   std::array<int, 7> WarpList{};  // [1..6]
   int MaintenanceRunning = 0;
   int MustLeave = 0;
+  // The ship last attacked in this call (a player record; 0: none yet).
+  int LastTarget = 0;
 };
 
 }  // namespace dh

@@ -39,6 +39,9 @@ struct Menu {
   std::function<void(Game&, const std::string&)> help_line{};  // shows one help line
   std::function<void(Game&)> on_enter{};          // Enter; none: as any other key
   std::function<void(Game&)> on_other{};          // any other key; none: ignored
+  // Run after each key is read: a value leads there instead of the key's
+  // command (the caller's ship was lost on another node meanwhile, say).
+  std::function<std::optional<Next>(Game&)> before_command{};
 };
 
 // One key read and its row's command run; nothing when the menu's prompt
@@ -69,6 +72,9 @@ template <class Next>
 std::optional<Next> MenuRound(Game& game, const Menu<Next>& menu) {
   if (menu.prompt) menu.prompt(game);
   const char key = menu.read_key ? menu.read_key(game) : ReadMenuKey(game);
+  if (menu.before_command) {
+    if (std::optional<Next> away = menu.before_command(game)) return away;
+  }
   if (key == '?' && menu.help_line) {
     if (menu.help_heading) menu.help_heading(game);
     for (const MenuRow<Next>& row : menu.rows) {

@@ -149,7 +149,7 @@ std::string DeletePlayer(Game& game, int player) {
     if (data.map().IsTeam(before.team())) {
       data.UpdateTeam(before.team(), [](TeamRecord& team) {
         team.set_members(team.members() - 1);
-        if (team.members() < 1) team.set_active(0);
+        if (team.members() < 1) team.Dissolve();
       });
     } else {
       LogSysop(game, StampText(game.clock.Now()) + " " + before.name() + " is on team" + Num(before.team()) +

@@ -1,5 +1,6 @@
 #pragma once
 // Ships in sectors (the occupant lists), deaths, new ships and deletions.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,19 @@ struct OccupantList {
 // Walks the list that starts at head (a sector's `occupants`). A cell that
 // is no player record is error 63 (Bad record number).
 OccupantList ReadOccupants(DataFile& data, int head);
+
+// True when the ship was destroyed (its sector 0, killed_by set) on another
+// node while its owner plays: by the Cabal in a maintenance run another
+// caller started, or by an attacker. His call then leaves, and his next
+// log-on tells him.
+inline bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
+// The before_command of the game's menus (DH2SUB/menu.h): LeaveGame once the
+// caller's ship is lost, for a key read while it was.
+template <class Next>
+std::optional<Next> LeaveIfShipLost(Game& game) {
+  if (ShipLostMeanwhile(game.Data().ReadPlayer(game.PlayerRec))) return Next::LeaveGame;
+  return std::nullopt;
+}
 
 // The list cell PlaceShip takes next: the first player record whose cell is
 // free; 0 when every cell is in use.

@@ -235,6 +235,7 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   d.UpdateTeam(2, [](TeamRecord& t) {
     t.set_active(1);
     t.set_members(1);
+    t.set_password("Gw3n");
   });
   d.UpdatePlayer(7, [](PlayerRecord& r) {
     r.set_on_team(1);
@@ -269,6 +270,7 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   EXPECT_EQ(Sector(13).fighter_owner(), 4);
   EXPECT_EQ(d.ReadTeam(2).members(), 0);
   EXPECT_EQ(d.ReadTeam(2).active(), 0);
+  EXPECT_EQ(d.ReadTeam(2).password(), "    ");  // dissolved as by its last member quitting
   EXPECT_THAT(Ships(6), ElementsAre(8, 4));
 
   const PlayerRecord gwen = Player(7);
@@ -306,6 +308,7 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   game.Data().UpdateTeam(1, [](TeamRecord& t) {
     t.set_active(1);
     t.set_members(3);
+    t.set_password("Gw3n");
   });
   game.Data().UpdatePlayer(7, [](PlayerRecord& r) {
     r.set_on_team(1);
@@ -314,6 +317,7 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   DeletePlayer(game, 7);
   EXPECT_EQ(game.Data().ReadTeam(1).members(), 2);
   EXPECT_EQ(game.Data().ReadTeam(1).active(), 1);
+  EXPECT_EQ(game.Data().ReadTeam(1).password(), "Gw3n");
 }
 
 TEST_F(ShipsTest, DeletingAPlayerOfATeamThatDoesNotExistLeavesTheTeamsAlone) {

@@ -30,6 +30,9 @@ void OpenDataFile(Game& game);
 // Sectors 1 to 7 around Sol, the Union: no fighters are stationed there and
 // no Cabal group rests there.
 inline bool InUnion(int sector) { return sector >= 1 && sector <= 7; }
+// Credits above this are taxed (TaxCheck): a gamble or a port visit that
+// leaves the caller above it goes there.
+inline constexpr float kTaxThreshold = 75000;
 // Today's day number from the game's clock.
 int DayNumber(Game& game);
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
+#include "DH500T/teams/teams.h"
 #include "DHEDIT/editor.h"
 
 namespace dh {
@@ -25,6 +27,9 @@ constexpr Entry kEntries[] = {
     {EntryPoint::GuardedSector, GuardedSectorMenu},
     {EntryPoint::ConquerCabalBase, ConquerCabalBase},
     {EntryPoint::DropTakeFighters, DropTakeFighters},
+    {EntryPoint::AttackShip, AttackShip},
+    {EntryPoint::TeamMenu, TeamMenu},
+    {EntryPoint::DockAtPort, DockAtPort},
     {EntryPoint::RunEditor, EditorActivity},
 };
 

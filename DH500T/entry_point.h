@@ -20,6 +20,11 @@ enum class EntryPoint {
   GuardedSector,
   ConquerCabalBase,
   DropTakeFighters,
+  AttackShip,
+  // Teams (DH500T/teams/teams.h).
+  TeamMenu,
+  // Ports (DH500T/ports/ports.h).
+  DockAtPort,
   // The sysop editor (DHEDIT/editor.h).
   RunEditor,
   // The call is over.

@@ -109,6 +109,10 @@ class DataFile {
   template <class F> void UpdatePlayerAndSector(int p, int s, F&& f) {
     UpdateBothAs<PlayerRecord, SectorRecord>(map_.Player(p), map_.Sector(s), f);
   }
+  // f(player, port): a deal between a ship and a port.
+  template <class F> void UpdatePlayerAndPort(int p, int k, F&& f) {
+    UpdateBothAs<PlayerRecord, PortRecord>(map_.Player(p), map_.Port(k), f);
+  }
   // f(a, b): two different players, such as an attacker and his target.
   template <class F> void UpdateTwoPlayers(int a, int b, F&& f) {
     UpdateBothAs<PlayerRecord, PlayerRecord>(map_.Player(a), map_.Player(b), f);

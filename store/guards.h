@@ -11,6 +11,7 @@ enum Guard : int {
   kMaintenanceGuard,   // DHDATA.DAT: a whole maintenance run
   kRankingGuard,       // DHDATA.DAT: the ranking fields being rewritten
   kOccupantListGuard,  // DHDATA.DAT: any change of an occupant list
+  kTeamGuard,          // DHDATA.DAT: a team being created (its number chosen and claimed)
   kEventFileGuard,     // DHPMSG.DAT: a change spanning its header and records
   kRadioFileGuard,     // DHRMSG.DAT: a change spanning its header and records
   kAliasFileGuard,     // DHNAME.DAT: an alias looked up and added
@@ -23,6 +24,7 @@ constexpr int GuardByte(Guard g) {
     case kMaintenanceGuard: return 103;
     case kRankingGuard: return 102;
     case kOccupantListGuard: return 101;
+    case kTeamGuard: return 104;
     case kEventFileGuard: return 1;
     case kRadioFileGuard: return 1;
     case kAliasFileGuard: return 1;

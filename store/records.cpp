@@ -121,24 +121,24 @@ void TeamRecord::set_password(std::string_view p) {
   for (int i = 0; i < 4; ++i) q[i] = i < static_cast<int>(p.size()) ? static_cast<std::uint8_t>(p[i]) : ' ';
 }
 
-void SplitAmount(double value, int& whole, int& fraction) {
-  const double w = std::floor(value);
+void SplitAmount(float value, int& whole, int& fraction) {
+  const float w = std::floor(value);
   whole = static_cast<int>(w);
-  fraction = static_cast<int>(std::floor((value - w) * 10000.0 + 0.5));
+  fraction = static_cast<int>(std::floor((value - w) * 10000.0f + 0.5f));
 }
 
-double PortRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0; }
+float PortRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
 
-void PortRecord::set_stock(Commodity c, double value) {
+void PortRecord::set_stock(Commodity c, float value) {
   int whole = 0, fraction = 0;
   SplitAmount(value, whole, fraction);
   set_amount(c, whole);
   set_amount_fraction(c, fraction);
 }
 
-double PlanetRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0; }
+float PlanetRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
 
-void PlanetRecord::set_stock(Commodity c, double value) {
+void PlanetRecord::set_stock(Commodity c, float value) {
   int whole = 0, fraction = 0;
   SplitAmount(value, whole, fraction);
   set_amount(c, whole);

@@ -80,6 +80,9 @@ inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
 // The sector of the Cabal's base.
 inline constexpr int kCabalBase = 85;
+// The most fighters a ship may carry, and the most cargo holds it may have.
+inline constexpr int kFleetLimit = 9999;
+inline constexpr int kHoldsLimit = 50;
 
 class PlayerRecord : public TypedRecord {
  public:
@@ -124,9 +127,10 @@ class PortRecord : public TypedRecord {
   void set_max_change(Commodity c, int v) { raw.SetInt(8 + TradeGood(c), v); }
   int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
   void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  // Stock as one number: amount + amount_fraction / 10000.
-  double stock(Commodity c) const;
-  void set_stock(Commodity c, double value);
+  // Stock as one number: amount + amount_fraction / 10000, in single
+  // precision as the game computes it.
+  float stock(Commodity c) const;
+  void set_stock(Commodity c, float value);
   static int FractionSlot(Commodity c);
   static const std::vector<FieldSlot>& Slots();
 };
@@ -145,8 +149,8 @@ class PlanetRecord : public TypedRecord {
   void set_amount(Commodity c, int v) { raw.SetInt(AmountSlot(c), v); }
   int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
   void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  double stock(Commodity c) const;
-  void set_stock(Commodity c, double value);
+  float stock(Commodity c) const;
+  void set_stock(Commodity c, float value);
   static const std::vector<FieldSlot>& Slots();
 
  private:
@@ -162,11 +166,16 @@ class TeamRecord : public TypedRecord {
   // The password is the 4 raw bytes of single 1.
   std::string password() const;
   void set_password(std::string_view p);
+  // The team is gone and its number free for the next one created.
+  void Dissolve() {
+    set_active(0);
+    set_password("    ");
+  }
   static const std::vector<FieldSlot>& Slots();
 };
 
 // Split amounts: whole part truncated towards minus infinity, fraction the
-// rounded ten-thousandths (which may be 10000).
-void SplitAmount(double value, int& whole, int& fraction);
+// rounded ten-thousandths (which may be 10000), in single precision.
+void SplitAmount(float value, int& whole, int& fraction);
 
 }  // namespace dh

@@ -251,10 +251,10 @@ TEST(Records, IntegersAreSixteenBitSigned) {
 
 TEST(Records, SplitAmounts) {
   struct Case {
-    double value;
+    float value;
     int whole;
     int fraction;
-  } cases[] = {{12.5, 12, 5000}, {12.99996, 12, 10000}, {0, 0, 0}, {7, 7, 0}, {-0.25, -1, 7500}, {3.00004, 3, 0}};
+  } cases[] = {{12.5f, 12, 5000}, {12.99996f, 12, 10000}, {0, 0, 0}, {7, 7, 0}, {-0.25f, -1, 7500}, {3.00004f, 3, 0}};
   for (const auto& c : cases) {
     int whole = -1, fraction = -1;
     SplitAmount(c.value, whole, fraction);
@@ -264,12 +264,12 @@ TEST(Records, SplitAmounts) {
   PortRecord port;
   port.set_amount(kOrganics, 12);
   port.set_amount_fraction(kOrganics, 5000);
-  EXPECT_DOUBLE_EQ(port.stock(kOrganics), 12.5);
-  port.set_stock(kOre, 12.99996);
+  EXPECT_FLOAT_EQ(port.stock(kOrganics), 12.5f);
+  port.set_stock(kOre, 12.99996f);
   EXPECT_EQ(port.amount(kOre), 12);
   EXPECT_EQ(port.amount_fraction(kOre), 10000);
   PlanetRecord planet;
-  planet.set_stock(kQuarks, 99.25);
+  planet.set_stock(kQuarks, 99.25f);
   EXPECT_EQ(planet.amount(kQuarks), 99);
   EXPECT_EQ(planet.amount_fraction(kQuarks), 2500);
 }

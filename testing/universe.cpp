@@ -94,6 +94,12 @@ Universe::~Universe() {
 
 Node::Node() : kit(retry, clock), term(kit), game(term, clock, random) { OpenDataFile(game); }
 
+void PutShip(Game& game, int p, int s) {
+  RemoveShip(game, p);
+  game.Data().UpdatePlayer(p, [&](PlayerRecord& r) { r.set_sector(s); });
+  if (PlaceShip(game, p)) throw std::runtime_error("no free occupant cell");
+}
+
 int Universe::AddPlayer(int p, const std::string& name, int sector) {
   game.Data().UpdatePlayer(p, [&](PlayerRecord& r) {
     r.set_name(name);

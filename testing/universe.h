@@ -55,6 +55,10 @@ class Universe {
   std::string dir_;
 };
 
+// Moves player p's ship into sector s (0: out of space) on the game's node,
+// as his own move would.
+void PutShip(Game& game, int p, int s);
+
 // Another board node on the universe in the current directory: its own
 // clock, kit and open files, so its locks contend with every other node's.
 // Its clock is the system's, so a busy lock is waited for in real time.

@@ -62,6 +62,17 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   ::_exit(127);
 }
 
+// Waits for the program started with its files in scratch and reads them.
+Outcome Collect(pid_t pid, const fs::path& scratch) {
+  int raw = 0;
+  ::waitpid(pid, &raw, 0);
+  Outcome o;
+  o.status = StatusOf(raw);
+  o.out = FileBytes(scratch / "out");
+  o.err = FileBytes(scratch / "err");
+  return o;
+}
+
 }  // namespace
 
 std::vector<std::string> Outcome::Lines() const { return ScreenLines(out); }
@@ -150,14 +161,7 @@ std::string GameDir::Program(const std::string& name) {
 Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
                    const std::vector<std::string>& args, const std::string& input, const Call& call) {
   PutFile(scratch / "input", input);
-  const pid_t pid = Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1);
-  int raw = 0;
-  ::waitpid(pid, &raw, 0);
-  Outcome o;
-  o.status = StatusOf(raw);
-  o.out = FileBytes(scratch / "out");
-  o.err = FileBytes(scratch / "err");
-  return o;
+  return Collect(Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1), scratch);
 }
 
 Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -184,6 +188,21 @@ std::vector<std::string> GameDir::CallArguments(const Call& call, const fs::path
 }
 
 Outcome GameDir::Play(const Call& call) { return Run(Program("DH500T"), CallArguments(call), call.keys, call); }
+
+std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
+  std::vector<fs::path> scratch;
+  std::vector<pid_t> pids;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    scratch.push_back(work_ / ("node" + std::to_string(i + 1)));
+    fs::create_directories(scratch.back());
+    PutFile(scratch.back() / "input", calls[i].keys);
+    pids.push_back(Spawn(game_, Program("DH500T"), CallArguments(calls[i], scratch.back()), calls[i],
+                         scratch.back() / "input", scratch.back() / "out", scratch.back() / "err", -1));
+  }
+  std::vector<Outcome> outcomes;
+  for (std::size_t i = 0; i < calls.size(); ++i) outcomes.push_back(Collect(pids[i], scratch[i]));
+  return outcomes;
+}
 
 namespace {
 

@@ -77,6 +77,9 @@ class GameDir {
 
   // One call of DH500T in the game directory, on standard input and output.
   Outcome Play(const Call& call);
+  // Calls of DH500T started together, as callers on several nodes, each on
+  // standard input and output of its own; their outcomes in the same order.
+  std::vector<Outcome> PlayAtOnce(const std::vector<Call>& calls);
   // One call over a loopback TCP socket handed over by a DOOR32.SYS of comm type 2.
   Outcome PlayOverSocket(const Call& call);
   // Any program with these arguments and standard input, started in the game
@@ -93,8 +96,8 @@ class GameDir {
   void ChangeSector(int s, const std::function<void(SectorRecord&)>& change);
   // A file of the game directory, "" when missing.
   std::string File(const std::string& name) const;
-  // The DOOR32.SYS of a call, in the work folder or in `folder`; comm type 2
-  // names the socket handle.
+  // The DOOR32.SYS of a call, in folder (default: the work folder); comm
+  // type 2 names the socket handle.
   std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle,
                                       const std::filesystem::path& folder = {});
   // DH500T's arguments for a call on standard input and output: its options,

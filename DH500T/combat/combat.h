@@ -1,6 +1,6 @@
 #pragma once
-// Combat: sectors guarded by other players' or the Cabal's fighters, the
-// Cabal base, and stationing fighters.
+// Combat: attacking ships, sectors guarded by other players' or the Cabal's
+// fighters, the Cabal base, and stationing fighters.
 #include "DH2SUB/game.h"
 #include "DH500T/entry_point.h"
 
@@ -14,5 +14,8 @@ EntryPoint GuardedSectorMenu(Game& game);
 EntryPoint ConquerCabalBase(Game& game);
 // The F command: station fighters in the sector or take them back.
 EntryPoint DropTakeFighters(Game& game);
+// The A command: attack another player's ship in the sector; back to the
+// command prompt.
+EntryPoint AttackShip(Game& game);
 
 }  // namespace dh

@@ -6,8 +6,6 @@
 namespace dh {
 namespace {
 
-constexpr int kFleetLimit = 9999;
-
 enum class Refused { kNo, kForeignFighters, kNotEnough, kFleetTooBig };
 
 }  // namespace

@@ -226,6 +226,7 @@ EntryPoint GuardedSectorMenu(Game& game) {
             g.term.ShowLine("");
             ShowPromptLine(g, {.text = "Invalid command. (? = HELP)", .colour = kBrown, .new_line_first = true});
           },
+      .before_command = LeaveIfShipLost<EntryPoint>,
   };
   return RunMenu(game, menu);
 }

@@ -1,6 +1,7 @@
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/menu.h"
 #include "DH2SUB/sector_view.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
@@ -56,13 +57,16 @@ const Menu<EntryPoint>& Commands() {
   static const Menu<EntryPoint> menu{
       .rows =
           {
+              {'A', "A - <A>ttack a player's ship", kAlways, Goto(EntryPoint::AttackShip)},
               {'D', "D - re<D>isplay sector", kAlways, Display},
               {'E', "E - Drifthaul <E>ditor", kSysopOnly, Editor},
               {'F', "F - take or leave <F>ighters", kAlways, Goto(EntryPoint::DropTakeFighters)},
               {'G', "G - <G>amble", kAlways, GambleCommand},
               {'I', "I - <I>nfo on your ship", kAlways, Info},
               {'M', "M - <M>ove to another sector", kAlways, MoveCommand},
+              {'P', "P - land at a space <P>ort (and trade)", kAlways, Goto(EntryPoint::DockAtPort)},
               {'Q', "Q - <Q>uit game", kAlways, Quit},
+              {'T', "T - <T>eam menu", kAlways, Goto(EntryPoint::TeamMenu)},
               {'Z', "Z - instructions", kAlways, Instructions},
           },
       .prompt =
@@ -78,6 +82,7 @@ const Menu<EntryPoint>& Commands() {
       .help_line = [](Game& game, const std::string& line) { game.term.ShowNotice(line); },
       .on_enter = [](Game& game) { game.term.ShowLine("? = Help"); },
       .on_other = InvalidCommand,
+      .before_command = LeaveIfShipLost<EntryPoint>,
   };
   return menu;
 }
@@ -85,7 +90,7 @@ const Menu<EntryPoint>& Commands() {
 }  // namespace
 
 EntryPoint CommandLoop(Game& game) {
-  if (ShipLostMeanwhile(game.Data().ReadPlayer(game.PlayerRec))) return EntryPoint::LeaveGame;
+  if (const Command away = LeaveIfShipLost<EntryPoint>(game)) return *away;
   return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop);
 }
 

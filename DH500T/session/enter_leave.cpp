@@ -2,6 +2,7 @@
 #include "DH2SUB/radio.h"
 #include "DH2SUB/scoreboard.h"
 #include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 #include "store/text_file.h"
 

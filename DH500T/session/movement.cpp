@@ -1,6 +1,7 @@
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/movement.h"
 #include "DH2SUB/sector_view.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 
@@ -49,8 +50,6 @@ EntryPoint MoveCommand(Game& game) {
   if (MoveShip(game, static_cast<int>(*to))) return EntryPoint::LeaveGame;
   return EntryPoint::Arrive;
 }
-
-bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
 
 EntryPoint Arrive(Game& game) {
   DataFile& data = game.Data();

@@ -4,12 +4,10 @@
 #include <string>
 
 #include "DH2SUB/game.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/entry_point.h"
 
 namespace dh {
-
-// Credits above this are taxed; a gamble that wins past it goes to TaxCheck.
-constexpr float kTaxThreshold = 75000;
 
 // Program start: names the program, starts the kit, reads DH5.DAT, applies
 // its time limits and capitalises the caller's names.
@@ -30,11 +28,6 @@ EntryPoint Arrive(Game& game);
 EntryPoint CommandLoop(Game& game);
 // Rewrites the scoreboard and ends the call (KitLeave throws CallEnded).
 EntryPoint LeaveGame(Game& game);
-
-// True when the caller's ship was destroyed on another node (by the Cabal
-// in a maintenance run that another caller started, or by an attack) while
-// he plays: the call then leaves, and his next log-on tells him.
-bool ShipLostMeanwhile(const PlayerRecord& me);
 
 // The free-entry end of Arrive: the sector display, then the prompt.
 EntryPoint ShowSectorAndPrompt(Game& game);

@@ -320,6 +320,18 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
   EXPECT_TRUE(u.kit.pieces.empty());
 
+  // Killed while the prompt waits for a key: the key leads out.
+  InitialiseShip(game, game.Today, kAlice);
+  data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
+  PlaceShip(game, kAlice);
+  u.kit.Meanwhile([] {
+    Node node;
+    KillPlayer(node.game, 1, kAlice, kCabal);
+  });
+  u.kit.Type("D");
+  EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
+  EXPECT_FALSE(Shows("<Display>"));
+
   // Killed while choosing where to move.
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
@@ -365,9 +377,8 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     int sysop;
     const char* answer;  // the line after the prompt; "" for none
   } cases[] = {
-      {"A", 0, "Invalid command. (? = HELP)"}, {"c", 0, "Invalid command. (? = HELP)"},
-      {"L", 0, "Invalid command. (? = HELP)"}, {"P", 0, "Invalid command. (? = HELP)"},
-      {"T", 0, "Invalid command. (? = HELP)"}, {"X", 0, "Invalid command. (? = HELP)"},
+      {"c", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
+      {"X", 0, "Invalid command. (? = HELP)"},
       {"5", 0, "Invalid command. (? = HELP)"}, {"E", 0, ""},
       {"", 0, "? = Help"},
   };
@@ -398,10 +409,11 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
   CommandLoop(game);
   const auto lines = Lines();
   EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
-              ElementsAre("<Help>", "", "", "D - re<D>isplay sector", "", "E - Drifthaul <E>ditor", "",
-                          "F - take or leave <F>ighters", "",
-                          "G - <G>amble", "", "I - <I>nfo on your ship", "", "M - <M>ove to another sector", "",
-                          "Q - <Q>uit game", "", "Z - instructions"));
+              ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "D - re<D>isplay sector", "",
+                          "E - Drifthaul <E>ditor", "", "F - take or leave <F>ighters", "", "G - <G>amble", "",
+                          "I - <I>nfo on your ship", "", "M - <M>ove to another sector", "",
+                          "P - land at a space <P>ort (and trade)", "", "Q - <Q>uit game", "", "T - <T>eam menu", "",
+                          "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);
 }

@@ -75,7 +75,7 @@ Menu<ReturnToGame> MainMenu(Editor& ed) {
               {'G', "G - edit General info    L - Planet editor", kAlways, NotYet(ed)},
               {'L', "", kAlways, NotYet(ed)},
               {'M', "M - radio Message editor P - Port editor", kAlways, NotYet(ed)},
-              {'P', "", kAlways, NotYet(ed)},
+              {'P', "", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
               {'R', "R - Report on players    S - Sector editor", kAlways, NotYet(ed)},
               {'S', "", kAlways, Screen(ed, "<Sector Editor>", SectorEditor)},
               {'T', "T - Return to Drifthaul  U - User editor", kAlways,

@@ -118,6 +118,7 @@ void ShowInstructions(Editor& ed);
 // The main menu's screens.
 ScreenEnd UserEditor(Editor& ed);
 ScreenEnd SectorEditor(Editor& ed);
+ScreenEnd PortEditor(Editor& ed);
 
 // The editor's route search: the game's breadth-first search over every
 // level a route can have, a "." on the local screen after each sector

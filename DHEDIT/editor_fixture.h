@@ -1,6 +1,7 @@
 #pragma once
-// The editor on the 90-sector test universe, the sysop at the keys: Alice
-// (record 2) in sector 5 and Bob (record 3) in sector 6.
+// The editor on the 90-sector test universe with Sol and a second port, the
+// sysop at the keys: Alice (record 2) in sector 5 and Bob (record 3) in
+// sector 6.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -55,7 +56,13 @@ class EditorTest : public ::testing::Test {
     return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
   }
 
-  Universe u;
+  static UniverseShape TwoPorts() {
+    UniverseShape shape;
+    shape.ports = 2;
+    return shape;
+  }
+
+  Universe u{TwoPorts()};
   Game& game = u.game;
   Editor ed{u.game};
 };

@@ -85,8 +85,8 @@ TEST_F(SectorEditorTest, WarpsAndPortAreStoredUnchecked) {
   EXPECT_EQ(Count("*** Warning ***  I don't recommend changing this value"), 3);
   EXPECT_EQ(After("Command (?=List)? Z"), "Invalid command.  Enter ? for help");
 
-  // Port 2 does not exist, "Mars" is not found and Sol is declined.
-  Edit(6, {"G", "2", "Mars", "Sol", "n", ""});
+  // Port 3 does not exist, "Mars" is not found and Sol is declined.
+  Edit(6, {"G", "3", "Mars", "Sol", "n", ""});
   EXPECT_EQ(Count("Invalid port number"), 3);
   EXPECT_EQ(Count("*** Warning ***  I don't recommend changing this"), 4);
   EXPECT_EQ(Sector(6).port(), 0);

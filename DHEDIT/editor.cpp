@@ -170,6 +170,25 @@ char EditorKey(Editor& ed) {
   return key >= 'A' && key <= 'Z' ? static_cast<char>(key) : '\0';
 }
 
+std::function<void(Game&)> CommandPrompt(Editor& ed, const std::string& text) {
+  return [&ed, text](Game&) {
+    EditorShowLine(ed, "");
+    EditorShowText(ed, text);
+  };
+}
+
+std::optional<std::string> AskName(Editor& ed, const std::string& prompt, const std::string& too_long,
+                                   bool new_line_first) {
+  for (;;) {
+    if (new_line_first) EditorShowLine(ed, "");
+    EditorShowText(ed, prompt);
+    EditorAskLine(ed);
+    if (ed.EditorLine.empty()) return std::nullopt;
+    if (ed.EditorLine.size() <= static_cast<std::size_t>(kTextWidth)) return ed.EditorLine;
+    EditorShowLine(ed, too_long);
+  }
+}
+
 std::string AskWithHelp(Editor& ed, const std::string& prompt, const std::vector<std::string>& help,
                         bool new_line_first) {
   for (;;) {

@@ -62,6 +62,15 @@ void EditorShowText(Editor& ed, std::string_view text);
 // '\0' for any other character. Reads the line (left in EditorLine).
 char EditorKey(Editor& ed);
 
+// A screen's command prompt, for Menu::prompt: an empty line, then the text.
+std::function<void(Game&)> CommandPrompt(Editor& ed, const std::string& text);
+
+// A name of at most 40 characters typed after the prompt (after an empty
+// line when asked); a longer one is refused with too_long and asked for
+// again. Nothing for an empty line.
+std::optional<std::string> AskName(Editor& ed, const std::string& prompt, const std::string& too_long,
+                                   bool new_line_first = false);
+
 // The prompt, then a line; "?" alone shows the help lines and asks again.
 // new_line_first: an empty line before each asking.
 std::string AskWithHelp(Editor& ed, const std::string& prompt, const std::vector<std::string>& help,

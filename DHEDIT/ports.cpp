@@ -9,7 +9,6 @@
 namespace dh {
 namespace {
 
-constexpr std::size_t kLongestName = 40;
 // Sol, whose store sells no goods: the editor shows its stock without
 // writing it, at no price.
 constexpr int kSolPort = 1;
@@ -67,18 +66,9 @@ void ShowPortScreen(PortScreen& s) {
 }
 
 Command Name(PortScreen& s) {
-  for (;;) {
-    EditorShowText(s.ed, "New name? ");
-    EditorAskLine(s.ed);
-    const std::string name = s.ed.EditorLine;
-    if (name.empty()) return std::nullopt;
-    if (name.size() > kLongestName) {
-      EditorShowLine(s.ed, "Too long.  40 Chars. max");
-      continue;
-    }
-    s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { r.set_name(name); });
-    return std::nullopt;
-  }
+  const std::optional<std::string> name = AskName(s.ed, "New name? ", "Too long.  40 Chars. max");
+  if (name) s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { r.set_name(*name); });
+  return std::nullopt;
 }
 
 Command Class(PortScreen& s) {
@@ -102,29 +92,21 @@ std::function<Command(PortScreen&)> Amount(Commodity c, const char* prompt) {
   };
 }
 
-// Asks for a value of each good in turn; a number other than 0 is stored with set.
-void AskPerGood(PortScreen& s, void (PortRecord::*set)(Commodity, int)) {
-  const char* prompts[] = {"", "  Ore? ", "  Organics? ", "  Equipment? "};
-  for (const Commodity c : kTradeGoods) {
-    const std::optional<int> value = AskWhole(s.ed, prompts[c]);
-    if (value && *value != 0) s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { (r.*set)(c, *value); });
-  }
-}
-
-Command Productivity(PortScreen& s) {
-  EditorShowLine(s.ed, "");
-  EditorShowLine(s.ed, "*** Warning ***  I don't recommend changing these values");
-  EditorShowLine(s.ed, "Productivity in units/day");
-  AskPerGood(s, &PortRecord::set_productivity);
-  return std::nullopt;
-}
-
-Command MaxChange(PortScreen& s) {
-  EditorShowLine(s.ed, "");
-  EditorShowLine(s.ed, "***  Warning ***  I don't recommend changing these values");
-  EditorShowLine(s.ed, "Max change in cost:");
-  AskPerGood(s, &PortRecord::set_max_change);
-  return std::nullopt;
+// F and G: after the warning and the heading, a value for each good in turn;
+// a number other than 0 is stored with set.
+std::function<Command(PortScreen&)> PerGood(const char* warning, const char* heading,
+                                            void (PortRecord::*set)(Commodity, int)) {
+  return [warning, heading, set](PortScreen& s) -> Command {
+    EditorShowLine(s.ed, "");
+    EditorShowLine(s.ed, warning);
+    EditorShowLine(s.ed, heading);
+    const char* prompts[] = {"", "  Ore? ", "  Organics? ", "  Equipment? "};
+    for (const Commodity c : kTradeGoods) {
+      const std::optional<int> value = AskWhole(s.ed, prompts[c]);
+      if (value && *value != 0) s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { (r.*set)(c, *value); });
+    }
+    return std::nullopt;
+  };
 }
 
 void EditPort(Editor& ed, int port) {
@@ -145,14 +127,14 @@ void EditPort(Editor& ed, int port) {
               {'C', "", kAlways, command(Amount(kOre, "Enter amount of ore? "))},
               {'D', "", kAlways, command(Amount(kOrganics, "Enter amount of organics? "))},
               {'E', "", kAlways, command(Amount(kEquipment, "Enter amount of equipment? "))},
-              {'F', "", kAlways, command(Productivity)},
-              {'G', "", kAlways, command(MaxChange)},
+              {'F', "", kAlways,
+               command(PerGood("*** Warning ***  I don't recommend changing these values", "Productivity in units/day",
+                               &PortRecord::set_productivity))},
+              {'G', "", kAlways,
+               command(PerGood("***  Warning ***  I don't recommend changing these values", "Max change in cost:",
+                               &PortRecord::set_max_change))},
           },
-      .prompt =
-          [&ed](Game&) {
-            EditorShowLine(ed, "");
-            EditorShowText(ed, "Command (?=help)? ");
-          },
+      .prompt = CommandPrompt(ed, "Command (?=help)? "),
       .read_key = [&ed](Game&) { return EditorKey(ed); },
       .on_other = [&ed](Game&) { EditorShowLine(ed, "Invalid command.  Enter ? for help"); },
   };

@@ -157,11 +157,7 @@ Menu<AnotherSector> SectorCommands(Editor& ed, int s) {
                   ShowSectorScreen(ed, s);
                   return std::nullopt;
                 }}},
-      .prompt =
-          [&ed](Game&) {
-            EditorShowLine(ed, "");
-            EditorShowText(ed, "Command (?=List)? ");
-          },
+      .prompt = CommandPrompt(ed, "Command (?=List)? "),
       .read_key = [&ed](Game&) { return EditorKey(ed); },
       .on_other = [&ed](Game&) { EditorShowLine(ed, "Invalid command.  Enter ? for help"); },
   };

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kFighterLimit = 9999;
 constexpr int kHoldLimit = 50;
-constexpr std::size_t kLongestName = 40;
 
 // Where the command prompt leads: another player, or back to the game.
 enum class UserNext { kAnotherPlayer, kReturnToGame };
@@ -96,19 +95,9 @@ void CargoCheck(Editor& ed, const PlayerRecord& r) {
 }
 
 Command Name(Selected& s) {
-  for (;;) {
-    EditorShowLine(s.ed, "");
-    EditorShowText(s.ed, "New name? ");
-    EditorAskLine(s.ed);
-    const std::string name = s.ed.EditorLine;
-    if (name.empty()) return std::nullopt;
-    if (name.size() > kLongestName) {
-      EditorShowLine(s.ed, "The name is limited to 40 characters.");
-      continue;
-    }
-    s.ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) { r.set_name(name); });
-    return std::nullopt;
-  }
+  const std::optional<std::string> name = AskName(s.ed, "New name? ", "The name is limited to 40 characters.", true);
+  if (name) s.ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) { r.set_name(*name); });
+  return std::nullopt;
 }
 
 Command LastDayOn(Selected& s) {
@@ -286,11 +275,7 @@ UserNext EditPlayer(Editor& ed, int player) {
               {'T', "", kAlways, field(Plain("Ground Troops? ", false, &PlayerRecord::set_ground_troops))},
               {'!', "", kAlways, field(Delete)},
           },
-      .prompt =
-          [&ed](Game&) {
-            EditorShowLine(ed, "");
-            EditorShowText(ed, "Command (?=List)? ");
-          },
+      .prompt = CommandPrompt(ed, "Command (?=List)? "),
       // "!" selects the deletion only standing alone.
       .read_key =
           [&ed](Game&) {

@@ -194,10 +194,13 @@ TEST_F(UserEditorTest, WithNoFreeListCellTheEditorReturnsToTheGameAndNothingMove
   for (int p = 4; p <= 11; ++p) u.AddPlayer(p, "Pilot " + std::to_string(p), 10);
   Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(0); });  // out of space, cell kept by a leak
   Reset();
-  Type({"2", "E", "8"});
-  EXPECT_TRUE(UserEditor(ed).has_value());
+  u.random.AddRoll(1);
+  Type({"U", "2", "E", "8"});
+  RunEditor(game);
   const std::string error = "ERROR IN PLACING PEOPLE IN ROOMS - NOT ENOUGH ROOM!, LINE 7000";
-  EXPECT_EQ(Lines().back(), error);
+  const auto lines = Lines();
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 4, lines.end()),
+              ElementsAre("Location? 8", error, "", "Returning to Drifthaul..."));
   EXPECT_EQ(SysopLog().back(), error);
   EXPECT_EQ(Player(kAlice).sector(), 0);
   EXPECT_TRUE(Occupants(8).empty());

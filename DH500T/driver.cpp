@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/computer/computer.h"
 #include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
@@ -30,6 +31,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::AttackShip, AttackShip},
     {EntryPoint::TeamMenu, TeamMenu},
     {EntryPoint::DockAtPort, DockAtPort},
+    {EntryPoint::ComputerMenu, ComputerMenu},
     {EntryPoint::RunEditor, EditorActivity},
 };
 

@@ -58,6 +58,7 @@ const Menu<EntryPoint>& Commands() {
       .rows =
           {
               {'A', "A - <A>ttack a player's ship", kAlways, Goto(EntryPoint::AttackShip)},
+              {'C', "C - <C>omputer", kAlways, Goto(EntryPoint::ComputerMenu)},
               {'D', "D - re<D>isplay sector", kAlways, Display},
               {'E', "E - Drifthaul <E>ditor", kSysopOnly, Editor},
               {'F', "F - take or leave <F>ighters", kAlways, Goto(EntryPoint::DropTakeFighters)},

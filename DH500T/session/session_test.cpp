@@ -377,7 +377,7 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     int sysop;
     const char* answer;  // the line after the prompt; "" for none
   } cases[] = {
-      {"c", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
+      {"l", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
       {"X", 0, "Invalid command. (? = HELP)"},
       {"5", 0, "Invalid command. (? = HELP)"}, {"E", 0, ""},
       {"", 0, "? = Help"},
@@ -409,11 +409,11 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
   CommandLoop(game);
   const auto lines = Lines();
   EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
-              ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "D - re<D>isplay sector", "",
-                          "E - Drifthaul <E>ditor", "", "F - take or leave <F>ighters", "", "G - <G>amble", "",
-                          "I - <I>nfo on your ship", "", "M - <M>ove to another sector", "",
-                          "P - land at a space <P>ort (and trade)", "", "Q - <Q>uit game", "", "T - <T>eam menu", "",
-                          "Z - instructions"));
+              ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "C - <C>omputer", "",
+                          "D - re<D>isplay sector", "", "E - Drifthaul <E>ditor", "",
+                          "F - take or leave <F>ighters", "", "G - <G>amble", "", "I - <I>nfo on your ship", "",
+                          "M - <M>ove to another sector", "", "P - land at a space <P>ort (and trade)", "",
+                          "Q - <Q>uit game", "", "T - <T>eam menu", "", "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);
 }

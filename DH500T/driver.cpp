@@ -8,6 +8,7 @@
 #include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
+#include "DHEDIT/editor.h"
 
 namespace dh {
 namespace {
@@ -31,6 +32,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::TeamMenu, TeamMenu},
     {EntryPoint::DockAtPort, DockAtPort},
     {EntryPoint::ComputerMenu, ComputerMenu},
+    {EntryPoint::RunEditor, EditorActivity},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -27,6 +27,8 @@ enum class EntryPoint {
   DockAtPort,
   // The ship's computer (DH500T/computer/computer.h).
   ComputerMenu,
+  // The sysop editor (DHEDIT/editor.h).
+  RunEditor,
   // The call is over.
   Done,
 };

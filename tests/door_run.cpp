@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -176,11 +177,17 @@ fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle, con
   return drop;
 }
 
-Outcome GameDir::Play(const Call& call) {
+std::vector<std::string> GameDir::CallArguments(const Call& call, const fs::path& folder) {
   std::vector<std::string> args = call.options;
-  args.push_back(WriteDropFile(call, 0, 0).string());
-  return Run(Program("DH500T"), args, call.keys, call);
+  if (std::find(args.begin(), args.end(), "--local") != args.end()) {
+    args.insert(args.end(), {"--name", call.caller});
+  } else {
+    args.push_back(WriteDropFile(call, 0, 0, folder).string());
+  }
+  return args;
 }
+
+Outcome GameDir::Play(const Call& call) { return Run(Program("DH500T"), CallArguments(call), call.keys, call); }
 
 std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
   std::vector<fs::path> scratch;
@@ -189,10 +196,8 @@ std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
     scratch.push_back(work_ / ("node" + std::to_string(i + 1)));
     fs::create_directories(scratch.back());
     PutFile(scratch.back() / "input", calls[i].keys);
-    std::vector<std::string> args = calls[i].options;
-    args.push_back(WriteDropFile(calls[i], 0, 0, scratch.back()).string());
-    pids.push_back(Spawn(game_, Program("DH500T"), args, calls[i], scratch.back() / "input", scratch.back() / "out",
-                         scratch.back() / "err", -1));
+    pids.push_back(Spawn(game_, Program("DH500T"), CallArguments(calls[i], scratch.back()), calls[i],
+                         scratch.back() / "input", scratch.back() / "out", scratch.back() / "err", -1));
   }
   std::vector<Outcome> outcomes;
   for (std::size_t i = 0; i < calls.size(); ++i) outcomes.push_back(Collect(pids[i], scratch[i]));
@@ -293,8 +298,8 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
   scratch_ = dir.work() / ("live" + std::to_string(++calls));
   fs::create_directories(scratch_);
   std::vector<std::string> argv_text = {GameDir::Program("DH500T")};
-  argv_text.insert(argv_text.end(), call.options.begin(), call.options.end());
-  argv_text.push_back(dir.WriteDropFile(call, 0, 0, scratch_).string());
+  const std::vector<std::string> args = dir.CallArguments(call, scratch_);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
   const fs::path err_path = scratch_ / "err";
   int child_in = -1, child_out = -1;
   if (link == Link::kTerminal) {

@@ -42,6 +42,10 @@ std::optional<double> AskNumber(Game& game, const Prompt& prompt, const NumberRu
     ShowPrompt(game, prompt);
     term.AskLine();
     const std::string answer = term.LineText;
+    if (answer == "?" && rules.help) {
+      rules.help();
+      continue;
+    }
     if (answer.size() > rules.longest) {
       if (rules.too_long == Refusal::kAskAgain) continue;
       return std::nullopt;

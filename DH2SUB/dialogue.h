@@ -45,6 +45,7 @@ struct NumberRules {
   double highest = std::numeric_limits<double>::infinity();
   Refusal out_of_range = Refusal::kGiveUp;
   std::string range_message{};        // shown (when not empty) before the refusal
+  std::function<void()> help{};       // "?" alone shows it and asks again; none: "?" is a number's text
 };
 
 // Asks until an answer keeps the rules or one gives up (nothing then).

@@ -67,6 +67,17 @@ TEST_F(DialogueTest, NumbersKeepTheirRules) {
   }
 }
 
+TEST_F(DialogueTest, AQuestionMarkAloneShowsTheHelpWhereThereIsOne) {
+  int helped = 0;
+  const NumberRules with_help{.help = [&] { ++helped; }};
+  Typed({"?", "?5"});
+  EXPECT_EQ(AskNumber(game, {.text = "How many? "}, with_help), 0);  // "?5" has no number at its start
+  EXPECT_EQ(helped, 1);
+  EXPECT_EQ(Asked("How many? "), 2);
+  Typed({"?"});
+  EXPECT_EQ(AskNumber(game, {.text = "How many? "}, NumberRules{}), 0);
+}
+
 TEST_F(DialogueTest, YesAndNo) {
   const Prompt prompt{.text = "Sure? ", .colour = kGreen, .effect = kBlink, .new_line_first = true};
   const struct {

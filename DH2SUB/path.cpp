@@ -11,32 +11,22 @@ namespace {
 constexpr int kLastLevel = 49;
 constexpr int kDotEvery = 15;
 
-void ReportNoPath(Game& game, int from, int to) {
-  PrintLine(game, "");
-  const std::string text = "*** Error - Sector path not found - from sector" + Num(from) + " to sector" + Num(to);
-  LogSysop(game, text);
-  PrintLine(game, text);
-}
-
 }  // namespace
 
-void FindPath(Game& game, int from, int to, int quiet) {
+bool SearchPath(Game& game, int from, int to, int last_level, const std::function<void(int examined)>& after_sector) {
   const int sectors = game.Map().sectors();
   PathTable& path = game.path;
   path.came_from.assign(sectors + 1, 0);
   path.level.assign(sectors + 1, 0);
   if (from == to) {
     path.came_from[0] = from;
-    return;
+    return true;
   }
   // A sector outside the universe is never reached.
-  if (from < 1 || from > sectors) {
-    ReportNoPath(game, from, to);
-    return;
-  }
+  if (from < 1 || from > sectors) return false;
   path.level[from] = 1;
   int examined = 0;
-  for (int level = 1; level <= kLastLevel; ++level) {
+  for (int level = 1; level <= last_level; ++level) {
     for (int s = 1; s <= sectors; ++s) {
       ++examined;
       if (path.level[s] != level) continue;
@@ -52,14 +42,25 @@ void FindPath(Game& game, int from, int to, int quiet) {
         if (w == to) {
           for (int c = to; path.came_from[c] != 0; c = path.came_from[c]) path.level[path.came_from[c]] = c;
           path.level[to] = 0;
-          return;
+          return true;
         }
       }
-      if (quiet == 0 && examined % kDotEvery == 0) ShowDot(game);
+      after_sector(examined);
     }
   }
-  ReportNoPath(game, from, to);
   path.level[from] = 0;
+  return false;
+}
+
+void FindPath(Game& game, int from, int to, int quiet) {
+  const bool found = SearchPath(game, from, to, kLastLevel, [&](int examined) {
+    if (quiet == 0 && examined % kDotEvery == 0) ShowDot(game);
+  });
+  if (found) return;
+  PrintLine(game, "");
+  const std::string text = "*** Error - Sector path not found - from sector" + Num(from) + " to sector" + Num(to);
+  LogSysop(game, text);
+  PrintLine(game, text);
 }
 
 }  // namespace dh

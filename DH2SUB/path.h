@@ -1,5 +1,7 @@
 #pragma once
 // Shortest paths between sectors, in game.path.
+#include <functional>
+
 #include "DH2SUB/game.h"
 
 namespace dh {
@@ -10,5 +12,11 @@ namespace dh {
 // warps away is not found: the failure goes to the sysop log and the screen.
 // quiet = 0 shows progress dots.
 void FindPath(Game& game, int from, int to, int quiet);
+
+// The breadth-first search under FindPath, expanding levels 1 ... last_level:
+// after each expanded sector whose warps did not lead to `to`, after_sector
+// gets the number of sectors examined so far in all passes. False when no
+// path was found (level[from] is then 0); from = to is an empty path, found.
+bool SearchPath(Game& game, int from, int to, int last_level, const std::function<void(int examined)>& after_sector);
 
 }  // namespace dh

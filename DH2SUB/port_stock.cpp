@@ -47,22 +47,25 @@ PortState UpdatePort(Game& game, int port) {
   const int today = DayNumber(now, game.Data().settings().start_year());
   const int minute = MinuteOfDay(now);
   PortState state;
-  game.Data().UpdatePort(port, [&](PortRecord& r) {
-    state = PortState{};
-    state.name = r.name();
-    const float elapsed = ElapsedDays(today, minute, r.last_update_day(), r.last_update_minute());
-    for (const Commodity c : kTradeGoods) {
-      const float amount = Regenerate(r.stock(c), r.productivity(c), elapsed);
-      state.productivity[c] = static_cast<float>(r.productivity(c));
-      state.max_change[c] = static_cast<float>(r.max_change(c));
-      state.price[c] = StockPrice(c, amount, r.productivity(c), r.max_change(c));
-      r.set_stock(c, amount);
-      state.amount[c] = static_cast<float>(r.amount(c));
-      state.amount_fraction[c] = static_cast<float>(r.amount_fraction(c));
-    }
-    r.set_last_update_day(today);
-    r.set_last_update_minute(minute);
-  });
+  game.Data().UpdatePort(port, [&](PortRecord& r) { state = BringPortUpToDate(r, today, minute); });
+  return state;
+}
+
+PortState BringPortUpToDate(PortRecord& r, int today, int minute) {
+  PortState state;
+  state.name = r.name();
+  const float elapsed = ElapsedDays(today, minute, r.last_update_day(), r.last_update_minute());
+  for (const Commodity c : kTradeGoods) {
+    const float amount = Regenerate(r.stock(c), r.productivity(c), elapsed);
+    state.productivity[c] = static_cast<float>(r.productivity(c));
+    state.max_change[c] = static_cast<float>(r.max_change(c));
+    state.price[c] = StockPrice(c, amount, r.productivity(c), r.max_change(c));
+    r.set_stock(c, amount);
+    state.amount[c] = static_cast<float>(r.amount(c));
+    state.amount_fraction[c] = static_cast<float>(r.amount_fraction(c));
+  }
+  r.set_last_update_day(today);
+  r.set_last_update_minute(minute);
   return state;
 }
 

@@ -49,6 +49,10 @@ float StockPrice(Commodity c, float amount, int productivity, int max_change);
 // prices, in one locked update that also writes the new stock, fractions and
 // time stamps back (the stamps even when the clock went back).
 PortState UpdatePort(Game& game, int port);
+// UpdatePort's work on a record the caller holds: the stock regenerated to
+// the day and minute given, the prices set, and the new stock, fractions and
+// stamps put into the record, which is not written.
+PortState BringPortUpToDate(PortRecord& r, int today, int minute);
 
 // The commerce report of a port beside the ship's hold contents.
 void ShowCommerceReport(Game& game, const PortState& port, const PlayerRecord& ship);

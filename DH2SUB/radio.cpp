@@ -16,7 +16,7 @@ void SendRadio(Game& game, int to, int from, const std::string& text) {
   const int last = radio.Read(1).active;
   int r = 2;
   while (r <= last && radio.Read(r).active != 0) ++r;
-  radio.Write(r, RadioMessage{1, to, from, RadioText(PrintableText(text))});
+  radio.Write(r, RadioMessage{1, to, from, RadioText(PrintableText(WithoutEscapes(text)))});
   if (r > last) radio.Update(1, [&](RadioMessage& h) { h.active = r; });
 }
 

@@ -50,7 +50,7 @@ TEST_F(RadioTest, TextsKeepTheirFirst74PrintableCharacters) {
   EXPECT_EQ(Message(2).text, std::string(74, 'x'));
 
   SendRadio(game, 4, 3, "\x1b[2Jhi\r\n\tthere\x07\x9b" "1m");
-  EXPECT_EQ(Message(3).text, RadioText("[2Jhithere1m"));
+  EXPECT_EQ(Message(3).text, RadioText("hithere1m"));
   EXPECT_EQ(PrintableText(" ~\x7f\x1f"), " ~");
 }
 

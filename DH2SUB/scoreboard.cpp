@@ -105,6 +105,11 @@ int RankPlayers(Game& game) {
   return ranking.order.empty() ? 0 : ranking.order.front();
 }
 
+std::string RankingLine(int rank, const PlayerRecord& p) {
+  return Justified(Num(rank), 4) + Justified(Num(p.rank_value()), 14) +
+         (p.on_team() == 1 ? Justified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name();
+}
+
 std::vector<TeamRank> RankTeams(Game& game) {
   DataFile& data = game.Data();
   std::vector<PlayerRecord> players;
@@ -123,9 +128,7 @@ void WriteScoreboard(Game& game, const std::string& path) {
   lines.insert(lines.end(), {"Player Rankings", "Rank     Value      Team   Player",
                              "==== ============= ====== ================"});
   for (std::size_t i = 0; i < ranking.order.size() && i < 10; ++i) {
-    const PlayerRecord& p = ranking.players[ranking.order[i] - 2];
-    lines.push_back(Justified(Num(static_cast<double>(i + 1)), 4) + Justified(Num(p.rank_value()), 14) +
-                    (p.on_team() == 1 ? Justified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name());
+    lines.push_back(RankingLine(static_cast<int>(i) + 1, ranking.players[ranking.order[i] - 2]));
   }
   lines.insert(lines.end(), {"", "Team Rankings", "Rank     Value      Team", "==== ============= ======"});
   const std::vector<TeamRank> teams = RankTeamsOf(ranking.players, game.Data().settings().team_record_count());

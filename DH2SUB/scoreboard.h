@@ -16,6 +16,9 @@ struct TeamRank {
 // Writes rank_value and rank_next of every player record; returns the record
 // of the best player, 0 when there is none.
 int RankPlayers(Game& game);
+// A player's line of the ranking, on the scoreboard and on the computer's
+// screen: rank, value, team number (blank when on no team) and name.
+std::string RankingLine(int rank, const PlayerRecord& p);
 // The teams 1 ... team_record_count in ranking order, each valued at the sum
 // of its members' rank_value.
 std::vector<TeamRank> RankTeams(Game& game);

@@ -107,16 +107,20 @@ OccupantList ReadOccupants(Game& game, int sector) {
   return ListedShips(game, sector);
 }
 
+int FirstFreeCell(DataFile& data) {
+  for (int r = 2; r <= data.map().P; ++r) {
+    if (data.ReadPlayer(r).occupant_player() == 0) return r;
+  }
+  return 0;
+}
+
 bool PlaceShip(Game& game, int player) {
   DataFile& data = game.Data();
   {
     RecordFile::Guard guard(data.file(), kOccupantListGuard);
     const int s = data.ReadPlayer(player).sector();
     if (!data.map().IsSector(s)) return false;
-    int cell = 0;
-    for (int r = 2; r <= data.map().P && cell == 0; ++r) {
-      if (data.ReadPlayer(r).occupant_player() == 0) cell = r;
-    }
+    const int cell = FirstFreeCell(data);
     if (cell != 0) {
       int head = 0;
       data.UpdateSector(s, [&](SectorRecord& rec) {

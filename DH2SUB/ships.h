@@ -40,6 +40,9 @@ std::optional<Next> LeaveIfShipLost(Game& game) {
   return std::nullopt;
 }
 
+// The list cell PlaceShip takes next: the first player record whose cell is
+// free; 0 when every cell is in use.
+int FirstFreeCell(DataFile& data);
 // Puts the player's ship first in the list of its sector; a ship in no
 // sector (sector 0, negative or past the last) is placed nowhere. True =
 // failed (no free cell: logged and shown, nothing changed).

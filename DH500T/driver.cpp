@@ -4,9 +4,11 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/computer/computer.h"
 #include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
+#include "DHEDIT/editor.h"
 
 namespace dh {
 namespace {
@@ -29,6 +31,8 @@ constexpr Entry kEntries[] = {
     {EntryPoint::AttackShip, AttackShip},
     {EntryPoint::TeamMenu, TeamMenu},
     {EntryPoint::DockAtPort, DockAtPort},
+    {EntryPoint::ComputerMenu, ComputerMenu},
+    {EntryPoint::RunEditor, EditorActivity},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -25,6 +25,10 @@ enum class EntryPoint {
   TeamMenu,
   // Ports (DH500T/ports/ports.h).
   DockAtPort,
+  // The ship's computer (DH500T/computer/computer.h).
+  ComputerMenu,
+  // The sysop editor (DHEDIT/editor.h).
+  RunEditor,
   // The call is over.
   Done,
 };

@@ -56,6 +56,8 @@ class Kit {
   [[noreturn]] virtual void KitLeave() = 0;
   // Text for the local screen (the console locally, standard error in door modes).
   virtual void ShowLocal(const std::string& text) = 0;
+  // The same without a line end.
+  virtual void ShowLocalText(const std::string& text) = 0;
   // Idle and maximum minutes of a call (lines 2 and 4 of DH5.DAT); a value of
   // 0 or less leaves that limit off. Reaching one ends the call.
   virtual void SetTimeLimits(int idle_minutes, int max_minutes) = 0;

@@ -116,6 +116,20 @@ void ScriptKit::KitShowFile(const std::string& file_name) {
   pieces.push_back(Piece{s.str(), block.TextColor, 0, 0, 0, false});
 }
 
+void ScriptKit::ShowLocal(const std::string& text) {
+  ShowLocalText(text);
+  local_open_ = false;
+}
+
+void ScriptKit::ShowLocalText(const std::string& text) {
+  if (local_open_) {
+    local.back() += text;
+  } else {
+    local.push_back(text);
+  }
+  local_open_ = true;
+}
+
 void ScriptKit::KitLeave() {
   if (hung_up) throw CallEnded{"hang-up"};
   left = true;

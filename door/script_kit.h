@@ -49,7 +49,7 @@ class ScriptKit : public Kit {
   // The link breaks (CallEnded) once this many line ends have been sent
   // since it was set; 0: never.
   int hang_up_after_lines = 0;
-  std::vector<std::string> local;  // lines for the local screen
+  std::vector<std::string> local;  // lines for the local screen (the last one may be open)
   int clear_screens = 0;
   int pauses = 0;
   bool left = false;
@@ -73,7 +73,8 @@ class ScriptKit : public Kit {
   void KitShowFile(const std::string& file_name) override;
   void KitWait() override { clock_.Sleep(block.WaitSeconds); }
   [[noreturn]] void KitLeave() override;
-  void ShowLocal(const std::string& text) override { local.push_back(text); }
+  void ShowLocal(const std::string& text) override;
+  void ShowLocalText(const std::string& text) override;
   void SetTimeLimits(int idle_minutes, int max_minutes) override {
     idle_limit = idle_minutes;
     max_limit = max_minutes;
@@ -87,6 +88,7 @@ class ScriptKit : public Kit {
   void LineEnded(bool by_send_line);
   void CountLineEnd();
   int lines_sent_ = 0;
+  bool local_open_ = false;  // the last local line has no line end yet
   // True when output must go nowhere; throws CallEnded once the link broke
   // and the call is not held.
   bool LinkBroken(const std::string& text = "");

@@ -468,12 +468,13 @@ void StreamKit::KitLeave() {
   EndCall("left", "Returning to " + (block.BoardName.empty() ? std::string("the board") : block.BoardName) + "...");
 }
 
-void StreamKit::ShowLocal(const std::string& text) {
-  const std::string line = text + (link_ == Link::kConsole ? "\r\n" : "\n");
+void StreamKit::ShowLocal(const std::string& text) { ShowLocalText(text + (link_ == Link::kConsole ? "\r\n" : "\n")); }
+
+void StreamKit::ShowLocalText(const std::string& text) {
   const int fd = link_ == Link::kConsole ? out_fd_ : STDERR_FILENO;
   std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nowhere left to tell
     done += static_cast<std::size_t>(n);

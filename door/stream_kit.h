@@ -43,6 +43,7 @@ class StreamKit : public Kit {
   void KitWait() override;
   [[noreturn]] void KitLeave() override;
   void ShowLocal(const std::string& text) override;
+  void ShowLocalText(const std::string& text) override;
   void SetTimeLimits(int idle_minutes, int max_minutes) override;
   void HoldCall(bool hold) override;
 

@@ -90,9 +90,12 @@ void DataFile::UpdateBoth(int a, int b, const std::function<void(RawRecord&, Raw
 }
 
 GameSettings DataFile::ReadSettings() {
-  const int records = file_->Count();
-  if (records < 1) throw RunTimeError(kBadRecordNumber, file_->path() + " holds no settings record");
+  if (file_->Count() < 1) throw RunTimeError(kBadRecordNumber, file_->path() + " holds no settings record");
   const GameSettings settings(Read(1));
+  // The size is taken after the settings are read: a node that adds a team
+  // writes its record before it counts it, so the file only grows ahead of
+  // the count another node may store meanwhile.
+  const int records = file_->Count();
   const RecordMap map = RecordMap::From(settings);
   if (const std::string misfit = Misfit(map, records); !misfit.empty()) {
     throw RunTimeError(kBadRecordNumber, file_->path() + ": " + misfit);

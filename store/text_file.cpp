@@ -86,10 +86,12 @@ std::vector<std::string> SplitFields(const std::string& line) {
   return fields;
 }
 
-void AppendTextLines(const std::string& path, const std::vector<std::string>& lines) {
+void AppendTextLines(const std::string& path, const std::vector<std::string>& lines) { AppendText(path, Joined(lines)); }
+
+void AppendText(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0664);
   if (fd < 0) Fail(path, "open", errno);
-  WriteAll(fd, Joined(lines), path);
+  WriteAll(fd, text, path);
   ::close(fd);
 }
 

@@ -17,6 +17,8 @@ std::vector<std::string> SplitFields(const std::string& line);
 // Appends the lines, each followed by CR LF, in one write so that lines of
 // several nodes never interleave; creates the file when missing.
 void AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
+// Appends the text as it stands (no line end added); creates the file when missing.
+void AppendText(const std::string& path, const std::string& text);
 // Replaces the file by the lines, each followed by CR LF; readers on other
 // nodes see either the old or the new file whole.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);

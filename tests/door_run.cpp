@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -31,6 +32,17 @@ int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 // Starts program in dir with standard input from in_path and output to the
 // files out_path and err_path; close_fd (the test's end of a socket) is
+// The game's clock and dice of a call, for the program about to start.
+void SetClockAndDice(const Call& call) {
+  ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
+  ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
+  if (call.rolls.empty()) {
+    ::unsetenv("DRIFTHAUL_ROLLS");
+  } else {
+    ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
+  }
+}
+
 // closed in the child.
 pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
             const Call& call, const fs::path& in_path, const fs::path& out_path, const fs::path& err_path,
@@ -41,13 +53,7 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   if (pid != 0) return pid;
   if (close_fd >= 0) ::close(close_fd);
   if (::chdir(dir.c_str()) != 0) ::_exit(126);
-  ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
-  ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
-  if (call.rolls.empty()) {
-    ::unsetenv("DRIFTHAUL_ROLLS");
-  } else {
-    ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
-  }
+  SetClockAndDice(call);
   const int in = ::open(in_path.c_str(), O_RDONLY);
   const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -182,11 +188,17 @@ fs::path GameDir::WriteDropFile(const Call& call, int comm_type, int handle, con
   return drop;
 }
 
-Outcome GameDir::Play(const Call& call) {
+std::vector<std::string> GameDir::CallArguments(const Call& call, const fs::path& folder) {
   std::vector<std::string> args = call.options;
-  args.push_back(WriteDropFile(call, 0, 0).string());
-  return Run(Program("DH500T"), args, call.keys, call);
+  if (std::find(args.begin(), args.end(), "--local") != args.end()) {
+    args.insert(args.end(), {"--name", call.caller});
+  } else {
+    args.push_back(WriteDropFile(call, 0, 0, folder).string());
+  }
+  return args;
 }
+
+Outcome GameDir::Play(const Call& call) { return Run(Program("DH500T"), CallArguments(call), call.keys, call); }
 
 std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
   std::vector<fs::path> scratch;
@@ -195,10 +207,8 @@ std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
     scratch.push_back(work_ / ("node" + std::to_string(i + 1)));
     fs::create_directories(scratch.back());
     PutFile(scratch.back() / "input", calls[i].keys);
-    std::vector<std::string> args = calls[i].options;
-    args.push_back(WriteDropFile(calls[i], 0, 0, scratch.back()).string());
-    pids.push_back(Spawn(game_, Program("DH500T"), args, calls[i], scratch.back() / "input", scratch.back() / "out",
-                         scratch.back() / "err", -1));
+    pids.push_back(Spawn(game_, Program("DH500T"), CallArguments(calls[i], scratch.back()), calls[i],
+                         scratch.back() / "input", scratch.back() / "out", scratch.back() / "err", -1));
   }
   std::vector<Outcome> outcomes;
   for (std::size_t i = 0; i < calls.size(); ++i) outcomes.push_back(Collect(pids[i], scratch[i]));
@@ -299,8 +309,8 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
   scratch_ = dir.work() / ("live" + std::to_string(++calls));
   fs::create_directories(scratch_);
   std::vector<std::string> argv_text = {GameDir::Program("DH500T")};
-  argv_text.insert(argv_text.end(), call.options.begin(), call.options.end());
-  argv_text.push_back(dir.WriteDropFile(call, 0, 0, scratch_).string());
+  const std::vector<std::string> args = dir.CallArguments(call, scratch_);
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
   const fs::path err_path = scratch_ / "err";
   int child_in = -1, child_out = -1;
   if (link == Link::kTerminal) {
@@ -323,13 +333,7 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
       ::ioctl(child_in, TIOCSCTTY, 0);
     }
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
-    ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
-    if (call.rolls.empty()) {
-      ::unsetenv("DRIFTHAUL_ROLLS");
-    } else {
-      ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
-    }
+    SetClockAndDice(call);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0) ::_exit(126);
     ::dup2(child_in, 0);

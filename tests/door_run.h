@@ -42,9 +42,11 @@ struct Call {
   std::string now = kFirstDay;         // DRIFTHAUL_NOW
   std::string seed = "1";              // DRIFTHAUL_SEED
   std::string rolls;                   // DRIFTHAUL_ROLLS ("2,1,2"); empty: the seed's dice
-  std::string caller = "Alice Smith";  // the user name of the drop file
+  std::string caller = "Alice Smith";  // the user name of the drop file (or --name of a local call)
   bool ansi = false;
-  std::vector<std::string> options = {"--stdio"};  // before the drop file's name
+  // Before the drop file's name. A call with --local is the sysop's at the
+  // console: it gets --name and the caller instead of a drop file.
+  std::vector<std::string> options = {"--stdio"};
 };
 
 // The lines a terminal shows for these bytes: a line feed ends a line, a
@@ -100,6 +102,9 @@ class GameDir {
   // type 2 names the socket handle.
   std::filesystem::path WriteDropFile(const Call& call, int comm_type, int handle,
                                       const std::filesystem::path& folder = {});
+  // DH500T's arguments for a call on standard input and output: its options,
+  // then its drop file (written in the work folder or in `folder`).
+  std::vector<std::string> CallArguments(const Call& call, const std::filesystem::path& folder = {});
 
   static std::string Program(const std::string& name);  // DH500T, DHINT500, DHCHECK in the build tree
   // Copies every file of the game directory into `to` (made when missing).
@@ -124,7 +129,7 @@ class GameDir {
 class LiveCall {
  public:
   enum class Link { kPipes, kTerminal };
-  // Starts DH500T with call.options and a DOOR32.SYS of the call.
+  // Starts DH500T with the call's arguments (GameDir::CallArguments).
   LiveCall(GameDir& dir, const Call& call, Link link = Link::kPipes);
   ~LiveCall();
   LiveCall(const LiveCall&) = delete;

@@ -82,11 +82,11 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
                               "Command? (? = HELP)"}))
       << run.out;
   // The help list shows only the commands that work.
-  EXPECT_TRUE(InOrder(lines, {"<Help>", "A - <A>ttack a player's ship", "D - re<D>isplay sector",
+  EXPECT_TRUE(InOrder(lines, {"<Help>", "A - <A>ttack a player's ship", "C - <C>omputer", "D - re<D>isplay sector",
                               "F - take or leave <F>ighters", "G - <G>amble", "I - <I>nfo on your ship",
                               "M - <M>ove to another sector", "P - land at a space <P>ort (and trade)",
                               "Q - <Q>uit game", "T - <T>eam menu", "Z - instructions"}));
-  for (const char* missing : {"C - <C>omputer", "E - Drifthaul <E>ditor"}) {
+  for (const char* missing : {"E - Drifthaul <E>ditor"}) {
     EXPECT_THAT(lines, Not(Contains(missing)));
   }
   EXPECT_TRUE(InOrder(lines, {"<Info>", "Name: Alice Smith", "Sector: 1   Turns left:  30", "Fighters: 20",

@@ -45,8 +45,9 @@ TEST(TwoNodes, TwoCallersRegisteringOneAliasAtOnceGetOneEach) {
   EXPECT_EQ(dir.File("DHNAME.DAT"),
             "\"Ann\",\"Able\",\"Red\",\"Baron\"\r\n"
             "\"Ben\",\"Best\",\"Blue\",\"Max\"\r\n");
-  EXPECT_EQ(dir.Player(kAlice).name(), "Red Baron");
-  EXPECT_EQ(dir.Player(kBob).name(), "Blue Max");
+  // One ship each; which of the two records each claimed depends on the timing.
+  EXPECT_THAT((std::vector<std::string>{dir.Player(kAlice).name(), dir.Player(kBob).name()}),
+              ::testing::UnorderedElementsAre("Red Baron", "Blue Max"));
 }
 
 TEST(TwoNodes, ANodeFindingTheMaintenanceRunningElsewhereWaitsThenGivesUp) {

@@ -34,9 +34,9 @@ if [ ! -f "$game/DHDATA.DAT" ]; then
   echo "The sysop editor password is: $password"
 fi
 
-# The instructions and the title screen the game shows; refreshed every time
+# The instructions, the editor's instructions and the title screen the game shows; refreshed every time
 # so that an edited copy in files/ is what the demo shows.
-for shown in DHHELP.DOC DHANSI.DAT; do
+for shown in DHHELP.DOC DHEDITOR.DOC DHANSI.DAT; do
   if [ ! -f "$root/files/$shown" ]; then
     echo "$root/files/$shown is missing." >&2
     exit 1

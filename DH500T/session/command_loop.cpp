@@ -41,11 +41,16 @@ void InvalidCommand(Game& game) {
   game.term.ShowLine("Invalid command. (? = HELP)");
 }
 
-// E is the sysop's editor, which is not built yet: it answers the sysop as
-// an unknown key (other callers are not offered it and get no word).
+// The sysop's editor: the data file is closed before it runs.
 Command Editor(Game& game) {
-  InvalidCommand(game);
-  return std::nullopt;
+  ShowHeading(game, "<DH Editor>");
+  if (!AskYesNoKey(game, {.text = "Do you wish to use the editor? y/n [Y] ", .colour = kGreen, .new_line_first = true},
+                   true)) {
+    return std::nullopt;
+  }
+  ShowHeading(game, "[ Running Drifthaul Editor... ]");
+  game.data.reset();
+  return EntryPoint::RunEditor;
 }
 
 const Menu<EntryPoint>& Commands() {
@@ -53,8 +58,9 @@ const Menu<EntryPoint>& Commands() {
       .rows =
           {
               {'A', "A - <A>ttack a player's ship", kAlways, Goto(EntryPoint::AttackShip)},
+              {'C', "C - <C>omputer", kAlways, Goto(EntryPoint::ComputerMenu)},
               {'D', "D - re<D>isplay sector", kAlways, Display},
-              {'E', "", kSysopOnly, Editor},
+              {'E', "E - Drifthaul <E>ditor", kSysopOnly, Editor},
               {'F', "F - take or leave <F>ighters", kAlways, Goto(EntryPoint::DropTakeFighters)},
               {'G', "G - <G>amble", kAlways, GambleCommand},
               {'I', "I - <I>nfo on your ship", kAlways, Info},

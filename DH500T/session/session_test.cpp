@@ -13,6 +13,7 @@
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
 #include "testing/universe.h"
@@ -376,10 +377,10 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     int sysop;
     const char* answer;  // the line after the prompt; "" for none
   } cases[] = {
-      {"c", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
+      {"l", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
       {"X", 0, "Invalid command. (? = HELP)"},
-      {"5", 0, "Invalid command. (? = HELP)"}, {"E", 1, "Invalid command. (? = HELP)"},
-      {"E", 0, ""},                            {"", 0, "? = Help"},
+      {"5", 0, "Invalid command. (? = HELP)"}, {"E", 0, ""},
+      {"", 0, "? = Help"},
   };
   for (const auto& c : cases) {
     Reset();
@@ -408,12 +409,34 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
   CommandLoop(game);
   const auto lines = Lines();
   EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
-              ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "D - re<D>isplay sector", "",
+              ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "C - <C>omputer", "",
+                          "D - re<D>isplay sector", "", "E - Drifthaul <E>ditor", "",
                           "F - take or leave <F>ighters", "", "G - <G>amble", "", "I - <I>nfo on your ship", "",
                           "M - <M>ove to another sector", "", "P - land at a space <P>ort (and trade)", "",
                           "Q - <Q>uit game", "", "T - <T>eam menu", "", "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);
+}
+
+TEST_F(SessionTest, TheSysopsEditorRunsWithTheDataFileClosed) {
+  game.kit.block.CallerIsSysop = 1;
+  const struct {
+    const char* key;
+    EntryPoint next;
+  } cases[] = {{"n", EntryPoint::CommandLoop}, {"x", EntryPoint::CommandLoop}, {"", EntryPoint::RunEditor},
+               {"y", EntryPoint::RunEditor}};
+  for (const auto& c : cases) {
+    Reset();
+    if (!game.data) OpenDataFile(game);
+    u.kit.Type({"E", c.key});
+    EXPECT_EQ(CommandLoop(game), c.next) << c.key;
+    const bool runs = c.next == EntryPoint::RunEditor;
+    EXPECT_THAT(Lines(), Contains("Do you wish to use the editor? y/n [Y] "));
+    EXPECT_EQ(ColorOf("Do you wish to use the editor? y/n [Y] "), kGreen);
+    EXPECT_EQ(Shows("[ Running Drifthaul Editor... ]"), runs) << c.key;
+    EXPECT_EQ(game.data == nullptr, runs) << c.key;
+  }
+  EXPECT_EQ(u.kit.Find("<DH Editor>")->effect, kUnderline);
 }
 
 TEST_F(SessionTest, QuitOnlyOnY) {

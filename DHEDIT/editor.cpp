@@ -1,0 +1,288 @@
+#include "DHEDIT/editor.h"
+
+#include <cmath>
+#include <limits>
+
+#include "DH2SUB/dialogue.h"
+#include "DH2SUB/menu.h"
+#include "DH2SUB/path.h"
+#include "DH2SUB/utility.h"
+#include "store/num.h"
+#include "store/text_file.h"
+
+namespace dh {
+namespace {
+
+// Route searches go on while the level is below 9999: they fail only where
+// no route exists at all.
+constexpr int kRouteLastLevel = 9998;
+
+void ReturnToGameSequence(Editor& ed) {
+  ed.game.data.reset();
+  EditorShowLine(ed, "");
+  EditorShowLine(ed, "Returning to Drifthaul...");
+}
+
+// The answer must be the editor password exactly; a wrong one is logged.
+bool PasswordAccepted(Editor& ed) {
+  const KitBlock& b = ed.game.kit.block;
+  EditorShowText(ed, "Password please: ");
+  EditorAskLine(ed);
+  OpenDataFile(ed.game);
+  if (ed.EditorLine == ed.Data().settings().editor_password()) {
+    EditorShowLine(ed, "Good guess " + b.CallerFirstName + "!");
+    return true;
+  }
+  const std::string line = StampText(ed.game.clock.Now()) + ": " + b.CallerFirstName + " " + b.CallerLastName +
+                           " ---> Illegal attempt at editor  <---";
+  EditorLog(ed, line);
+  EditorShowLine(ed, line);
+  return false;
+}
+
+void InstructionsQuestion(Editor& ed) {
+  if (AskYesNoLine(ed.game, {.text = "Do you want DHEDIT instructions (Y/N) [N]? "}, false, 'N')) {
+    ShowInstructions(ed);
+  }
+}
+
+void UnknownCommand(Editor& ed) { EditorShowLine(ed, "Invalid command.  Enter ? for Help"); }
+
+// A main-menu command: its heading, then its screen.
+std::function<ScreenEnd(Game&)> Screen(Editor& ed, const char* heading, ScreenEnd (*screen)(Editor&)) {
+  return [&ed, heading, screen](Game&) {
+    EditorShowLine(ed, heading);
+    return screen(ed);
+  };
+}
+
+// Commands whose screens are not built yet answer as unknown ones.
+std::function<ScreenEnd(Game&)> NotYet(Editor& ed) {
+  return [&ed](Game&) -> ScreenEnd {
+    UnknownCommand(ed);
+    return std::nullopt;
+  };
+}
+
+Menu<ReturnToGame> MainMenu(Editor& ed) {
+  return {
+      // The help lines pair two commands each, so a row's line may name the next row's key too.
+      .rows =
+          {
+              {'A', "               A - Team Editor    ", kAlways, NotYet(ed)},
+              {'C', "C - Cabal editor         D - Daily message editor", kAlways, NotYet(ed)},
+              {'D', "", kAlways, NotYet(ed)},
+              {'G', "G - edit General info    L - Planet editor", kAlways, NotYet(ed)},
+              {'L', "", kAlways, NotYet(ed)},
+              {'M', "M - radio Message editor P - Port editor", kAlways, NotYet(ed)},
+              {'P', "", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
+              {'R', "R - Report on players    S - Sector editor", kAlways, NotYet(ed)},
+              {'S', "", kAlways, Screen(ed, "<Sector Editor>", SectorEditor)},
+              {'T', "T - Return to Drifthaul  U - User editor", kAlways,
+               [&ed](Game&) -> ScreenEnd {
+                 EditorShowLine(ed, "<Drifthaul>");
+                 return ReturnToGame{};
+               }},
+              {'U', "", kAlways, Screen(ed, "<User Editor>", UserEditor)},
+              {'Z', "               Z - Instructions\n", kAlways,
+               [&ed](Game&) -> ScreenEnd {
+                 EditorShowLine(ed, "<Instructions>");
+                 InstructionsQuestion(ed);
+                 return std::nullopt;
+               }},
+          },
+      .prompt =
+          [&ed](Game& game) {
+            static const char* const kFixed[] = {"Well? ", "What now! ", nullptr, "Speak: "};
+            EditorShowLine(ed, "");
+            EditorShowLine(ed, "DHEDIT Main functions (?=help)");
+            const int pick = game.random.Random(4);
+            const char* fixed = kFixed[pick - 1];
+            EditorShowText(ed, fixed != nullptr ? fixed : game.kit.block.CallerFirstName + " say? ");
+          },
+      .read_key = [&ed](Game&) { return EditorKey(ed); },
+      .help_heading = [&ed](Game&) { EditorShowLine(ed, ""); },
+      .help_line = [&ed](Game&, const std::string& line) { EditorShowLine(ed, line); },
+      .on_enter = [&ed](Game&) { EditorShowLine(ed, "(? = Help)"); },
+      .on_other = [&ed](Game&) { UnknownCommand(ed); },
+  };
+}
+
+}  // namespace
+
+EntryPoint EditorActivity(Game& game) {
+  RunEditor(game);
+  game.options.aliases = 0;
+  return EntryPoint::StartGame;
+}
+
+void RunEditor(Game& game) {
+  Editor ed(game);
+  game.data.reset();
+  EditorShowLine(ed, "Drifthaul DATA Editor");
+  EditorShowLine(ed, "Copyright (C) 2026 the Drifthaul developers");
+  EditorShowLine(ed, "");
+  if (game.kit.block.CallerIsSysop == 1) {
+    EditorShowLine(ed, "Since you're in LOCAL mode, you don't need to enter a password.");
+  } else if (!PasswordAccepted(ed)) {
+    ReturnToGameSequence(ed);
+    return;
+  }
+  EditorShowLine(ed, "");
+  OpenDataFile(game);
+  RunMenu(game, MainMenu(ed));
+  ReturnToGameSequence(ed);
+}
+
+void EditorShowLine(Editor& ed) {
+  ed.game.kit.block.KitOutput = ed.EditorLine;
+  if (ed.EchoToPrinter == 1) AppendText(kPrintFileName, ed.EditorLine + "\r\n");
+  ed.game.kit.KitSendLine();
+}
+
+void EditorShowText(Editor& ed) {
+  ed.game.kit.block.KitOutput = ed.EditorLine;
+  if (ed.EchoToPrinter == 1) AppendText(kPrintFileName, ed.EditorLine);
+  ed.game.kit.KitSendText();
+}
+
+void EditorAskLine(Editor& ed) {
+  ed.game.kit.block.InputMode = 0;
+  ed.game.kit.KitReadLine();
+  ed.EditorLine = ed.game.kit.block.KitInput;
+}
+
+void EditorShowLine(Editor& ed, std::string_view text) {
+  ed.EditorLine = text;
+  EditorShowLine(ed);
+}
+
+void EditorShowText(Editor& ed, std::string_view text) {
+  ed.EditorLine = text;
+  EditorShowText(ed);
+}
+
+char EditorKey(Editor& ed) {
+  EditorAskLine(ed);
+  if (ed.EditorLine.empty()) return '\r';
+  const int key = static_cast<unsigned char>(ed.EditorLine[0]) & 223;
+  if (key == ('?' & 223)) return '?';
+  return key >= 'A' && key <= 'Z' ? static_cast<char>(key) : '\0';
+}
+
+std::function<void(Game&)> CommandPrompt(Editor& ed, const std::string& text) {
+  return [&ed, text](Game&) {
+    EditorShowLine(ed, "");
+    EditorShowText(ed, text);
+  };
+}
+
+std::optional<std::string> AskName(Editor& ed, const std::string& prompt, const std::string& too_long,
+                                   bool new_line_first) {
+  for (;;) {
+    if (new_line_first) EditorShowLine(ed, "");
+    EditorShowText(ed, prompt);
+    EditorAskLine(ed);
+    if (ed.EditorLine.empty()) return std::nullopt;
+    if (ed.EditorLine.size() <= static_cast<std::size_t>(kTextWidth)) return ed.EditorLine;
+    EditorShowLine(ed, too_long);
+  }
+}
+
+std::string AskWithHelp(Editor& ed, const std::string& prompt, const std::vector<std::string>& help,
+                        bool new_line_first) {
+  for (;;) {
+    if (new_line_first) EditorShowLine(ed, "");
+    EditorShowText(ed, prompt);
+    EditorAskLine(ed);
+    if (ed.EditorLine != "?") return ed.EditorLine;
+    for (const std::string& line : help) EditorShowLine(ed, line);
+  }
+}
+
+std::string RangeMessage(int lowest, int highest) {
+  return "Must be from " + std::to_string(lowest) + " to " + std::to_string(highest) + ".";
+}
+
+std::optional<int> AskWhole(Editor& ed, const std::string& prompt, const WholeRules& rules) {
+  // Every answer that rounds into the range, and no other.
+  const NumberRules number{
+      .longest = std::numeric_limits<std::size_t>::max(),
+      .empty = rules.empty ? std::optional<double>(*rules.empty) : std::nullopt,
+      .lowest = rules.lowest - 0.5,
+      .highest = std::nextafter(rules.highest + 0.5, -std::numeric_limits<double>::infinity()),
+      .out_of_range = Refusal::kAskAgain,
+      .range_message = rules.range_message.empty() ? RangeMessage(rules.lowest, rules.highest) : rules.range_message,
+      .help = rules.help,
+  };
+  const std::optional<double> value =
+      AskNumber(ed.game, {.text = prompt, .new_line_first = rules.new_line_first}, number);
+  if (!value) return std::nullopt;
+  return static_cast<int>(std::floor(*value + 0.5));
+}
+
+int DaysAgo(Editor& ed, int day) { return DayNumber(ed.game) - day; }
+
+std::optional<int> AskDaysAgo(Editor& ed, const std::string& prompt, const std::function<void()>& help) {
+  const int today = DayNumber(ed.game);
+  const std::optional<int> ago =
+      AskWhole(ed, prompt, {.lowest = today - kHighestWhole, .highest = today - kLowestWhole, .help = help});
+  if (!ago) return std::nullopt;
+  return today - *ago;
+}
+
+void EditorLog(Editor& ed, const std::string& line) {
+  AppendTextLines(kSysopLogName, {line});
+  ed.Data().ReadSettings();
+}
+
+int FindPlayer(Editor& ed, const std::string& text) {
+  return SearchByNumberOrName(
+      text, {.first = 2,
+             .last = ed.Map().P,
+             .name_of = [&ed](int p) { return ed.Data().ReadPlayer(p).name(); },
+             .confirm = [&ed](const std::string& name) {
+               return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
+             },
+             .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+}
+
+int FindPort(Editor& ed, const std::string& text) {
+  return SearchByNumberOrName(
+      text, {.first = 1,
+             .last = ed.Map().ports(),
+             .name_of = [&ed](int k) { return ed.Data().ReadPort(k).name(); },
+             .confirm = [&ed](const std::string& name) {
+               return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
+             },
+             .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+}
+
+std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
+
+void PadColumn(double number, int column, std::string& line) {
+  const std::string text = Num(number);
+  const long long blanks = static_cast<long long>(column) - static_cast<long long>(line.size() + text.size());
+  if (blanks > 0) line.append(static_cast<std::size_t>(blanks), ' ');
+  line += text;
+  line += ' ';
+}
+
+void ShowInstructions(Editor& ed) {
+  EditorShowLine(ed, "");
+  for (const std::string& line : ReadTextLines(kEditorDocName)) EditorShowLine(ed, line);
+  ed.Data().ReadSettings();
+}
+
+void EditorFindPath(Editor& ed, int from, int to) {
+  Kit& kit = ed.game.kit;
+  if (SearchPath(ed.game, from, to, kRouteLastLevel, [&kit](int) { kit.ShowLocalText("."); })) {
+    if (from != to) kit.ShowLocal("");
+    return;
+  }
+  const std::string text = "*** Error - Sector path not found - from sector" + Num(from) + " to sector" + Num(to);
+  EditorLog(ed, text);
+  EditorShowLine(ed, text);
+}
+
+}  // namespace dh

@@ -1,0 +1,138 @@
+#pragma once
+// The sysop editor: every record of the universe looked at and changed one
+// answer at a time, each accepted answer written at once, in one locked
+// update of the record as it stands then (callers on other nodes play on
+// meanwhile). The editor talks to the caller through the kit itself and sets
+// no colour: all it shows comes in the colour in force when it was entered.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DH2SUB/game.h"
+#include "DH500T/entry_point.h"
+
+namespace dh {
+
+// Command E's activity: the editor, then start-up again (the data file
+// reopened, the caller looked up again) without the alias dialogue.
+EntryPoint EditorActivity(Game& game);
+// The editor itself: the password unless the caller is the sysop, then the
+// main menu. The data file is closed on entry and again on return.
+void RunEditor(Game& game);
+
+// The print file that stands for the local printer.
+inline constexpr const char* kPrintFileName = "DHPRINT.TXT";
+// The sysop's instructions for the editor.
+inline constexpr const char* kEditorDocName = "DHEDITOR.DOC";
+
+// What the editor keeps from entry to exit.
+struct Editor {
+  explicit Editor(Game& game) : game(game) {}
+  Game& game;
+  // The working line: what EditorShowLine and EditorShowText send, and what
+  // EditorAskLine read.
+  std::string EditorLine;
+  // 1: every line and prompt the editor sends is also printed (appended to
+  // DHPRINT.TXT, lines ended by CR LF).
+  int EchoToPrinter = 0;
+
+  DataFile& Data() { return game.Data(); }
+  const RecordMap& Map() const { return game.Map(); }
+};
+
+// A main-menu screen ends back at the main menu (nothing) or leads back to
+// the game at once.
+struct ReturnToGame {};
+using ScreenEnd = std::optional<ReturnToGame>;
+
+// EditorLine through the kit as a line, or as text without a line end (every
+// prompt); also printed while EchoToPrinter is 1.
+void EditorShowLine(Editor& ed);
+void EditorShowText(Editor& ed);
+// Reads a line into EditorLine exactly as typed (no trimming, case kept).
+void EditorAskLine(Editor& ed);
+// Conveniences: EditorLine set, then shown.
+void EditorShowLine(Editor& ed, std::string_view text);
+void EditorShowText(Editor& ed, std::string_view text);
+
+// The command an answer selects: its first character with bit 5 cleared, so
+// that a letter counts in either case; '?' for "?"; '\r' for an empty line;
+// '\0' for any other character. Reads the line (left in EditorLine).
+char EditorKey(Editor& ed);
+
+// A screen's command prompt, for Menu::prompt: an empty line, then the text.
+std::function<void(Game&)> CommandPrompt(Editor& ed, const std::string& text);
+
+// A name of at most 40 characters typed after the prompt (after an empty
+// line when asked); a longer one is refused with too_long and asked for
+// again. Nothing for an empty line.
+std::optional<std::string> AskName(Editor& ed, const std::string& prompt, const std::string& too_long,
+                                   bool new_line_first = false);
+
+// The prompt, then a line; "?" alone shows the help lines and asks again.
+// new_line_first: an empty line before each asking.
+std::string AskWithHelp(Editor& ed, const std::string& prompt, const std::vector<std::string>& help,
+                        bool new_line_first = false);
+
+// The range of a 16-bit field, and the line that refuses a number outside a range.
+inline constexpr int kLowestWhole = -32768;
+inline constexpr int kHighestWhole = 32767;
+std::string RangeMessage(int lowest, int highest);
+
+// A whole number for a 16-bit field (or a narrower range), typed as a line
+// after the prompt and rounded to the nearest whole number. An answer outside
+// lowest ... highest is answered with the range message and the question
+// again; an empty line gives `empty`, or nothing (no change).
+struct WholeRules {
+  int lowest = kLowestWhole;
+  int highest = kHighestWhole;
+  std::string range_message{};  // "": RangeMessage(lowest, highest)
+  std::optional<int> empty{};
+  bool new_line_first = false;  // an empty line before each asking
+  std::function<void()> help{};  // "?" alone shows it and asks again
+};
+std::optional<int> AskWhole(Editor& ed, const std::string& prompt, const WholeRules& rules = {});
+
+// Dates are shown and typed as days before today's day number.
+int DaysAgo(Editor& ed, int day);
+// Asks "how many days ago" and returns the day number to store; nothing for
+// an empty line. The range keeps the stored day a 16-bit number.
+std::optional<int> AskDaysAgo(Editor& ed, const std::string& prompt, const std::function<void()>& help);
+
+// The line appended to the sysop log DHMESG.DAT, whatever sysop_messages_off
+// says.
+void EditorLog(Editor& ed, const std::string& line);
+
+// A player record number for the text: 0 for an empty text; a text whose
+// value is not 0 is that number, unchecked (callers check the range);
+// otherwise each player whose name contains the text (case counts) is
+// offered in record order until one is confirmed, else "Not found." and 0.
+int FindPlayer(Editor& ed, const std::string& text);
+// The same over the ports, giving a port number.
+int FindPort(Editor& ed, const std::string& text);
+// Where a record names a player that is none (a list cell of player 0, an
+// owner beyond the player records).
+std::string UnknownPlayer(int n);
+
+// Appends the number (in numeric text form) to the line so that it ends at
+// character position `column`, then one blank; a number that does not fit
+// is appended with no blanks in front.
+void PadColumn(double number, int column, std::string& line);
+
+// Lists DHEDITOR.DOC after an empty line (a missing file is a run-time error).
+void ShowInstructions(Editor& ed);
+
+// The main menu's screens.
+ScreenEnd UserEditor(Editor& ed);
+ScreenEnd SectorEditor(Editor& ed);
+ScreenEnd PortEditor(Editor& ed);
+
+// The editor's route search: the game's breadth-first search over every
+// level a route can have, a "." on the local screen after each sector
+// expanded without reaching `to`. A failure is logged and shown; either way
+// game.path holds the result as FindPath leaves it.
+void EditorFindPath(Editor& ed, int from, int to);
+
+}  // namespace dh

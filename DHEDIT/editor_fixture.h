@@ -1,0 +1,70 @@
+#pragma once
+// The editor on the 90-sector test universe with Sol and a second port, the
+// sysop at the keys: Alice (record 2) in sector 5 and Bob (record 3) in
+// sector 6.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "DH2SUB/utility.h"
+#include "DHEDIT/editor.h"
+#include "store/text_file.h"
+#include "testing/universe.h"
+
+namespace dh::testing {
+
+class EditorTest : public ::testing::Test {
+ protected:
+  static constexpr int kAlice = 2, kBob = 3;
+
+  void SetUp() override {
+    u.AddPlayer(kAlice, "Alice", 5);
+    u.AddPlayer(kBob, "Bob", 6);
+    game.kit.block.CallerIsSysop = 1;
+  }
+
+  // The data file, reopened when the editor closed it.
+  DataFile& Data() {
+    if (!game.data) OpenDataFile(game);
+    return game.Data();
+  }
+  PlayerRecord Player(int p) { return Data().ReadPlayer(p); }
+  SectorRecord Sector(int s) { return Data().ReadSector(s); }
+
+  // Answers for the editor, one per line read.
+  void Type(std::initializer_list<std::string> answers) { u.kit.Type(answers); }
+  void Reset() { u.kit.pieces.clear(); }
+  std::vector<std::string> Lines() const { return u.kit.Lines(); }
+  bool Shows(const std::string& line) const {
+    const auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  int Count(const std::string& line) const {
+    const auto lines = Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+  // The line after the first that equals `line`; "" when there is none.
+  std::string After(const std::string& line) const {
+    const auto lines = Lines();
+    auto it = std::find(lines.begin(), lines.end(), line);
+    return it == lines.end() || it + 1 == lines.end() ? "" : *(it + 1);
+  }
+  std::vector<std::string> SysopLog() const {
+    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+  }
+
+  static UniverseShape TwoPorts() {
+    UniverseShape shape;
+    shape.ports = 2;
+    return shape;
+  }
+
+  Universe u{TwoPorts()};
+  Game& game = u.game;
+  Editor ed{u.game};
+};
+
+}  // namespace dh::testing

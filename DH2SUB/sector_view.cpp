@@ -66,7 +66,9 @@ void ShowSectorFighters(Game& game, const SectorRecord& sector) {
 void ShowSector(Game& game) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
-  game.CurrentSector = data.ReadPlayer(game.PlayerRec).sector();
+  const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
+  if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
+  game.CurrentSector = me.sector();
   game.SectorRec = data.ReadSector(game.CurrentSector);
   const SectorRecord& sector = game.SectorRec;
   term.ShowLine("");

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "DH2SUB/ships.h"
 #include "testing/universe.h"
 
 namespace dh::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class SectorViewTest : public ::testing::Test {
  protected:
@@ -83,6 +85,18 @@ TEST_F(SectorViewTest, SectorFightersShowTheirOwner) {
     std::vector<std::string> fighters(lines.begin() + 3, lines.begin() + 3 + static_cast<long>(c.lines.size()));
     EXPECT_EQ(fighters, c.lines) << c.owner;
   }
+}
+
+TEST_F(SectorViewTest, AShipDestroyedOnAnotherNodeShowsNoSector) {
+  // The Cabal's maintenance run on another node destroys the caller's ship
+  // while he answers a question; the display that follows shows nothing,
+  // and the prompt after it ends the call.
+  ShowSector(game);
+  Shown();
+  KillPlayer(game, 1, 2, -1);
+  ShowSector(game);
+  EXPECT_THAT(Shown(), IsEmpty());
+  EXPECT_EQ(game.CurrentSector, 5);
 }
 
 TEST_F(SectorViewTest, ShipInfo) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,12 +78,12 @@ class Keys {
     if (roll <= 50) return Digits(4) + Pick("\r\n");                         // sectors, amounts, offers
     if (roll <= 54) return Pick("-+ ") + Digits(9) + "\r";                   // out of range
     if (roll <= 66) return std::string(1, Pick("YyNn"));                      // answers
-    if (roll <= 74) return Pick("\r\n ") == ' ' ? " " : std::string(roll % 2 ? "\r" : "\r\n");  // Enter, pauses
+    if (roll <= 74) return std::string(1, Pick("\r\r\n "));                    // Enter, pauses
     if (roll <= 80) return std::string(1, Pick("0123456789")) + Pick("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     if (roll <= 90) {  // bytes a line or a terminal may send
       const std::string odd[] = {std::string(1, '\0'), "\x7f", "\b", "\x1b", "\x1b[A", "\x1bOP", "\xff",
-                                 "\xff\xfb\x01", "\r\0", "\t", "\x03", "\x1a"};
-      return odd[static_cast<std::size_t>(Between(0, 11))];
+                                 "\xff\xfb\x01", std::string("\r\0", 2), "\r\n", "\t", "\x03", "\x1a"};
+      return odd[static_cast<std::size_t>(Between(0, static_cast<int>(std::size(odd)) - 1))];
     }
     if (roll <= 95) return std::string(1, static_cast<char>(Between(0, 255)));
     std::string line;  // a long or odd line

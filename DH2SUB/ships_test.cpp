@@ -1,12 +1,15 @@
 #include "DH2SUB/ships.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
@@ -194,6 +197,41 @@ TEST_F(ShipsTest, ReadingAListRebuildsOnlyADamagedOne) {
   EXPECT_THAT(cells(6), ElementsAre(std::pair(2, 2), std::pair(3, 3), std::pair(9, 9)));
   EXPECT_EQ(ReadTextLines(kSysopLogName).size(), 1u);
   EXPECT_EQ(Player(4).occupant_player(), 0);
+}
+
+TEST_F(ShipsTest, AWalkWaitsForAListChangeInProgressOnAnotherNode) {
+  for (int p : {2, 3}) u.AddPlayer(p, "P" + std::to_string(p), 6);
+  u.AddPlayer(4, "Dee", 0);
+  data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_sector(6); });
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Another node places Dee's ship: the sector already starts at her cell,
+    // which is not filled in yet, when the walk begins.
+    Node other;
+    DataFile& d = other.game.Data();
+    RecordFile::Guard guard(d.file(), kOccupantListGuard);
+    d.UpdateSector(6, [](SectorRecord& r) { r.set_occupants(4); });
+    if (::write(ready[1], "x", 1) != 1) ::_exit(1);
+    ::usleep(100000);
+    d.UpdatePlayer(4, [](PlayerRecord& r) {
+      r.set_occupant_next(3);
+      r.set_occupant_player(4);
+    });
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+  std::vector<std::pair<int, int>> cells;
+  for (const OccupantCell& cell : ReadOccupants(game, 6).cells) cells.emplace_back(cell.cell, cell.player);
+
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_THAT(cells, ElementsAre(std::pair(4, 4), std::pair(3, 3), std::pair(2, 2)));
+  EXPECT_FALSE(FileExists(kSysopLogName));
 }
 
 TEST_F(ShipsTest, NoFreeCellIsLoggedShownAndChangesNothing) {

@@ -69,14 +69,16 @@ Menu<ReturnToGame> MainMenu(Editor& ed) {
       // The help lines pair two commands each, so a row's line may name the next row's key too.
       .rows =
           {
-              {'A', "               A - Team Editor    ", kAlways, NotYet(ed)},
-              {'C', "C - Cabal editor         D - Daily message editor", kAlways, NotYet(ed)},
-              {'D', "", kAlways, NotYet(ed)},
-              {'G', "G - edit General info    L - Planet editor", kAlways, NotYet(ed)},
+              {'A', "               A - Team Editor    ", kAlways, Screen(ed, "<Team Editor>", TeamEditor)},
+              {'C', "C - Cabal editor         D - Daily message editor", kAlways,
+               Screen(ed, "<Cabal editor>", CabalEditor)},
+              {'D', "", kAlways, Screen(ed, "<Daily message editor>", EventEditor)},
+              {'G', "G - edit General info    L - Planet editor", kAlways, Screen(ed, "<General info>", GeneralEditor)},
               {'L', "", kAlways, NotYet(ed)},
-              {'M', "M - radio Message editor P - Port editor", kAlways, NotYet(ed)},
+              {'M', "M - radio Message editor P - Port editor", kAlways,
+               Screen(ed, "<Radio Message Editor>", RadioEditor)},
               {'P', "", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
-              {'R', "R - Report on players    S - Sector editor", kAlways, NotYet(ed)},
+              {'R', "R - Report on players    S - Sector editor", kAlways, Screen(ed, "<Report>", PlayerReport)},
               {'S', "", kAlways, Screen(ed, "<Sector Editor>", SectorEditor)},
               {'T', "T - Return to Drifthaul  U - User editor", kAlways,
                [&ed](Game&) -> ScreenEnd {
@@ -259,6 +261,10 @@ int FindPort(Editor& ed, const std::string& text) {
 }
 
 std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
+
+std::string NameOrUnknown(Editor& ed, int n) {
+  return ed.Map().IsPlayer(n) ? ed.Data().ReadPlayer(n).name() : UnknownPlayer(n);
+}
 
 void PadColumn(double number, int column, std::string& line) {
   const std::string text = Num(number);

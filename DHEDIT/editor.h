@@ -115,6 +115,8 @@ int FindPort(Editor& ed, const std::string& text);
 // Where a record names a player that is none (a list cell of player 0, an
 // owner beyond the player records).
 std::string UnknownPlayer(int n);
+// Player n's name, or UnknownPlayer(n) when n is no player record.
+std::string NameOrUnknown(Editor& ed, int n);
 
 // Appends the number (in numeric text form) to the line so that it ends at
 // character position `column`, then one blank; a number that does not fit
@@ -128,6 +130,22 @@ void ShowInstructions(Editor& ed);
 ScreenEnd UserEditor(Editor& ed);
 ScreenEnd SectorEditor(Editor& ed);
 ScreenEnd PortEditor(Editor& ed);
+ScreenEnd CabalEditor(Editor& ed);
+ScreenEnd GeneralEditor(Editor& ed);
+ScreenEnd PlayerReport(Editor& ed);
+ScreenEnd EventEditor(Editor& ed);
+ScreenEnd RadioEditor(Editor& ed);
+ScreenEnd TeamEditor(Editor& ed);
+
+// The report's ranking: every player record's rank_value (the ship's worth
+// without its shields, plus 100 for each fighter guarding a sector; 0 dead,
+// -1 an empty slot) and rank_next written, each record once. Returns the
+// ranked players as ranked, best first, equal values in record order.
+struct RankedPlayer {
+  int record = 0;
+  PlayerRecord player;
+};
+std::vector<RankedPlayer> RankForReport(Editor& ed);
 
 // The editor's route search: the game's breadth-first search over every
 // level a route can have, a "." on the local screen after each sector

@@ -57,10 +57,14 @@ TEST_F(EditorEntryTest, OnlyTheFirstCharacterOfAnAnswerCountsInEitherCase) {
       {{"x"}, "Invalid command.  Enter ? for Help"},
       {{"1S"}, "Invalid command.  Enter ? for Help"},
       {{" S"}, "Invalid command.  Enter ? for Help"},
-      // Screens still to come answer as unknown commands.
-      {{"a"}, "Invalid command.  Enter ? for Help"},
-      {{"Cabal"}, "Invalid command.  Enter ? for Help"},
-      {{"r"}, "Invalid command.  Enter ? for Help"},
+      {{"a", ""}, "<Team Editor>"},
+      {{"Cabal", ""}, "<Cabal editor>"},
+      {{"d", ""}, "<Daily message editor>"},
+      {{"general", ""}, "<General info>"},
+      {{"M", ""}, "<Radio Message Editor>"},
+      {{"r", "n"}, "<Report>"},
+      // The planet editor is still to come.
+      {{"l"}, "Invalid command.  Enter ? for Help"},
   };
   for (const auto& c : cases) {
     Reset();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH500T/combat/combat.h"
+#include "DH500T/planets/planets.h"
 #include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
@@ -29,6 +30,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::AttackShip, AttackShip},
     {EntryPoint::TeamMenu, TeamMenu},
     {EntryPoint::DockAtPort, DockAtPort},
+    {EntryPoint::LandOrCreatePlanet, LandOrCreatePlanet},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -25,6 +25,8 @@ enum class EntryPoint {
   TeamMenu,
   // Ports (DH500T/ports/ports.h).
   DockAtPort,
+  // Planets (DH500T/planets/planets.h).
+  LandOrCreatePlanet,
   // The call is over.
   Done,
 };

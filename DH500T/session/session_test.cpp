@@ -364,8 +364,7 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     int sysop;
     const char* answer;  // the line after the prompt; "" for none
   } cases[] = {
-      {"c", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
-      {"X", 0, "Invalid command. (? = HELP)"},
+      {"c", 0, "Invalid command. (? = HELP)"}, {"X", 0, "Invalid command. (? = HELP)"},
       {"5", 0, "Invalid command. (? = HELP)"}, {"E", 1, "Invalid command. (? = HELP)"},
       {"E", 0, ""},                            {"", 0, "? = Help"},
   };
@@ -398,7 +397,7 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
   EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
               ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "D - re<D>isplay sector", "",
                           "F - take or leave <F>ighters", "", "G - <G>amble", "", "I - <I>nfo on your ship", "",
-                          "M - <M>ove to another sector", "", "P - land at a space <P>ort (and trade)", "",
+                          "L - <L>and on or create a planet.", "", "M - <M>ove to another sector", "", "P - land at a space <P>ort (and trade)", "",
                           "Q - <Q>uit game", "", "T - <T>eam menu", "", "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);

@@ -44,7 +44,8 @@ TEST_F(LandingTest, AnyAnswerButNoBuysANamedPlanet) {
     data.UpdateSector(kHere, [](SectorRecord& r) { r.set_planet(0); });
     SetPlanet(1, [](PlanetRecord& r) { r.set_name_length(0); });
     Rich();
-    if (c.buys) u.kit.Type({c.answer, "terra nova"}); else u.kit.Type(c.answer);
+    u.kit.Type(c.answer);
+    if (c.buys) u.kit.Type("terra nova");
     EXPECT_EQ(LandOrCreatePlanet(game), EntryPoint::Arrive) << c.answer;
     EXPECT_EQ(data.ReadSector(kHere).planet(), c.buys ? 1 : 0) << c.answer;
     EXPECT_EQ(Player(kAlice).credits(), c.buys ? 2000 : 12000) << c.answer;

@@ -125,6 +125,7 @@ TEST_F(PlanetsE2e, APlanetBoughtProducesForDaysAndFallsToAnotherCallersTroops) {
   const std::string log = dir.File("DHMESG.DAT");
   EXPECT_THAT(log, HasSubstr("  -  Alice Smith made a planet: Alpha Base\r\n"));
   EXPECT_THAT(log, HasSubstr("  -  Bob Jones destroyed the planet in sector 8\r\n"));
+  EXPECT_EQ(dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{}).status, 0);
 
   // Alice hears of it at her next call.
   const Outcome told = Play("Alice Smith", std::string(kKnownPlayer) + "QY", kThreeDaysLater);

@@ -251,6 +251,11 @@ TEST_F(DefendedPlanetTest, TheBattleMenuHelpsRefusesAndRetreats) {
                           "Option? (A,R,?):  ", "How many troops do you wish to use? 5",
                           "You don't have that many troops.", "Option? (A,R,?):  ",
                           "How many troops do you wish to use? -1"));
+  // The help list ends with an empty line before the prompt's own.
+  const auto all = Lines();
+  const auto retreat = std::find(all.begin(), all.end(), "<R> - Retreat");
+  ASSERT_GE(std::distance(retreat, all.end()), 4);
+  EXPECT_THAT(std::vector<std::string>(retreat, retreat + 4), ElementsAre("<R> - Retreat", "", "", "Option? (A,R,?):  "));
   EXPECT_EQ(PieceOf("<Help>").color, kGreen);
   EXPECT_EQ(PieceOf("? = <HELP>").color, kBrown);
   EXPECT_EQ(PieceOf("Invalid command.").color, kWhite);

@@ -38,10 +38,10 @@ TEST_F(PlanetStockTest, EveryGoodGrowsWithTheTimeGoneByAndIsWrittenBackWithNewSt
     int days_ago, minute, productivity, amount, fraction;
     int whole, new_fraction;
   } cases[] = {
-      {3, kStamp, 1, 1, 0, 4, 0},            // a new planet after 3 days: 1 + 1 x 3
-      {20, kStamp, 1, 1, 0, 10, 0},          // ten days' production at most
-      {1, kStamp + 720, 3, 2, 0, 3, 5000},   // half a day: 2 + 1.5
-      {1, kStamp, 2, 5, 5000, 7, 5000},      // the fraction carried on
+      {3, kStamp, 1, 1, 0, 4, 0},             // a new planet after 3 days: 1 + 1 x 3
+      {20, kStamp, 1, 1, 0, 10, 0},           // ten days' production at most
+      {1, kStamp + 720, 3, 2, 0, 3, 5000},    // half a day: 2 + 1.5
+      {1, kStamp, 2, 5, 5000, 7, 5000},       // the fraction carried on
       {0, kStamp + 60, 4, 6, 2500, 6, 2500},  // the clock went back: nothing made
   };
   for (const auto& c : cases) {

@@ -14,8 +14,8 @@
 namespace dh::e2e {
 namespace {
 
-using ::testing::HasSubstr;
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr int kSector = 8;
@@ -72,14 +72,14 @@ TEST_F(PlanetsE2e, APlanetBoughtProducesForDaysAndFallsToAnotherCallersTroops) {
   const Outcome bought =
       Play("Alice Smith", std::string(kKnownPlayer) + kToSector8 + "Ly\nalpha base\n" + "LG3\nL" + "QY");
   ASSERT_EQ(bought.status, 0) << bought.err;
-  EXPECT_TRUE(InOrder(bought.Lines(),
-                      {"<Land/Create Planet>", "There isn't a planet in this sector.", "Planets cost [10000] credits.",
-                       "You have [ 12000 ] credits.", "Do you wish to <buy> a planet(y/n) [N]? y",
-                       "What do you want to <name> this planet? (40 chars. max)? alpha base", "Planet created",
-                       "Sector: 8", "Planet: Alpha Base", "Command? (? = HELP)", "<Land/Create Planet>",
-                       "Planet: Alpha Base", "Planet command (? = help) [A]", "<Ground Troops>",
-                       "You have [ 3 ] available ground troops.",
-                       "How many Ground troops do you want defending here? 3", "Sector: 8", "Planet: Alpha Base"}))
+  EXPECT_TRUE(
+      InOrder(bought.Lines(),
+              {"<Land/Create Planet>", "There isn't a planet in this sector.", "Planets cost [10000] credits.",
+               "You have [ 12000 ] credits.", "Do you wish to <buy> a planet(y/n) [N]? y",
+               "What do you want to <name> this planet? (40 chars. max)? alpha base", "Planet created", "Sector: 8",
+               "Planet: Alpha Base", "Command? (? = HELP)", "<Land/Create Planet>", "Planet: Alpha Base",
+               "Planet command (? = help) [A]", "<Ground Troops>", "You have [ 3 ] available ground troops.",
+               "How many Ground troops do you want defending here? 3", "Sector: 8", "Planet: Alpha Base"}))
       << bought.out;
   ASSERT_EQ(dir.Sector(kSector).planet(), 1);
   EXPECT_EQ(Planet(1).troops(), 3);
@@ -89,13 +89,13 @@ TEST_F(PlanetsE2e, APlanetBoughtProducesForDaysAndFallsToAnotherCallersTroops) {
   // Three days later the planet holds 1 + 3 of every good; she takes them all.
   const Outcome later = Play("Alice Smith", std::string(kKnownPlayer) + "LAL" + "QY", kThreeDaysLater);
   ASSERT_EQ(later.status, 0) << later.err;
-  EXPECT_TRUE(InOrder(later.Lines(),
-                      {"Planet: Alpha Base", " Item      Prod.  Amount   on hand", "Ore.......    1       4       0",
-                       "Organics..    1       4       0", "Equipment.    1       4       0",
-                       "Quarks....    1       4       0", "You have [ 20 ] free cargo holds.",
-                       "You have [ 3 ] troops defending this planet", "<Take all>",
-                       "You took [ 4 ] holds of <equipment>", "You took [ 4 ] holds of <organics>",
-                       "You took [ 4 ] holds of <ore>", "You took [ 4 ] <Quarks>"}))
+  EXPECT_TRUE(
+      InOrder(later.Lines(),
+              {"Planet: Alpha Base", " Item      Prod.  Amount   on hand", "Ore.......    1       4       0",
+               "Organics..    1       4       0", "Equipment.    1       4       0", "Quarks....    1       4       0",
+               "You have [ 20 ] free cargo holds.", "You have [ 3 ] troops defending this planet", "<Take all>",
+               "You took [ 4 ] holds of <equipment>", "You took [ 4 ] holds of <organics>",
+               "You took [ 4 ] holds of <ore>", "You took [ 4 ] <Quarks>"}))
       << later.out;
   const PlayerRecord alice = dir.Player(kAlice);
   EXPECT_EQ(alice.ore(), 4);
@@ -105,18 +105,17 @@ TEST_F(PlanetsE2e, APlanetBoughtProducesForDaysAndFallsToAnotherCallersTroops) {
   for (const Commodity c : kPlanetGoods) EXPECT_EQ(Planet(1).amount(c), 0) << c;
 
   // Bob lands, kills the three defenders with three draws and destroys it.
-  const Outcome raid = Play("Bob Jones", std::string(kKnownPlayer) + kToSector8 + "LA10\nDy" + "QY",
-                            kThreeDaysLater, "2,2,2");
+  const Outcome raid =
+      Play("Bob Jones", std::string(kKnownPlayer) + kToSector8 + "LA10\nDy" + "QY", kThreeDaysLater, "2,2,2");
   ASSERT_EQ(raid.status, 0) << raid.err;
-  EXPECT_TRUE(InOrder(raid.Lines(),
-                      {"Sector: 8", "Planet: Alpha Base", "<Land/Create Planet>",
-                       "There are 3 ground troops defending this planet!", "Belong to: <Alice Smith>",
-                       "You must destroy the ground troops before landing.", "Ground Troops, Yours: 10   Enemy: 3",
-                       "Option? (A,R,?):", "How many troops do you wish to use? 10",
-                       "You lost [ 0 ] troop(s), [ 10 ] remain.", "You destroyed [ 3 ] enemy troops, [ 0 ] remain.",
-                       "Planet command (? = help) [A]", "*** DESTROY THE PLANET ***", "Are you sure (y/n) [N] ?",
-                       "Planet destroyed.", "Sector: 8", "Other Ships:", "   Alice Smith with [ 20 ] fighters",
-                       "Warps lead to: 19, 2, 7"}))
+  EXPECT_TRUE(InOrder(
+      raid.Lines(),
+      {"Sector: 8", "Planet: Alpha Base", "<Land/Create Planet>", "There are 3 ground troops defending this planet!",
+       "Belong to: <Alice Smith>", "You must destroy the ground troops before landing.",
+       "Ground Troops, Yours: 10   Enemy: 3", "Option? (A,R,?):", "How many troops do you wish to use? 10",
+       "You lost [ 0 ] troop(s), [ 10 ] remain.", "You destroyed [ 3 ] enemy troops, [ 0 ] remain.",
+       "Planet command (? = help) [A]", "*** DESTROY THE PLANET ***", "Are you sure (y/n) [N] ?", "Planet destroyed.",
+       "Sector: 8", "Other Ships:", "   Alice Smith with [ 20 ] fighters", "Warps lead to: 19, 2, 7"}))
       << raid.out;
   EXPECT_EQ(dir.Sector(kSector).planet(), 0);
   EXPECT_EQ(Planet(1).name_length(), 0);

@@ -34,9 +34,9 @@ void TellGone(Game& game) {
 std::string AskPlanetName(Game& game) {
   Terminal& term = game.term;
   for (;;) {
-    ShowPrompt(game, {.text = "What do you want to <name> this planet? (40 chars. max)? ",
-                      .colour = kBlue,
-                      .new_line_first = true});
+    ShowPrompt(
+        game,
+        {.text = "What do you want to <name> this planet? (40 chars. max)? ", .colour = kBlue, .new_line_first = true});
     term.AskLine();
     std::string name = PrintableText(WithoutEscapes(term.LineText));
     if (name.size() <= kLongestName) {
@@ -44,8 +44,7 @@ std::string AskPlanetName(Game& game) {
       return name;
     }
     term.ShowLine("");
-    term.ShowLine("You are limited to 40 characters. That is" + Num(static_cast<double>(name.size())) +
-                  " characters.");
+    term.ShowLine("You are limited to 40 characters. That is" + Num(static_cast<double>(name.size())) + " characters.");
   }
 }
 
@@ -197,10 +196,9 @@ enum class Battle { kFought, kLeft };
 // stored once the caller has answered and settled on the records as stored
 // then, never below none on either side.
 std::optional<Battle> Attack(Game& game, int planet) {
-  const double typed =
-      AskNumber(game, {.text = "How many troops do you wish to use? "},
-                {.longest = std::numeric_limits<std::size_t>::max(), .empty = 0, .whole = true})
-          .value();
+  const double typed = AskNumber(game, {.text = "How many troops do you wish to use? "},
+                                 {.longest = std::numeric_limits<std::size_t>::max(), .empty = 0, .whole = true})
+                           .value();
   if (typed < 0) return Battle::kLeft;
   if (typed > Me(game).ground_troops()) {
     game.term.ShowLine("You don't have that many troops.");
@@ -291,9 +289,12 @@ std::optional<EntryPoint> DefenceCheck(Game& game, int planet) {
   for (;;) {
     if (PlanetGone(game, planet)) return EntryPoint::Arrive;
     switch (CheckDefence(game, planet)) {
-      case Defence::kMayLand: return std::nullopt;
-      case Defence::kKickedOff: return EntryPoint::Arrive;
-      case Defence::kMustFight: break;
+      case Defence::kMayLand:
+        return std::nullopt;
+      case Defence::kKickedOff:
+        return EntryPoint::Arrive;
+      case Defence::kMustFight:
+        break;
     }
     if (RunMenu(game, BattleMenu(planet)) == Battle::kLeft) return EntryPoint::Arrive;
   }

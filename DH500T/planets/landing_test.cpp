@@ -27,8 +27,8 @@ TEST_F(LandingTest, TheUnionHoldsNoPlanetsWhetherOrNotOneIsThere) {
     PutShip(game, kAlice, 5);
     As(kAlice);
     EXPECT_EQ(Land({}), EntryPoint::CommandLoop);
-    EXPECT_THAT(Lines(), ElementsAre("", "<Land/Create Planet>", "", "",
-                                     "You can't create planets in the Union (sectors 1-7)"));
+    EXPECT_THAT(Lines(),
+                ElementsAre("", "<Land/Create Planet>", "", "", "You can't create planets in the Union (sectors 1-7)"));
     EXPECT_EQ(PieceOf("<Land/Create Planet>").color, kBrown);
     EXPECT_EQ(PieceOf("You can't create").color, kMagenta);
   }
@@ -111,7 +111,7 @@ TEST_F(LandingTest, AFullPoolSellsNoPlanetUntilOneIsDestroyed) {
   Rich();
   EXPECT_EQ(Land({"y"}), EntryPoint::Arrive);
   EXPECT_THAT(Lines(), IsSupersetOf({"I'm sorry, but all planets are taken.",
-                                              "One has to be destroyed before you can buy a planet."}));
+                                     "One has to be destroyed before you can buy a planet."}));
   EXPECT_EQ(Player(kAlice).credits(), 12000);
 
   // Alice destroys planet 3 in sector 43.
@@ -230,12 +230,11 @@ TEST_F(DefendedPlanetTest, StrangersMustFightAndTeamNoughtIsNoTeam) {
   AliceTroops(4);
   EXPECT_EQ(Land({"R"}), EntryPoint::Arrive);
   const auto lines = Lines();
-  EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "You have [ 20 ] free cargo holds."),
-                                       lines.end()),
-              ElementsAre("You have [ 20 ] free cargo holds.", "", "",
-                          "There are 5 ground troops defending this planet!", "", "Belong to: <Bob>",
-                          "You must destroy the ground troops before landing.", "", "Ground Troops, Yours: 4   Enemy: 5",
-                          "", "Option? (A,R,?):  "));
+  EXPECT_THAT(
+      std::vector<std::string>(std::find(lines.begin(), lines.end(), "You have [ 20 ] free cargo holds."), lines.end()),
+      ElementsAre("You have [ 20 ] free cargo holds.", "", "", "There are 5 ground troops defending this planet!", "",
+                  "Belong to: <Bob>", "You must destroy the ground troops before landing.", "",
+                  "Ground Troops, Yours: 4   Enemy: 5", "", "Option? (A,R,?):  "));
   EXPECT_EQ(PieceOf("You must destroy").color, kBrown);
   EXPECT_EQ(PieceOf("Option? (A,R,?):").color, kGreen);
 }
@@ -245,17 +244,18 @@ TEST_F(DefendedPlanetTest, TheBattleMenuHelpsRefusesAndRetreats) {
   AliceTroops(4);
   EXPECT_EQ(Land({"?", "", "X", "A", "5", "A", "-1"}), EntryPoint::Arrive);
   const auto lines = Said();
-  EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "Option? (A,R,?):  "), lines.end()),
-              ElementsAre("Option? (A,R,?):  ", "<Help>", "<A> - Attack", "<R> - Retreat", "Option? (A,R,?):  ",
-                          "? = <HELP>", "Option? (A,R,?):  ", "Invalid command.  Enter ? for help",
-                          "Option? (A,R,?):  ", "How many troops do you wish to use? 5",
-                          "You don't have that many troops.", "Option? (A,R,?):  ",
-                          "How many troops do you wish to use? -1"));
+  EXPECT_THAT(
+      std::vector<std::string>(std::find(lines.begin(), lines.end(), "Option? (A,R,?):  "), lines.end()),
+      ElementsAre("Option? (A,R,?):  ", "<Help>", "<A> - Attack", "<R> - Retreat", "Option? (A,R,?):  ", "? = <HELP>",
+                  "Option? (A,R,?):  ", "Invalid command.  Enter ? for help",
+                  "Option? (A,R,?):  ", "How many troops do you wish to use? 5", "You don't have that many troops.",
+                  "Option? (A,R,?):  ", "How many troops do you wish to use? -1"));
   // The help list ends with an empty line before the prompt's own.
   const auto all = Lines();
   const auto retreat = std::find(all.begin(), all.end(), "<R> - Retreat");
   ASSERT_GE(std::distance(retreat, all.end()), 4);
-  EXPECT_THAT(std::vector<std::string>(retreat, retreat + 4), ElementsAre("<R> - Retreat", "", "", "Option? (A,R,?):  "));
+  EXPECT_THAT(std::vector<std::string>(retreat, retreat + 4),
+              ElementsAre("<R> - Retreat", "", "", "Option? (A,R,?):  "));
   EXPECT_EQ(PieceOf("<Help>").color, kGreen);
   EXPECT_EQ(PieceOf("? = <HELP>").color, kBrown);
   EXPECT_EQ(PieceOf("Invalid command.").color, kWhite);
@@ -274,11 +274,11 @@ TEST_F(DefendedPlanetTest, BattlesEndWhenTheDefendersOrTheCommittedAreGone) {
     std::vector<int> rolls;
     int lost, killed;
   } cases[] = {
-      {3, "0", {1}, 1, 0},                   // none committed: one draw all the same
-      {3, "", {2}, 0, 1},                    // nothing typed is none
-      {3, "5", {2, 1, 2, 2}, 1, 3},          // the three defenders dead
-      {3, "5", {1, 1, 2, 1, 1, 1}, 5, 1},    // the five committed lost
-      {3, "2.9", {1, 2, 1}, 2, 1},           // the whole part committed
+      {3, "0", {1}, 1, 0},                 // none committed: one draw all the same
+      {3, "", {2}, 0, 1},                  // nothing typed is none
+      {3, "5", {2, 1, 2, 2}, 1, 3},        // the three defenders dead
+      {3, "5", {1, 1, 2, 1, 1, 1}, 5, 1},  // the five committed lost
+      {3, "2.9", {1, 2, 1}, 2, 1},         // the whole part committed
   };
   for (const auto& c : cases) {
     u.kit.pieces.clear();

@@ -42,9 +42,7 @@ void Notice(Game& game, int colour, const std::string& text) {
 
 // How many more units of a good the ship can take: free holds for the
 // trade goods, room in the 16-bit count for quarks.
-int Room(const PlayerRecord& me, Commodity c) {
-  return c == kQuarks ? kLargestCount - me.quarks() : me.empty_holds();
-}
+int Room(const PlayerRecord& me, Commodity c) { return c == kQuarks ? kLargestCount - me.quarks() : me.empty_holds(); }
 void Move(PlayerRecord& me, PlanetRecord& planet, Commodity c, int n) {
   if (c == kQuarks) {
     me.set_quarks(me.quarks() + n);
@@ -62,9 +60,9 @@ Command Take(Game& game, int planet, Commodity c) {
   ShowHeading(game, ItemOf(c).take_heading);
   const int amount = game.Data().ReadPlanet(planet).amount(c);
   const int offered = std::max(0, c == kQuarks ? amount : std::min(Me(game).empty_holds(), amount));
-  const std::optional<double> typed = AskNumber(
-      game, {.text = "How much [" + Num(offered).substr(1) + "]? ", .colour = kGreen, .new_line_first = true},
-      {.longest = 5, .empty = offered, .whole = true});
+  const std::optional<double> typed =
+      AskNumber(game, {.text = "How much [" + Num(offered).substr(1) + "]? ", .colour = kGreen, .new_line_first = true},
+                {.longest = 5, .empty = offered, .whole = true});
   if (!typed) return {};
   const double n = *typed;
   enum { kTaken, kTooMany, kNoRoom } outcome = kTaken;
@@ -135,8 +133,7 @@ Command GroundTroops(Game& game, int planet) {
     Notice(game, kGreen, kHeld);
     return {};
   }
-  Notice(game, kGreen,
-         "You have [" + Num(Me(game).ground_troops() + p.troops()) + " ] available ground troops.");
+  Notice(game, kGreen, "You have [" + Num(Me(game).ground_troops() + p.troops()) + " ] available ground troops.");
   const std::optional<double> typed =
       AskNumber(game, {.text = "How many Ground troops do you want defending here? "},
                 {.longest = std::numeric_limits<std::size_t>::max(), .whole = true, .lowest = 0});
@@ -185,10 +182,9 @@ Command IncreaseProductivity(Game& game, int planet) {
   term.ShowNotice("You have [" + Num(Me(game).credits()) + " ] credits.");
   for (const Item& item : kItems) term.ShowNotice(item.price_line);
   term.ShowLine("");
-  const std::optional<double> which =
-      AskNumber(game,
-                {.text = "Which one do you want to increase (1,2,3,4)? ", .colour = kBrown, .new_line_first = true},
-                {.longest = 1, .whole = true, .lowest = 1, .highest = 4});
+  const std::optional<double> which = AskNumber(
+      game, {.text = "Which one do you want to increase (1,2,3,4)? ", .colour = kBrown, .new_line_first = true},
+      {.longest = 1, .whole = true, .lowest = 1, .highest = 4});
   if (!which) return {};
   const Item& item = kItems[static_cast<int>(*which) - 1];
   for (;;) {
@@ -243,13 +239,13 @@ Command DestroyPlanet(Game& game, int planet) {
   // another node destroying it at the same moment finds it gone.
   bool destroyed = false;
   const RecordMap& map = game.Map();
-  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(
-      map.Sector(game.CurrentSector), map.Planet(planet), [&](SectorRecord& sector, PlanetRecord& p) {
-        destroyed = sector.planet() == planet && p.name_length() != 0;
-        if (!destroyed) return;
-        p.set_name_length(0);
-        sector.set_planet(0);
-      });
+  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(map.Sector(game.CurrentSector), map.Planet(planet),
+                                                       [&](SectorRecord& sector, PlanetRecord& p) {
+                                                         destroyed = sector.planet() == planet && p.name_length() != 0;
+                                                         if (!destroyed) return;
+                                                         p.set_name_length(0);
+                                                         sector.set_planet(0);
+                                                       });
   if (!destroyed) {
     PlanetGone(game, planet);
     return EntryPoint::Arrive;

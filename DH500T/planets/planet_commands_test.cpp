@@ -41,12 +41,12 @@ class PlanetCommandsTest : public PlanetsTest {
 
 TEST_F(PlanetCommandsTest, ThePromptListsItsCommandsAndRefusesOthers) {
   OnPlanet(kPlanet, {"?", "X"});
-  EXPECT_THAT(Lines(), ElementsAre("", "", "Planet command (? = help) [A]  ", "", "", "1 - Take ore", "",
-                                   "2 - Take organics", "", "3 - Take equipment", "", "4 - Take Quarks", "",
-                                   "A - Take <A>ll", "", "D - <D>estroy the planet", "", "G - <G>round troops", "",
-                                   "I - <I>ncrease productivity", "", "L - <L>eave planet", "", "R - planet <R>eport",
-                                   "", "", "Planet command (? = help) [A]  ", "Invalid command.  Enter ? for help", "",
-                                   "", "Planet command (? = help) [A]  "));
+  EXPECT_THAT(Lines(),
+              ElementsAre("", "", "Planet command (? = help) [A]  ", "", "", "1 - Take ore", "", "2 - Take organics",
+                          "", "3 - Take equipment", "", "4 - Take Quarks", "", "A - Take <A>ll", "",
+                          "D - <D>estroy the planet", "", "G - <G>round troops", "", "I - <I>ncrease productivity", "",
+                          "L - <L>eave planet", "", "R - planet <R>eport", "", "", "Planet command (? = help) [A]  ",
+                          "Invalid command.  Enter ? for help", "", "", "Planet command (? = help) [A]  "));
   EXPECT_EQ(PieceOf("Planet command").color, kBrown);
   EXPECT_EQ(PieceOf("G - <G>round troops").color, kGreen);
   EXPECT_EQ(PieceOf("Invalid command.").color, kWhite);
@@ -65,8 +65,8 @@ TEST_F(PlanetCommandsTest, TakingOneGoodIsLimitedByThePlanetAndTheHolds) {
       {"13", "They don't have that many.", 0},
       {"-1", "They don't have that many.", 0},
       {"123456", "", 0},  // too long: nothing taken
-      {"2.7", "", 2},      // the whole part
-      {"", "", 5},         // the offer
+      {"2.7", "", 2},     // the whole part
+      {"", "", 5},        // the offer
   };
   for (const auto& c : cases) {
     Holds(20, 0, 15);
@@ -117,16 +117,18 @@ TEST_F(PlanetCommandsTest, TakingAllFillsTheHoldsInItsOrderAndTakesTheQuarks) {
     std::vector<std::string> told;
     std::array<int, 4> taken;
   } cases[] = {
-      {10, {30, 20, 4, 7},
+      {10,
+       {30, 20, 4, 7},
        {"You took [ 4 ] holds of <equipment>", "You took [ 6 ] holds of <organics>", "Your cargo holds are full.",
         "You took [ 7 ] <Quarks>"},
        {0, 6, 4, 7}},
       {0, {30, 20, 4, 7}, {"You don't have any free holds.", "You took [ 7 ] <Quarks>"}, {0, 0, 0, 7}},
-      {20, {3, 2, 0, 0},
-       {"You took [ 0 ] holds of <equipment>", "You took [ 2 ] holds of <organics>",
-        "You took [ 3 ] holds of <ore>"},
+      {20,
+       {3, 2, 0, 0},
+       {"You took [ 0 ] holds of <equipment>", "You took [ 2 ] holds of <organics>", "You took [ 3 ] holds of <ore>"},
        {3, 2, 0, 0}},
-      {5, {0, 5, 0, 0},
+      {5,
+       {0, 5, 0, 0},
        {"You took [ 0 ] holds of <equipment>", "You took [ 5 ] holds of <organics>", "Your cargo holds are full."},
        {0, 5, 0, 0}},
   };
@@ -191,7 +193,8 @@ TEST_F(PlanetCommandsTest, GroundTroopsAreSharedBetweenShipAndPlanetAndMakeTheOw
 
   const std::string question = "How many Ground troops do you want defending here? ";
   for (const auto& [typed, last] : {std::pair<std::string, std::string>{"16", "You don't have that many!"},
-                                    {"", question}, {"-3", question + "-3"}}) {
+                                    {"", question},
+                                    {"-3", question + "-3"}}) {
     OnPlanet(kPlanet, {"G", typed});
     EXPECT_EQ(Said().back(), last) << typed;
     EXPECT_EQ(Player(kAlice).ground_troops(), 15) << typed;

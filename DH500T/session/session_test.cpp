@@ -397,8 +397,9 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
   EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "<Help>"), lines.end()),
               ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "D - re<D>isplay sector", "",
                           "F - take or leave <F>ighters", "", "G - <G>amble", "", "I - <I>nfo on your ship", "",
-                          "L - <L>and on or create a planet.", "", "M - <M>ove to another sector", "", "P - land at a space <P>ort (and trade)", "",
-                          "Q - <Q>uit game", "", "T - <T>eam menu", "", "Z - instructions"));
+                          "L - <L>and on or create a planet.", "", "M - <M>ove to another sector", "",
+                          "P - land at a space <P>ort (and trade)", "", "Q - <Q>uit game", "", "T - <T>eam menu", "",
+                          "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);
 }

@@ -30,6 +30,17 @@ int StatusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 // Starts program in dir with standard input from in_path and output to the
 // files out_path and err_path; close_fd (the test's end of a socket) is
+// The game's clock and dice of a call, for the program about to start.
+void SetClockAndDice(const Call& call) {
+  ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
+  ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
+  if (call.rolls.empty()) {
+    ::unsetenv("DRIFTHAUL_ROLLS");
+  } else {
+    ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
+  }
+}
+
 // closed in the child.
 pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
             const Call& call, const fs::path& in_path, const fs::path& out_path, const fs::path& err_path,
@@ -40,13 +51,7 @@ pid_t Spawn(const fs::path& dir, const std::string& program, const std::vector<s
   if (pid != 0) return pid;
   if (close_fd >= 0) ::close(close_fd);
   if (::chdir(dir.c_str()) != 0) ::_exit(126);
-  ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
-  ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
-  if (call.rolls.empty()) {
-    ::unsetenv("DRIFTHAUL_ROLLS");
-  } else {
-    ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
-  }
+  SetClockAndDice(call);
   const int in = ::open(in_path.c_str(), O_RDONLY);
   const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -322,13 +327,7 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
       ::ioctl(child_in, TIOCSCTTY, 0);
     }
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-    ::setenv("DRIFTHAUL_NOW", call.now.c_str(), 1);
-    ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
-    if (call.rolls.empty()) {
-      ::unsetenv("DRIFTHAUL_ROLLS");
-    } else {
-      ::setenv("DRIFTHAUL_ROLLS", call.rolls.c_str(), 1);
-    }
+    SetClockAndDice(call);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0) ::_exit(126);
     ::dup2(child_in, 0);

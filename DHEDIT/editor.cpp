@@ -56,14 +56,6 @@ std::function<ScreenEnd(Game&)> Screen(Editor& ed, const char* heading, ScreenEn
   };
 }
 
-// Commands whose screens are not built yet answer as unknown ones.
-std::function<ScreenEnd(Game&)> NotYet(Editor& ed) {
-  return [&ed](Game&) -> ScreenEnd {
-    UnknownCommand(ed);
-    return std::nullopt;
-  };
-}
-
 Menu<ReturnToGame> MainMenu(Editor& ed) {
   return {
       // The help lines pair two commands each, so a row's line may name the next row's key too.
@@ -74,7 +66,7 @@ Menu<ReturnToGame> MainMenu(Editor& ed) {
                Screen(ed, "<Cabal editor>", CabalEditor)},
               {'D', "", kAlways, Screen(ed, "<Daily message editor>", EventEditor)},
               {'G', "G - edit General info    L - Planet editor", kAlways, Screen(ed, "<General info>", GeneralEditor)},
-              {'L', "", kAlways, NotYet(ed)},
+              {'L', "", kAlways, Screen(ed, "<Planet editor>", PlanetEditor)},
               {'M', "M - radio Message editor P - Port editor", kAlways,
                Screen(ed, "<Radio Message Editor>", RadioEditor)},
               {'P', "", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
@@ -238,26 +230,31 @@ void EditorLog(Editor& ed, const std::string& line) {
   ed.Data().ReadSettings();
 }
 
+namespace {
+
+// The search of FindPlayer, FindPort and FindPlanet over first ... last.
+int FindByName(Editor& ed, const std::string& text, int first, int last, std::function<std::string(int)> name_of) {
+  return SearchByNumberOrName(text, {.first = first,
+                                     .last = last,
+                                     .name_of = std::move(name_of),
+                                     .confirm = [&ed](const std::string& name) {
+                                       return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
+                                     },
+                                     .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+}
+
+}  // namespace
+
 int FindPlayer(Editor& ed, const std::string& text) {
-  return SearchByNumberOrName(
-      text, {.first = 2,
-             .last = ed.Map().P,
-             .name_of = [&ed](int p) { return ed.Data().ReadPlayer(p).name(); },
-             .confirm = [&ed](const std::string& name) {
-               return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
-             },
-             .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+  return FindByName(ed, text, 2, ed.Map().P, [&ed](int p) { return ed.Data().ReadPlayer(p).name(); });
 }
 
 int FindPort(Editor& ed, const std::string& text) {
-  return SearchByNumberOrName(
-      text, {.first = 1,
-             .last = ed.Map().ports(),
-             .name_of = [&ed](int k) { return ed.Data().ReadPort(k).name(); },
-             .confirm = [&ed](const std::string& name) {
-               return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
-             },
-             .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+  return FindByName(ed, text, 1, ed.Map().ports(), [&ed](int k) { return ed.Data().ReadPort(k).name(); });
+}
+
+int FindPlanet(Editor& ed, const std::string& text) {
+  return FindByName(ed, text, 1, ed.Map().planets(), [&ed](int k) { return ed.Data().ReadPlanet(k).name(); });
 }
 
 std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }

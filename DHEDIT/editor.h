@@ -110,8 +110,9 @@ void EditorLog(Editor& ed, const std::string& line);
 // otherwise each player whose name contains the text (case counts) is
 // offered in record order until one is confirmed, else "Not found." and 0.
 int FindPlayer(Editor& ed, const std::string& text);
-// The same over the ports, giving a port number.
+// The same over the ports, giving a port number, and over the planets.
 int FindPort(Editor& ed, const std::string& text);
+int FindPlanet(Editor& ed, const std::string& text);
 // Where a record names a player that is none (a list cell of player 0, an
 // owner beyond the player records).
 std::string UnknownPlayer(int n);
@@ -130,6 +131,7 @@ void ShowInstructions(Editor& ed);
 ScreenEnd UserEditor(Editor& ed);
 ScreenEnd SectorEditor(Editor& ed);
 ScreenEnd PortEditor(Editor& ed);
+ScreenEnd PlanetEditor(Editor& ed);
 ScreenEnd CabalEditor(Editor& ed);
 ScreenEnd GeneralEditor(Editor& ed);
 ScreenEnd PlayerReport(Editor& ed);

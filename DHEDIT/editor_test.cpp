@@ -63,8 +63,7 @@ TEST_F(EditorEntryTest, OnlyTheFirstCharacterOfAnAnswerCountsInEitherCase) {
       {{"general", ""}, "<General info>"},
       {{"M", ""}, "<Radio Message Editor>"},
       {{"r", "n"}, "<Report>"},
-      // The planet editor is still to come.
-      {{"l"}, "Invalid command.  Enter ? for Help"},
+      {{"l", ""}, "<Planet editor>"},
   };
   for (const auto& c : cases) {
     Reset();

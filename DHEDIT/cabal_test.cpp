@@ -26,12 +26,6 @@ class CabalEditorTest : public EditorTest {
       r.set_cabal_goal(goal);
     });
   }
-  void Guard(int s, int fighters, int owner) {
-    Data().UpdateSector(s, [&](SectorRecord& r) {
-      r.set_fighters(fighters);
-      r.set_fighter_owner(owner);
-    });
-  }
   int Location(int g) { return Sector(g).cabal_location(); }
   // The list's line of group g (the last list shown).
   std::string ListLine(int g) const {

@@ -62,6 +62,16 @@ void EditorShowText(Editor& ed, std::string_view text);
 // '\0' for any other character. Reads the line (left in EditorLine).
 char EditorKey(Editor& ed);
 
+// A screen's command that asks its own questions, then leads back to the
+// screen's prompt.
+template <class Next>
+std::function<std::optional<Next>(Game&)> Stay(Editor& ed, void (*command)(Editor&)) {
+  return [&ed, command](Game&) -> std::optional<Next> {
+    command(ed);
+    return std::nullopt;
+  };
+}
+
 // A screen's command prompt, for Menu::prompt: an empty line, then the text.
 std::function<void(Game&)> CommandPrompt(Editor& ed, const std::string& text);
 

@@ -37,12 +37,6 @@ class EditorEntryTest : public EditorTest {
     std::ofstream out(name, std::ios::binary);
     out << bytes;
   }
-  static std::string FileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 };
 
 TEST_F(EditorEntryTest, OnlyTheFirstCharacterOfAnAnswerCountsInEitherCase) {

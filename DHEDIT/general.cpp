@@ -113,14 +113,6 @@ void TeamRecordCount(Editor& ed) {
   data.ReadSettings();
 }
 
-// A command that asks its own questions.
-std::function<Command(Game&)> Run(Editor& ed, void (*command)(Editor&)) {
-  return [&ed, command](Game&) -> Command {
-    command(ed);
-    return std::nullopt;
-  };
-}
-
 }  // namespace
 
 ScreenEnd GeneralEditor(Editor& ed) {
@@ -128,8 +120,8 @@ ScreenEnd GeneralEditor(Editor& ed) {
       .rows =
           {
               {'\r', "", kAlways, Goto(Done{})},
-              {'?', "", kAlways, Run(ed, ShowSettings)},
-              {'A', "", kAlways, Run(ed, ChangePassword)},
+              {'?', "", kAlways, Stay<Done>(ed, ShowSettings)},
+              {'A', "", kAlways, Stay<Done>(ed, ChangePassword)},
               {'B', "", kAlways,
                Setting(ed, "Turns/day? ", &GameSettings::set_turns_per_day,
                        {.lowest = 1, .warning = "*** Warning ***  Must be > 0"})},
@@ -145,12 +137,12 @@ ScreenEnd GeneralEditor(Editor& ed) {
               {'F', "", kAlways,
                Setting(ed, "Days until deleted? ", &GameSettings::set_days_until_deletion,
                        {.lowest = 1, .warning = "*** Warning ***  Must be > 0"})},
-              {'G', "", kAlways, Run(ed, LastMaintenance)},
-              {'H', "", kAlways, Run(ed, CabalRegeneration)},
+              {'G', "", kAlways, Stay<Done>(ed, LastMaintenance)},
+              {'H', "", kAlways, Stay<Done>(ed, CabalRegeneration)},
               {'I', "", kAlways,
                Setting(ed, "Enter a 1 to turn them off, a 0 to turn them on: ", &GameSettings::set_sysop_messages_off,
                        {.new_line_first = true})},
-              {'J', "", kAlways, Run(ed, TeamRecordCount)},
+              {'J', "", kAlways, Stay<Done>(ed, TeamRecordCount)},
           },
       .prompt = CommandPrompt(ed, "Command (?=help)? "),
       .read_key = [&ed](Game&) { return EditorKey(ed); },

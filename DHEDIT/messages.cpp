@@ -151,13 +151,6 @@ void ShowEventMenu(Editor& ed) {
   EditorShowLine(ed, "[ENTER] Exit message editor");
 }
 
-std::function<Command(Game&)> Run(Editor& ed, void (*command)(Editor&)) {
-  return [&ed, command](Game&) -> Command {
-    command(ed);
-    return std::nullopt;
-  };
-}
-
 RadioFile Radio(Editor& ed) { return RadioFile(ed.game.retry, ed.game.clock); }
 
 void ListRadio(Editor& ed, int last) {
@@ -232,11 +225,11 @@ ScreenEnd EventEditor(Editor& ed) {
       .rows =
           {
               {'\r', "", kAlways, Goto(Done{})},
-              {'?', "", kAlways, Run(ed, ShowEventMenu)},
-              {'A', "", kAlways, Run(ed, ListNumbers)},
-              {'B', "", kAlways, Run(ed, ListText)},
-              {'C', "", kAlways, Run(ed, EditEvent)},
-              {'D', "", kAlways, Run(ed, AddEvent)},
+              {'?', "", kAlways, Stay<Done>(ed, ShowEventMenu)},
+              {'A', "", kAlways, Stay<Done>(ed, ListNumbers)},
+              {'B', "", kAlways, Stay<Done>(ed, ListText)},
+              {'C', "", kAlways, Stay<Done>(ed, EditEvent)},
+              {'D', "", kAlways, Stay<Done>(ed, AddEvent)},
           },
       .prompt = CommandPrompt(ed, "Message editor command (?=help)? "),
       .read_key = [&ed](Game&) { return EditorKey(ed); },

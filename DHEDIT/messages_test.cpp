@@ -30,15 +30,6 @@ class MessageEditorTest : public EditorTest {
     for (const EventMessage& m : entries) events.Write(++n, m);
     events.Write(1, EventMessage{n, n, 0, 0, 0});
   }
-  // The lines after the first that equals `from`, n of them.
-  std::vector<std::string> LinesAfter(const std::string& from, std::size_t n) const {
-    const auto lines = Lines();
-    auto it = std::find(lines.begin(), lines.end(), from);
-    if (it == lines.end()) return {};
-    std::vector<std::string> out(it + 1, lines.end());
-    if (out.size() > n) out.resize(n);
-    return out;
-  }
 };
 
 TEST_F(MessageEditorTest, AFreshEventLogHasNoEntryUntilOneIsAdded) {

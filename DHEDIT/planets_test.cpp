@@ -36,15 +36,6 @@ class PlanetEditorTest : public EditorTest {
     EXPECT_EQ(u.kit.unread(), 0u);
   }
   PlanetRecord Planet(int k) { return Data().ReadPlanet(k); }
-  // The lines after the first that equals `from`, n of them.
-  std::vector<std::string> LinesAfter(const std::string& from, std::size_t n) const {
-    const auto lines = Lines();
-    auto it = std::find(lines.begin(), lines.end(), from);
-    if (it == lines.end()) return {};
-    std::vector<std::string> out(it + 1, lines.end());
-    if (out.size() > n) out.resize(n);
-    return out;
-  }
 };
 
 TEST_F(PlanetEditorTest, ChoosingAPlanet) {

@@ -23,27 +23,6 @@ class ReportTest : public EditorTest {
     EXPECT_EQ(u.kit.unread(), 0u);
     EXPECT_EQ(ed.EchoToPrinter, 0);
   }
-  void Guard(int s, int fighters, int owner) {
-    Data().UpdateSector(s, [&](SectorRecord& r) {
-      r.set_fighters(fighters);
-      r.set_fighter_owner(owner);
-    });
-  }
-  // The lines after the first that equals `from`, n of them.
-  std::vector<std::string> LinesAfter(const std::string& from, std::size_t n) const {
-    const auto lines = Lines();
-    auto it = std::find(lines.begin(), lines.end(), from);
-    if (it == lines.end()) return {};
-    std::vector<std::string> out(it + 1, lines.end());
-    if (out.size() > n) out.resize(n);
-    return out;
-  }
-  static std::string FileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 };
 
 TEST_F(ReportTest, TheRankingGivesTheRecordByRecordFiguresWithoutShields) {

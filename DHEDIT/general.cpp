@@ -99,7 +99,7 @@ void CabalRegeneration(Editor& ed) {
 }
 
 // The count of team records. The file is grown first with free team records
-// up to the new count (as a new team is written before it is counted), so
+// (as a dissolved team leaves its record) up to the new count (as a new team is written before it is counted), so
 // that every node can still open it; a count below 0 is refused.
 void TeamRecordCount(Editor& ed) {
   const std::optional<int> count =
@@ -107,8 +107,10 @@ void TeamRecordCount(Editor& ed) {
   if (!count) return;
   DataFile& data = ed.Data();
   RecordFile::Guard guard(data.file(), kTeamGuard);
+  TeamRecord free;
+  free.Dissolve();
   const int last = data.map().L + *count;
-  for (int r = data.file().Count() + 1; r <= last; ++r) data.Write(r, TeamRecord().raw);
+  for (int r = data.file().Count() + 1; r <= last; ++r) data.Write(r, free.raw);
   data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(*count); });
   data.ReadSettings();
 }

@@ -165,6 +165,7 @@ TEST_F(GeneralEditorTest, MoreTeamRecordsGrowTheFileFirst) {
   // Another node opens the file and finds free teams 2 and 3.
   Node other;
   EXPECT_EQ(other.game.Data().ReadTeam(3).active(), 0);
+  EXPECT_EQ(other.game.Data().ReadTeam(3).password(), "    ");
   EXPECT_EQ(other.game.Data().ReadTeam(1).password(), "abcd");
   // Fewer records are only counted; none below 0.
   Run({"J", "-1", "1"});

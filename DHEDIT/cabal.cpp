@@ -150,14 +150,19 @@ bool Relocate(Editor& ed, int g, int to) {
   }
 }
 
+// The group's fighters where it stands; refused where the Cabal holds no
+// sector for it.
 void SetSize(Editor& ed, int g, int n) {
-  const int at = ed.Data().ReadSector(g).cabal_location();
   bool stored = false;
-  if (at != 0) {
-    ed.Data().UpdateSector(at, [&](SectorRecord& s) {
-      stored = s.cabal_owned();
-      if (stored) s.set_fighters(n);
-    });
+  {
+    RecordFile::Guard guard(ed.Data().file(), kMaintenanceGuard);
+    const int at = ed.Data().ReadSector(g).cabal_location();
+    if (at != 0) {
+      ed.Data().UpdateSector(at, [&](SectorRecord& s) {
+        stored = s.cabal_owned();
+        if (stored) s.set_fighters(n);
+      });
+    }
   }
   if (!stored) {
     EditorShowLine(ed, "Move the group to a sector first.");

@@ -5,6 +5,7 @@
 
 #include "DH500T/combat/combat.h"
 #include "DH500T/computer/computer.h"
+#include "DH500T/planets/planets.h"
 #include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
 #include "DH500T/teams/teams.h"
@@ -33,6 +34,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::DockAtPort, DockAtPort},
     {EntryPoint::ComputerMenu, ComputerMenu},
     {EntryPoint::RunEditor, EditorActivity},
+    {EntryPoint::LandOrCreatePlanet, LandOrCreatePlanet},
 };
 
 Activity ActivityOf(EntryPoint entry) {

@@ -29,6 +29,8 @@ enum class EntryPoint {
   ComputerMenu,
   // The sysop editor (DHEDIT/editor.h).
   RunEditor,
+  // Planets (DH500T/planets/planets.h).
+  LandOrCreatePlanet,
   // The call is over.
   Done,
 };

@@ -56,27 +56,21 @@ std::function<ScreenEnd(Game&)> Screen(Editor& ed, const char* heading, ScreenEn
   };
 }
 
-// Commands whose screens are not built yet answer as unknown ones.
-std::function<ScreenEnd(Game&)> NotYet(Editor& ed) {
-  return [&ed](Game&) -> ScreenEnd {
-    UnknownCommand(ed);
-    return std::nullopt;
-  };
-}
-
 Menu<ReturnToGame> MainMenu(Editor& ed) {
   return {
       // The help lines pair two commands each, so a row's line may name the next row's key too.
       .rows =
           {
-              {'A', "               A - Team Editor    ", kAlways, NotYet(ed)},
-              {'C', "C - Cabal editor         D - Daily message editor", kAlways, NotYet(ed)},
-              {'D', "", kAlways, NotYet(ed)},
-              {'G', "G - edit General info    L - Planet editor", kAlways, NotYet(ed)},
-              {'L', "", kAlways, NotYet(ed)},
-              {'M', "M - radio Message editor P - Port editor", kAlways, NotYet(ed)},
+              {'A', "               A - Team Editor    ", kAlways, Screen(ed, "<Team Editor>", TeamEditor)},
+              {'C', "C - Cabal editor         D - Daily message editor", kAlways,
+               Screen(ed, "<Cabal editor>", CabalEditor)},
+              {'D', "", kAlways, Screen(ed, "<Daily message editor>", EventEditor)},
+              {'G', "G - edit General info    L - Planet editor", kAlways, Screen(ed, "<General info>", GeneralEditor)},
+              {'L', "", kAlways, Screen(ed, "<Planet editor>", PlanetEditor)},
+              {'M', "M - radio Message editor P - Port editor", kAlways,
+               Screen(ed, "<Radio Message Editor>", RadioEditor)},
               {'P', "", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
-              {'R', "R - Report on players    S - Sector editor", kAlways, NotYet(ed)},
+              {'R', "R - Report on players    S - Sector editor", kAlways, Screen(ed, "<Report>", PlayerReport)},
               {'S', "", kAlways, Screen(ed, "<Sector Editor>", SectorEditor)},
               {'T', "T - Return to Drifthaul  U - User editor", kAlways,
                [&ed](Game&) -> ScreenEnd {
@@ -236,29 +230,38 @@ void EditorLog(Editor& ed, const std::string& line) {
   ed.Data().ReadSettings();
 }
 
+namespace {
+
+// The search of FindPlayer, FindPort and FindPlanet over first ... last.
+int FindByName(Editor& ed, const std::string& text, int first, int last, std::function<std::string(int)> name_of) {
+  return SearchByNumberOrName(text, {.first = first,
+                                     .last = last,
+                                     .name_of = std::move(name_of),
+                                     .confirm = [&ed](const std::string& name) {
+                                       return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
+                                     },
+                                     .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+}
+
+}  // namespace
+
 int FindPlayer(Editor& ed, const std::string& text) {
-  return SearchByNumberOrName(
-      text, {.first = 2,
-             .last = ed.Map().P,
-             .name_of = [&ed](int p) { return ed.Data().ReadPlayer(p).name(); },
-             .confirm = [&ed](const std::string& name) {
-               return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
-             },
-             .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+  return FindByName(ed, text, 2, ed.Map().P, [&ed](int p) { return ed.Data().ReadPlayer(p).name(); });
 }
 
 int FindPort(Editor& ed, const std::string& text) {
-  return SearchByNumberOrName(
-      text, {.first = 1,
-             .last = ed.Map().ports(),
-             .name_of = [&ed](int k) { return ed.Data().ReadPort(k).name(); },
-             .confirm = [&ed](const std::string& name) {
-               return AskYesNoLine(ed.game, {.text = name + " (Y/N)[Y]? "}, true);
-             },
-             .not_found = [&ed] { EditorShowLine(ed, "Not found."); }});
+  return FindByName(ed, text, 1, ed.Map().ports(), [&ed](int k) { return ed.Data().ReadPort(k).name(); });
+}
+
+int FindPlanet(Editor& ed, const std::string& text) {
+  return FindByName(ed, text, 1, ed.Map().planets(), [&ed](int k) { return ed.Data().ReadPlanet(k).name(); });
 }
 
 std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
+
+std::string NameOrUnknown(Editor& ed, int n) {
+  return ed.Map().IsPlayer(n) ? ed.Data().ReadPlayer(n).name() : UnknownPlayer(n);
+}
 
 void PadColumn(double number, int column, std::string& line) {
   const std::string text = Num(number);

@@ -62,6 +62,16 @@ void EditorShowText(Editor& ed, std::string_view text);
 // '\0' for any other character. Reads the line (left in EditorLine).
 char EditorKey(Editor& ed);
 
+// A screen's command that asks its own questions, then leads back to the
+// screen's prompt.
+template <class Next>
+std::function<std::optional<Next>(Game&)> Stay(Editor& ed, void (*command)(Editor&)) {
+  return [&ed, command](Game&) -> std::optional<Next> {
+    command(ed);
+    return std::nullopt;
+  };
+}
+
 // A screen's command prompt, for Menu::prompt: an empty line, then the text.
 std::function<void(Game&)> CommandPrompt(Editor& ed, const std::string& text);
 
@@ -110,11 +120,14 @@ void EditorLog(Editor& ed, const std::string& line);
 // otherwise each player whose name contains the text (case counts) is
 // offered in record order until one is confirmed, else "Not found." and 0.
 int FindPlayer(Editor& ed, const std::string& text);
-// The same over the ports, giving a port number.
+// The same over the ports, giving a port number, and over the planets.
 int FindPort(Editor& ed, const std::string& text);
+int FindPlanet(Editor& ed, const std::string& text);
 // Where a record names a player that is none (a list cell of player 0, an
 // owner beyond the player records).
 std::string UnknownPlayer(int n);
+// Player n's name, or UnknownPlayer(n) when n is no player record.
+std::string NameOrUnknown(Editor& ed, int n);
 
 // Appends the number (in numeric text form) to the line so that it ends at
 // character position `column`, then one blank; a number that does not fit
@@ -128,6 +141,23 @@ void ShowInstructions(Editor& ed);
 ScreenEnd UserEditor(Editor& ed);
 ScreenEnd SectorEditor(Editor& ed);
 ScreenEnd PortEditor(Editor& ed);
+ScreenEnd PlanetEditor(Editor& ed);
+ScreenEnd CabalEditor(Editor& ed);
+ScreenEnd GeneralEditor(Editor& ed);
+ScreenEnd PlayerReport(Editor& ed);
+ScreenEnd EventEditor(Editor& ed);
+ScreenEnd RadioEditor(Editor& ed);
+ScreenEnd TeamEditor(Editor& ed);
+
+// The report's ranking: every player record's rank_value (the ship's worth
+// without its shields, plus 100 for each fighter guarding a sector; 0 dead,
+// -1 an empty slot) and rank_next written, each record once. Returns the
+// ranked players as ranked, best first, equal values in record order.
+struct RankedPlayer {
+  int record = 0;
+  PlayerRecord player;
+};
+std::vector<RankedPlayer> RankForReport(Editor& ed);
 
 // The editor's route search: the game's breadth-first search over every
 // level a route can have, a "." on the local screen after each sector

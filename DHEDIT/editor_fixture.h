@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,28 @@ class EditorTest : public ::testing::Test {
     const auto lines = Lines();
     auto it = std::find(lines.begin(), lines.end(), line);
     return it == lines.end() || it + 1 == lines.end() ? "" : *(it + 1);
+  }
+  // The lines after the first that equals `from`, n of them at most.
+  std::vector<std::string> LinesAfter(const std::string& from, std::size_t n) const {
+    const auto lines = Lines();
+    auto it = std::find(lines.begin(), lines.end(), from);
+    if (it == lines.end()) return {};
+    std::vector<std::string> out(it + 1, lines.end());
+    if (out.size() > n) out.resize(n);
+    return out;
+  }
+  // Fighters guarding sector s.
+  void Guard(int s, int fighters, int owner) {
+    Data().UpdateSector(s, [&](SectorRecord& r) {
+      r.set_fighters(fighters);
+      r.set_fighter_owner(owner);
+    });
+  }
+  static std::string FileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
   std::vector<std::string> SysopLog() const {
     return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};

@@ -37,12 +37,6 @@ class EditorEntryTest : public EditorTest {
     std::ofstream out(name, std::ios::binary);
     out << bytes;
   }
-  static std::string FileBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 };
 
 TEST_F(EditorEntryTest, OnlyTheFirstCharacterOfAnAnswerCountsInEitherCase) {
@@ -57,10 +51,13 @@ TEST_F(EditorEntryTest, OnlyTheFirstCharacterOfAnAnswerCountsInEitherCase) {
       {{"x"}, "Invalid command.  Enter ? for Help"},
       {{"1S"}, "Invalid command.  Enter ? for Help"},
       {{" S"}, "Invalid command.  Enter ? for Help"},
-      // Screens still to come answer as unknown commands.
-      {{"a"}, "Invalid command.  Enter ? for Help"},
-      {{"Cabal"}, "Invalid command.  Enter ? for Help"},
-      {{"r"}, "Invalid command.  Enter ? for Help"},
+      {{"a", ""}, "<Team Editor>"},
+      {{"Cabal", ""}, "<Cabal editor>"},
+      {{"d", ""}, "<Daily message editor>"},
+      {{"general", ""}, "<General info>"},
+      {{"M", ""}, "<Radio Message Editor>"},
+      {{"r", "n"}, "<Report>"},
+      {{"l", ""}, "<Planet editor>"},
   };
   for (const auto& c : cases) {
     Reset();

@@ -20,12 +20,6 @@ class SectorEditorTest : public EditorTest {
     EXPECT_EQ(SectorEditor(ed), std::nullopt);
     EXPECT_EQ(u.kit.unread(), 0u);
   }
-  void Guard(int s, int fighters, int owner) {
-    Data().UpdateSector(s, [&](SectorRecord& r) {
-      r.set_fighters(fighters);
-      r.set_fighter_owner(owner);
-    });
-  }
   // The lines from the first that equals `from`, n of them.
   std::vector<std::string> LinesFrom(const std::string& from, std::size_t n) const {
     const auto lines = Lines();

@@ -1,10 +1,12 @@
-// The ranking that runs at every caller's exit, at the sizes of a small, a
-// busy and the largest universe, beside the record-by-record procedure.
+// The ranking that runs at every caller's exit and the sysop report's
+// ranking, at the sizes of a small, a busy and the largest universe, beside
+// the record-by-record procedure.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "DH2SUB/scoreboard.h"
+#include "DHEDIT/editor.h"
 #include "testing/reference_ranking.h"
 #include "testing/universe.h"
 
@@ -58,12 +60,19 @@ void BM_ReferenceRankPlayers(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ReferenceRankPlayers(u->game));
 }
 
+void BM_ReportRanking(benchmark::State& state) {
+  auto u = MakeUniverse(static_cast<int>(state.range(0)));
+  Editor ed(u->game);
+  for (auto _ : state) benchmark::DoNotOptimize(RankForReport(ed));
+}
+
 void BM_WriteScoreboard(benchmark::State& state) {
   auto u = MakeUniverse(static_cast<int>(state.range(0)));
   for (auto _ : state) WriteScoreboard(u->game, "SCORE.TXT");
 }
 
 BENCHMARK(BM_RankPlayers)->Arg(70)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportRanking)->Arg(70)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteScoreboard)->Arg(70)->Arg(1000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferenceRankPlayers)->Arg(70)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The largest size takes minutes per run of the record-by-record procedure.

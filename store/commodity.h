@@ -10,6 +10,8 @@ enum Commodity : int { kOre = 1, kOrganics = 2, kEquipment = 3, kQuarks = 4 };
 
 // The goods ports trade and ships carry, in their order.
 inline constexpr std::array<Commodity, 3> kTradeGoods = {kOre, kOrganics, kEquipment};
+// The goods planets make, in their order.
+inline constexpr std::array<Commodity, 4> kPlanetGoods = {kOre, kOrganics, kEquipment, kQuarks};
 
 struct CommodityInfo {
   const char* display_name;  // 10 characters, as the reports show it

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
+#include "store/message_files.h"
 #include "store/test_dir.h"
 #include "tests/door_run.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int kSam = 3;  // the sysop's own player, after Alice
 // Alpha Centauri, port 2 in sector 3 beside Sol, sells organics at 17 on its
@@ -23,6 +26,7 @@ constexpr int kAlphaCentauri = 2;
 // waits for a key after the banner's.
 constexpr const char* kSysopNewPlayer = "  n\n";
 constexpr const char* kSysopKnown = "   ";
+constexpr const char* kNextDay = "2026-03-06 09:00:00";
 
 class EditorE2e : public ::testing::Test {
  protected:
@@ -136,6 +140,78 @@ TEST_F(EditorE2e, ACallerWhoMovesAndTradesWhileTheSysopEditsHimLosesNothingAndNe
   EXPECT_EQ(a.sector(), 3);
   EXPECT_EQ(Listed(3, kAlice), 1);
   EXPECT_EQ(Listed(1, kAlice), 0);
+}
+
+TEST_F(EditorE2e, TheSysopEditsTheCabalAPlanetTheSettingsAndTheMessagesAndPrintsTheReport) {
+  ASSERT_EQ(dir.Play(Sysop(std::string(kSysopNewPlayer) + "QY")).status, 0);
+  // A radio message from the sysop that Alice has not read yet, and a Cabal attack she is still to hear of.
+  RetryState retry;
+  SystemClock clock;
+  RadioFile(retry, clock, false, (dir.path() / kRadioFileName).string())
+      .Write(2, RadioMessage{1, kAlice, kSam, RadioText("Hello there")});
+  RadioFile(retry, clock, false, (dir.path() / kRadioFileName).string()).Write(1, RadioMessage{2, 0, 0, RadioText("")});
+  EventFile events(retry, clock, false, (dir.path() / kEventFileName).string());
+  events.Write(2, EventMessage{kAlice, kFightersDestroyed, kCabal, 7, 100});
+  events.Write(1, EventMessage{2, 2, 0, 0, 0});
+
+  const Outcome run = dir.Play(Sysop(std::string(kSysopKnown) + "EY" +
+                                     "C\n3\n120\n80\n130\n\n" +                  // group 3 to sector 120
+                                     "L\n1\n!\nNew Eden\n9\nT\n25\nU\n3\n?\n\n\n" +  // a planet in sector 9, Sam's troops
+                                     "U\n2\nE\n9\n\n\n" +                        // Alice to sector 9
+                                     "G\nB\n45\nG\n-1\n?\n\n" +                 // 45 turns a day; no daily run tomorrow
+                                     "M\n2\nY\n0\n\n\n\n\n" +                     // the radio message deleted
+                                     "D\nC\n2\nD\n\n" +                           // the event deleted
+                                     "R\ny\n" +                                   // the report, printed
+                                     "T\n" + kSysopKnown + "QY"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = run.Lines();
+  EXPECT_TRUE(InOrder(lines, {"<Cabal editor>", "  3     120      80  130  Wandering", "<Planet editor>",
+                              "    <Deleted planet>", "Creating planet", "<A> Name: New Eden (# 1)",
+                              "<U> Belong to: Sam Sysop", "<General info>", "<B> Turns per day: 45",
+                              "<Radio Message Editor>", "Message #:  2    Message Active: Yes",
+                              "Message From Sam Sysop:", "<Daily message editor>", "<Report>",
+                              "Ranking players...", "Number of players: 2", " Sr  Cl  Ftrs Who",
+                              " 120       80  -1 (Cabal)", "<Drifthaul>", "Returning to Drifthaul..."}))
+      << run.out;
+
+  EXPECT_EQ(dir.Sector(3).cabal_location(), 120);
+  EXPECT_EQ(dir.Sector(3).cabal_goal(), 130);
+  EXPECT_EQ(dir.Sector(120).fighters(), 80);
+  EXPECT_EQ(dir.Sector(120).fighter_owner(), kCabal);
+  const PlanetRecord planet(dir.Record(dir.Settings().last_port_record() + 1));
+  EXPECT_EQ(planet.name(), "New Eden");
+  EXPECT_EQ(planet.owner(), kSam);
+  EXPECT_EQ(planet.troops(), 25);
+  EXPECT_EQ(dir.Sector(9).planet(), 1);
+  EXPECT_EQ(dir.Settings().turns_per_day(), 45);
+  EXPECT_EQ(dir.Settings().last_maintenance_day(), dir.Player(kAlice).last_day_on() + 1);
+  EXPECT_EQ(RadioFile(retry, clock, false, (dir.path() / kRadioFileName).string()).Read(2),
+            (RadioMessage{0, kAlice, kSam, RadioText("Hello there")}));
+  EXPECT_EQ(events.Read(2).type, 0);
+
+  // The print file holds the report exactly as the screen showed it.
+  const int first = Find(lines, "Ranking players...");
+  const int menu = Find(lines, "DHEDIT Main functions (?=help)", first);
+  ASSERT_GE(first, 0);
+  ASSERT_GT(menu, first);
+  const std::string printed = dir.File("DHPRINT.TXT");
+  EXPECT_EQ(printed.substr(printed.size() - 2), "\r\n");
+  EXPECT_EQ(ScreenLines(printed), std::vector<std::string>(lines.begin() + first, lines.begin() + menu - 1));
+
+  // Alice's call the next day: 45 turns, no word of the deleted attack, and
+  // the sysop's troops on the planet where he put her.
+  Call next_day;
+  next_day.now = kNextDay;
+  next_day.keys = std::string(kKnownPlayer) + "L" + "QY";
+  const Outcome next = dir.Play(next_day);
+  ASSERT_EQ(next.status, 0) << next.err;
+  const auto seen = next.Lines();
+  EXPECT_TRUE(InOrder(seen, {"You have [ 45 ] turns today.", "Sector: 9", "Planet: New Eden",
+                             "There are 25 ground troops defending this planet!", "Belong to: <Sam Sysop>",
+                             "You have no troops to attack with. You are being kicked off the planet."}))
+      << next.out;
+  EXPECT_EQ(Find(seen, "<The Cabal> destroyed [ 7 ] fighters in sector [ 100 ]"), -1) << next.out;
+  EXPECT_THAT(next.out, Not(HasSubstr("Hello there")));
 }
 
 }  // namespace

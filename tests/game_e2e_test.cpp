@@ -84,8 +84,9 @@ TEST_F(GameE2e, NewPlayersFirstCall) {
   // The help list shows only the commands that work.
   EXPECT_TRUE(InOrder(lines, {"<Help>", "A - <A>ttack a player's ship", "C - <C>omputer", "D - re<D>isplay sector",
                               "F - take or leave <F>ighters", "G - <G>amble", "I - <I>nfo on your ship",
-                              "M - <M>ove to another sector", "P - land at a space <P>ort (and trade)",
-                              "Q - <Q>uit game", "T - <T>eam menu", "Z - instructions"}));
+                              "L - <L>and on or create a planet.", "M - <M>ove to another sector",
+                              "P - land at a space <P>ort (and trade)", "Q - <Q>uit game", "T - <T>eam menu",
+                              "Z - instructions"}));
   for (const char* missing : {"E - Drifthaul <E>ditor"}) {
     EXPECT_THAT(lines, Not(Contains(missing)));
   }

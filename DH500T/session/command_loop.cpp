@@ -64,6 +64,7 @@ const Menu<EntryPoint>& Commands() {
               {'F', "F - take or leave <F>ighters", kAlways, Goto(EntryPoint::DropTakeFighters)},
               {'G', "G - <G>amble", kAlways, GambleCommand},
               {'I', "I - <I>nfo on your ship", kAlways, Info},
+              {'L', "L - <L>and on or create a planet.", kAlways, Goto(EntryPoint::LandOrCreatePlanet)},
               {'M', "M - <M>ove to another sector", kAlways, MoveCommand},
               {'P', "P - land at a space <P>ort (and trade)", kAlways, Goto(EntryPoint::DockAtPort)},
               {'Q', "Q - <Q>uit game", kAlways, Quit},

@@ -377,10 +377,8 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     int sysop;
     const char* answer;  // the line after the prompt; "" for none
   } cases[] = {
-      {"l", 0, "Invalid command. (? = HELP)"}, {"L", 0, "Invalid command. (? = HELP)"},
-      {"X", 0, "Invalid command. (? = HELP)"},
-      {"5", 0, "Invalid command. (? = HELP)"}, {"E", 0, ""},
-      {"", 0, "? = Help"},
+      {"X", 0, "Invalid command. (? = HELP)"}, {"5", 0, "Invalid command. (? = HELP)"},
+      {"E", 0, ""},                            {"", 0, "? = Help"},
   };
   for (const auto& c : cases) {
     Reset();
@@ -412,8 +410,9 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
               ElementsAre("<Help>", "", "", "A - <A>ttack a player's ship", "", "C - <C>omputer", "",
                           "D - re<D>isplay sector", "", "E - Drifthaul <E>ditor", "",
                           "F - take or leave <F>ighters", "", "G - <G>amble", "", "I - <I>nfo on your ship", "",
-                          "M - <M>ove to another sector", "", "P - land at a space <P>ort (and trade)", "",
-                          "Q - <Q>uit game", "", "T - <T>eam menu", "", "Z - instructions"));
+                          "L - <L>and on or create a planet.", "", "M - <M>ove to another sector", "",
+                          "P - land at a space <P>ort (and trade)", "", "Q - <Q>uit game", "", "T - <T>eam menu", "",
+                          "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
   EXPECT_EQ(ColorOf("G - <G>amble"), 2);
 }

@@ -1,0 +1,354 @@
+#include "DH500T/planets/planets_fixture.h"
+
+namespace dh::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
+
+// Alice stands on planet 1 in her sector, nobody's and undefended, holding
+// 12 ore, 20 organics, 4 equipment and 7 quarks.
+class PlanetCommandsTest : public PlanetsTest {
+ protected:
+  static constexpr int kPlanet = 1;
+  PlanetCommandsTest() { MakePlanet(kPlanet, kHere, {12, 20, 4, 7}); }
+
+  // Alice's holds and what they carry; no quarks.
+  void Holds(int holds, int ore = 0, int organics = 0, int equipment = 0) {
+    SetPlayer(kAlice, [&](PlayerRecord& r) {
+      r.set_holds(holds);
+      r.set_ore(ore);
+      r.set_organics(organics);
+      r.set_equipment(equipment);
+      r.set_quarks(0);
+    });
+  }
+  void Goods(std::array<int, 4> goods) {
+    SetPlanet(kPlanet, [&](PlanetRecord& r) {
+      for (const Commodity c : kPlanetGoods) r.set_amount(c, goods[c - 1]);
+    });
+  }
+  std::array<int, 4> PlanetGoods() {
+    const PlanetRecord p = Planet(kPlanet);
+    return {p.amount(kOre), p.amount(kOrganics), p.amount(kEquipment), p.amount(kQuarks)};
+  }
+  std::array<int, 4> ShipGoods() {
+    const PlayerRecord r = Player(kAlice);
+    return {r.ore(), r.organics(), r.equipment(), r.quarks()};
+  }
+};
+
+TEST_F(PlanetCommandsTest, ThePromptListsItsCommandsAndRefusesOthers) {
+  OnPlanet(kPlanet, {"?", "X"});
+  EXPECT_THAT(Lines(),
+              ElementsAre("", "", "Planet command (? = help) [A]  ", "", "", "1 - Take ore", "", "2 - Take organics",
+                          "", "3 - Take equipment", "", "4 - Take Quarks", "", "A - Take <A>ll", "",
+                          "D - <D>estroy the planet", "", "G - <G>round troops", "", "I - <I>ncrease productivity", "",
+                          "L - <L>eave planet", "", "R - planet <R>eport", "", "", "Planet command (? = help) [A]  ",
+                          "Invalid command.  Enter ? for help", "", "", "Planet command (? = help) [A]  "));
+  EXPECT_EQ(PieceOf("Planet command").color, kBrown);
+  EXPECT_EQ(PieceOf("G - <G>round troops").color, kGreen);
+  EXPECT_EQ(PieceOf("Invalid command.").color, kWhite);
+  EXPECT_EQ(PieceOf("Invalid command.").effect, kBold);
+  EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+// 5 free holds and 12 ore on the planet.
+TEST_F(PlanetCommandsTest, TakingOneGoodIsLimitedByThePlanetAndTheHolds) {
+  const struct {
+    const char* typed;
+    const char* refusal;  // "" for none
+    int taken;
+  } cases[] = {
+      {"6", "You don't have enough free cargo holds.", 0},
+      {"13", "They don't have that many.", 0},
+      {"-1", "They don't have that many.", 0},
+      {"123456", "", 0},  // too long: nothing taken
+      {"2.7", "", 2},     // the whole part
+      {"", "", 5},        // the offer
+  };
+  for (const auto& c : cases) {
+    Holds(20, 0, 15);
+    Goods({12, 20, 4, 7});
+    OnPlanet(kPlanet, {"1", c.typed});
+    std::vector<std::string> expected = {"<Take Ore>", "How much [5]? " + std::string(c.typed)};
+    if (*c.refusal) expected.push_back(c.refusal);
+    EXPECT_EQ(Said(), expected) << c.typed;
+    EXPECT_EQ(Player(kAlice).ore(), c.taken) << c.typed;
+    EXPECT_EQ(Planet(kPlanet).amount(kOre), 12 - c.taken) << c.typed;
+  }
+  EXPECT_EQ(PieceOf("<Take Ore>").effect, kUnderline);
+  EXPECT_EQ(PieceOf("How much").color, kGreen);
+
+  // With more holds than goods the planet's amount is offered.
+  Holds(20);
+  OnPlanet(kPlanet, {"3", ""});
+  EXPECT_THAT(Said(), ElementsAre("<Take equipment>", "How much [4]? "));
+  EXPECT_EQ(Player(kAlice).equipment(), 4);
+  OnPlanet(kPlanet, {"2", "0"});
+  EXPECT_THAT(Said(), ElementsAre("<Take organics>", "How much [16]? 0"));
+}
+
+TEST_F(PlanetCommandsTest, QuarksNeedNoHoldsButStayASixteenBitCount) {
+  Holds(20, 20);
+  OnPlanet(kPlanet, {"4", ""});
+  EXPECT_THAT(Said(), ElementsAre("<Take Quarks>", "How much [7]? "));
+  EXPECT_EQ(Player(kAlice).quarks(), 7);
+  EXPECT_EQ(Planet(kPlanet).amount(kQuarks), 0);
+
+  Goods({0, 0, 0, 10});
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(32760); });
+  OnPlanet(kPlanet, {"4", "8"});
+  EXPECT_EQ(Said().back(), "You don't have enough free cargo holds.");
+  EXPECT_EQ(Player(kAlice).quarks(), 32760);
+  OnPlanet(kPlanet, {"A"});
+  EXPECT_EQ(Said().back(), "You took [ 7 ] <Quarks>");
+  EXPECT_EQ(Player(kAlice).quarks(), 32767);
+  EXPECT_EQ(Planet(kPlanet).amount(kQuarks), 3);
+}
+
+// Equipment, organics, ore while holds are free, then every quark; Enter
+// alone is "A".
+TEST_F(PlanetCommandsTest, TakingAllFillsTheHoldsInItsOrderAndTakesTheQuarks) {
+  const struct {
+    int free;
+    std::array<int, 4> on_planet;
+    std::vector<std::string> told;
+    std::array<int, 4> taken;
+  } cases[] = {
+      {10,
+       {30, 20, 4, 7},
+       {"You took [ 4 ] holds of <equipment>", "You took [ 6 ] holds of <organics>", "Your cargo holds are full.",
+        "You took [ 7 ] <Quarks>"},
+       {0, 6, 4, 7}},
+      {0, {30, 20, 4, 7}, {"You don't have any free holds.", "You took [ 7 ] <Quarks>"}, {0, 0, 0, 7}},
+      {20,
+       {3, 2, 0, 0},
+       {"You took [ 0 ] holds of <equipment>", "You took [ 2 ] holds of <organics>", "You took [ 3 ] holds of <ore>"},
+       {3, 2, 0, 0}},
+      {5,
+       {0, 5, 0, 0},
+       {"You took [ 0 ] holds of <equipment>", "You took [ 5 ] holds of <organics>", "Your cargo holds are full."},
+       {0, 5, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Holds(c.free);
+    Goods(c.on_planet);
+    OnPlanet(kPlanet, {""});
+    std::vector<std::string> expected = {"<Take all>"};
+    expected.insert(expected.end(), c.told.begin(), c.told.end());
+    EXPECT_EQ(Said(), expected) << c.free;
+    EXPECT_EQ(ShipGoods(), c.taken) << c.free;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(PlanetGoods()[i], c.on_planet[i] - c.taken[i]) << c.free << " " << i;
+  }
+  EXPECT_EQ(PieceOf("<Take all>").effect, kUnderline);
+  EXPECT_EQ(PieceOf("You took [ 0 ] holds").color, kGreen);
+  EXPECT_EQ(PieceOf("Your cargo holds are full.").color, kBrown);
+}
+
+// Bob takes from the planet on another node while Alice types how many: she
+// gets what is left or nothing, never goods that are gone.
+TEST_F(PlanetCommandsTest, TakesAreMadeFromTheGoodsAsStoredOnceTheAmountIsTyped) {
+  const auto bob_takes = [](int ore) {
+    return [ore] {
+      Node other;
+      other.game.Data().UpdatePlanet(kPlanet, [&](PlanetRecord& r) { r.set_amount(kOre, r.amount(kOre) - ore); });
+    };
+  };
+  Holds(20);
+  u.kit.Type("1");
+  u.kit.Meanwhile(bob_takes(10));
+  OnPlanet(kPlanet, {"12"});
+  EXPECT_THAT(Said(), ElementsAre("<Take Ore>", "How much [12]? 12", "They don't have that many."));
+  EXPECT_EQ(Player(kAlice).ore(), 0);
+  EXPECT_EQ(Planet(kPlanet).amount(kOre), 2);
+
+  Goods({12, 20, 4, 7});
+  u.kit.Type("1");
+  u.kit.Meanwhile(bob_takes(10));
+  OnPlanet(kPlanet, {"2"});
+  EXPECT_EQ(Player(kAlice).ore(), 2);
+  EXPECT_EQ(Planet(kPlanet).amount(kOre), 0);
+}
+
+TEST_F(PlanetCommandsTest, GroundTroopsAreSharedBetweenShipAndPlanetAndMakeTheOwner) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_ground_troops(10); });
+  SetPlanet(kPlanet, [](PlanetRecord& r) {
+    r.set_troops(5);
+    r.set_owner(kAlice);
+  });
+  OnPlanet(kPlanet, {"G", "15"});
+  EXPECT_THAT(Said(), ElementsAre("<Ground Troops>", "You have [ 15 ] available ground troops.",
+                                  "How many Ground troops do you want defending here? 15"));
+  EXPECT_EQ(PieceOf("<Ground Troops>").effect, kUnderline);
+  EXPECT_EQ(PieceOf("available ground troops").color, kGreen);
+  EXPECT_EQ(Player(kAlice).ground_troops(), 0);
+  EXPECT_EQ(Planet(kPlanet).troops(), 15);
+
+  OnPlanet(kPlanet, {"G", "0"});
+  EXPECT_EQ(Player(kAlice).ground_troops(), 15);
+  EXPECT_EQ(Planet(kPlanet).troops(), 0);
+  EXPECT_EQ(Planet(kPlanet).owner(), kAlice);
+
+  const std::string question = "How many Ground troops do you want defending here? ";
+  for (const auto& [typed, last] : {std::pair<std::string, std::string>{"16", "You don't have that many!"},
+                                    {"", question},
+                                    {"-3", question + "-3"}}) {
+    OnPlanet(kPlanet, {"G", typed});
+    EXPECT_EQ(Said().back(), last) << typed;
+    EXPECT_EQ(Player(kAlice).ground_troops(), 15) << typed;
+    if (typed == "16") {
+      EXPECT_EQ(PieceOf("You don't have that many!").color, kWhite);
+    }
+  }
+
+  // A visitor placing troops on a planet nobody holds becomes its owner; the
+  // fraction typed is dropped.
+  As(kBob);
+  PutShip(game, kBob, kHere);
+  As(kBob);
+  SetPlayer(kBob, [](PlayerRecord& r) { r.set_ground_troops(4); });
+  OnPlanet(kPlanet, {"G", "2.5"});
+  EXPECT_EQ(Planet(kPlanet).troops(), 2);
+  EXPECT_EQ(Planet(kPlanet).owner(), kBob);
+  EXPECT_EQ(Player(kBob).ground_troops(), 2);
+}
+
+TEST_F(PlanetCommandsTest, ATeamMateMayNotMoveTheOwnersTroops) {
+  OnTeam(kAlice, 1);
+  OnTeam(kBob, 1);
+  SetPlanet(kPlanet, [](PlanetRecord& r) {
+    r.set_troops(5);
+    r.set_owner(kBob);
+  });
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_ground_troops(3); });
+  OnPlanet(kPlanet, {"G"});
+  EXPECT_THAT(Said(), ElementsAre("<Ground Troops>", "There are already Ground Troops here!"));
+  EXPECT_EQ(PieceOf("There are already").color, kGreen);
+
+  // Bob places his troops while Alice, on a planet that was free, types hers.
+  SetPlanet(kPlanet, [](PlanetRecord& r) { r.set_troops(0); });
+  u.kit.Type("G");
+  u.kit.Meanwhile([] {
+    Node other;
+    other.game.Data().UpdatePlanet(kPlanet, [](PlanetRecord& r) { r.set_troops(5); });
+  });
+  OnPlanet(kPlanet, {"3"});
+  EXPECT_EQ(Said().back(), "There are already Ground Troops here!");
+  EXPECT_EQ(Planet(kPlanet).troops(), 5);
+  EXPECT_EQ(Planet(kPlanet).owner(), kBob);
+  EXPECT_EQ(Player(kAlice).ground_troops(), 3);
+}
+
+TEST_F(PlanetCommandsTest, TroopsNeverPassASixteenBitCount) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_ground_troops(30000); });
+  SetPlanet(kPlanet, [](PlanetRecord& r) {
+    r.set_troops(30000);
+    r.set_owner(kAlice);
+  });
+  for (const char* typed : {"1000", "40000"}) {
+    OnPlanet(kPlanet, {"G", typed});
+    EXPECT_EQ(Said().back(), "You don't have that many!") << typed;
+    EXPECT_EQ(Player(kAlice).ground_troops(), 30000) << typed;
+    EXPECT_EQ(Planet(kPlanet).troops(), 30000) << typed;
+  }
+  OnPlanet(kPlanet, {"G", "27233"});
+  EXPECT_EQ(Player(kAlice).ground_troops(), 32767);
+}
+
+TEST_F(PlanetCommandsTest, ProductivityIsBoughtUpToItsHighest) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_credits(10000); });
+  SetPlanet(kPlanet, [](PlanetRecord& r) { r.set_productivity(kOre, 149); });
+  OnPlanet(kPlanet, {"I", "1", "1"});
+  const auto said = Said();
+  EXPECT_THAT(std::vector<std::string>(said.begin(), said.begin() + 8),
+              ElementsAre("<Increase productivity>", "You have [ 10000 ] credits.", "1 - Ore costs       [200]",
+                          "2 - Organics costs  [350]", "3 - Equipment costs [500]", "4 - Quarks costs   [1000]",
+                          "Which one do you want to increase (1,2,3,4)? 1", "Ore: Increase by how many units? 1"));
+  // The planet is shown again.
+  EXPECT_EQ(said[8], "Planet: Home 1");
+  EXPECT_EQ(said[11], "Ore.......  150      12       0");
+  EXPECT_EQ(PieceOf("1 - Ore costs").color, kGreen);
+  EXPECT_EQ(PieceOf("Which one").color, kBrown);
+  EXPECT_EQ(Player(kAlice).credits(), 9800);
+  EXPECT_EQ(Planet(kPlanet).productivity(kOre), 150);
+
+  OnPlanet(kPlanet, {"I", "1"});
+  EXPECT_EQ(Said().back(), "It's at its maximum value.");
+
+  // 140 + 20 is past the highest: asked again, then 10 fits.
+  SetPlanet(kPlanet, [](PlanetRecord& r) { r.set_productivity(kOre, 140); });
+  OnPlanet(kPlanet, {"I", "1", "20", "10"});
+  EXPECT_THAT(Said(), Contains("The most it can be is [150] units."));
+  EXPECT_EQ(PieceOf("The most it can be").color, kGreen);
+  EXPECT_EQ(Planet(kPlanet).productivity(kOre), 150);
+  EXPECT_EQ(Player(kAlice).credits(), 7800);
+
+  // Quarks by 3 cost 3000; they go up to 200.
+  OnPlanet(kPlanet, {"I", "4", "3"});
+  EXPECT_THAT(Said(), Contains("Quarks: Increase by how many units? 3"));
+  EXPECT_EQ(Planet(kPlanet).productivity(kQuarks), 4);
+  EXPECT_EQ(Player(kAlice).credits(), 4800);
+  OnPlanet(kPlanet, {"I", "4", "197", ""});
+  EXPECT_THAT(Said(), Contains("The most it can be is [200] units."));
+  EXPECT_EQ(Planet(kPlanet).productivity(kQuarks), 4);
+}
+
+TEST_F(PlanetCommandsTest, ProductivityQuestionsGiveUpOnBadAnswersAndThePoorAreToldTheirCredits) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_credits(700); });
+  for (const auto& answers : std::vector<std::vector<std::string>>{
+           {"I", ""}, {"I", "5"}, {"I", "0"}, {"I", "12"}, {"I", "2", ""}, {"I", "2", "0"}, {"I", "2", "123456"}}) {
+    u.kit.pieces.clear();
+    for (const std::string& a : answers) u.kit.Type(a);
+    u.kit.Type("L");
+    EXPECT_EQ(PlanetCommandPrompt(game, kPlanet), EntryPoint::Arrive);
+    EXPECT_EQ(u.kit.unread(), 0u);
+  }
+  EXPECT_EQ(Planet(kPlanet).productivity(kOrganics), 1);
+
+  OnPlanet(kPlanet, {"I", "2", "3", "2", "I", "3", "2", ""});
+  EXPECT_THAT(Said(), Contains("You're too poor.  You only have < 700 ] credits."));
+  EXPECT_THAT(Said(), Contains("You're too poor.  You only have [ 0 ] credits."));
+  EXPECT_EQ(PieceOf("You're too poor.").color, kGreen);
+  EXPECT_EQ(Planet(kPlanet).productivity(kOrganics), 3);
+  EXPECT_EQ(Planet(kPlanet).productivity(kEquipment), 1);
+  EXPECT_EQ(Player(kAlice).credits(), 0);
+}
+
+// The credits are spent on another node while Alice types the units: the
+// purchase is refused on the credits as stored.
+TEST_F(PlanetCommandsTest, ProductivityIsPaidFromTheCreditsAsStored) {
+  SetPlayer(kAlice, [](PlayerRecord& r) { r.set_credits(1000); });
+  u.kit.Type({"I", "1"});
+  u.kit.Meanwhile([] {
+    Node other;
+    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(300); });
+  });
+  OnPlanet(kPlanet, {"2", ""});
+  EXPECT_THAT(Said(), Contains("You're too poor.  You only have [ 300 ] credits."));
+  EXPECT_EQ(Planet(kPlanet).productivity(kOre), 1);
+  EXPECT_EQ(Player(kAlice).credits(), 300);
+}
+
+TEST_F(PlanetCommandsTest, TheReportShowsThePlanetAgainAndItsDefenders) {
+  OnPlanet(kPlanet, {"R"});
+  EXPECT_THAT(Said(), Contains("Planet: Home 1"));
+  // 12 ore are more than ten days' production of 1: brought up to date, 10 are left.
+  EXPECT_THAT(Said(), Contains("Ore.......    1      10       0"));
+  EXPECT_EQ(Planet(kPlanet).amount(kOre), 10);
+
+  // Bob placed troops meanwhile: Alice must fight them, and is kicked off.
+  SetPlanet(kPlanet, [](PlanetRecord& r) {
+    r.set_troops(5);
+    r.set_owner(kBob);
+  });
+  u.kit.pieces.clear();
+  u.kit.Type("R");
+  EXPECT_EQ(PlanetCommandPrompt(game, kPlanet), EntryPoint::Arrive);
+  EXPECT_EQ(Lines().back(), "You have no troops to attack with. You are being kicked off the planet.");
+  EXPECT_THAT(Said(), IsSupersetOf({"Planet: Home 1", "There are 5 ground troops defending this planet!"}));
+}
+
+}  // namespace
+}  // namespace dh::testing

@@ -1,0 +1,36 @@
+#pragma once
+// Planets: landing on one, buying one, fighting its ground troops,
+// destroying it, and the planet commands (taking its goods, placing troops,
+// buying productivity).
+#include <functional>
+#include <optional>
+
+#include "DH2SUB/game.h"
+#include "DH500T/entry_point.h"
+
+namespace dh {
+
+// The L command: lands on the sector's planet, or offers to buy one where
+// there is none. Ends at Arrive, or at the command prompt in the Union.
+EntryPoint LandOrCreatePlanet(Game& game);
+
+// The planet's defence check, and the battle for as long as the caller must
+// fight its troops: nothing when he may stand on the planet, Arrive when he
+// retreats, is kicked off or the planet is gone.
+std::optional<EntryPoint> DefenceCheck(Game& game, int planet);
+
+// The prompt of a caller standing on the planet; ends at Arrive.
+EntryPoint PlanetCommandPrompt(Game& game, int planet);
+
+// True, and the caller told so, when the planet he stands on is no longer
+// in his sector: destroyed on another node.
+bool PlanetGone(Game& game, int planet);
+
+// Changes the caller's ship and the planet under both locks; false, changing
+// nothing and the caller told so, when the planet was destroyed meanwhile.
+bool UpdateShipAndPlanet(Game& game, int planet, const std::function<void(PlayerRecord&, PlanetRecord&)>& change);
+
+// How the battle menu and the planet prompt answer a key they do not know.
+void UnknownPlanetKey(Game& game);
+
+}  // namespace dh

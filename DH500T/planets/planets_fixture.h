@@ -1,0 +1,120 @@
+#pragma once
+// A universe of 90 sectors and 5 planet records, all free. The caller Alice
+// (record 2) stands in sector 20 with 20 holds, 200 credits and 30 turns;
+// Bob (record 3) is in sector 30.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "DH500T/planets/planets.h"
+#include "store/clock.h"
+#include "store/text_file.h"
+#include "testing/universe.h"
+
+namespace dh::testing {
+
+class PlanetsTest : public ::testing::Test {
+ protected:
+  static constexpr int kAlice = 2, kBob = 3, kCarol = 4;
+  static constexpr int kHere = 20;
+
+  PlanetsTest() {
+    u.AddPlayer(kAlice, "Alice", kHere);
+    u.AddPlayer(kBob, "Bob", 30);
+    As(kAlice);
+  }
+
+  // The caller on this node becomes player p, in his sector, as Arrive
+  // leaves the session values.
+  void As(int p) {
+    const PlayerRecord r = data.ReadPlayer(p);
+    game.PlayerRec = p;
+    game.PlayerName = r.name();
+    game.MyTeam = r.team();
+    game.CurrentSector = r.sector();
+    game.SectorRec = data.ReadSector(r.sector());
+    game.TurnsLeft = r.turns_left();
+  }
+
+  // Planet k in sector s, named and stamped now, making 1 of each good a day,
+  // with these goods (ore, organics, equipment, quarks) on hand.
+  void MakePlanet(int k, int s, std::array<int, 4> goods = {0, 0, 0, 0}, int troops = 0, int owner = 0) {
+    const DateTime now = u.clock.Now();
+    data.UpdatePlanet(k, [&](PlanetRecord& r) {
+      r.set_name("Home " + std::to_string(k));
+      for (const Commodity c : kPlanetGoods) {
+        r.set_productivity(c, 1);
+        r.set_amount(c, goods[c - 1]);
+        r.set_amount_fraction(c, 0);
+      }
+      r.set_troops(troops);
+      r.set_owner(owner);
+      r.set_last_update_day(game.Today);
+      r.set_last_update_minute(MinuteOfDay(now));
+    });
+    data.UpdateSector(s, [&](SectorRecord& r) { r.set_planet(k); });
+  }
+  void SetPlanet(int k, auto change) { data.UpdatePlanet(k, change); }
+  void SetPlayer(int p, auto change) { data.UpdatePlayer(p, change); }
+  PlanetRecord Planet(int k) { return data.ReadPlanet(k); }
+  PlayerRecord Player(int p) { return data.ReadPlayer(p); }
+  void OnTeam(int p, int team) {
+    SetPlayer(p, [&](PlayerRecord& r) {
+      r.set_on_team(team > 0 ? 1 : 0);
+      r.set_team(team);
+    });
+  }
+
+  // The caller's keys and lines, then the L command.
+  EntryPoint Land(std::initializer_list<std::string> answers, std::initializer_list<int> rolls = {}) {
+    u.kit.Type(answers);
+    for (const int roll : rolls) u.random.AddRoll(roll);
+    return LandOrCreatePlanet(game);
+  }
+  // The caller's keys and lines at the prompt of planet k, then "L".
+  void OnPlanet(int k, std::initializer_list<std::string> answers) {
+    u.kit.pieces.clear();
+    u.kit.Type(answers);
+    u.kit.Type("L");
+    EXPECT_EQ(PlanetCommandPrompt(game, k), EntryPoint::Arrive);
+    EXPECT_EQ(u.kit.unread(), 0u);
+  }
+
+  std::vector<std::string> Lines() const { return u.kit.Lines(); }
+  bool Shows(const std::string& line) const {
+    const auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  int Count(const std::string& line) const {
+    const auto lines = Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+  // The lines that are not empty, without the planet prompt's own.
+  std::vector<std::string> Said() const {
+    std::vector<std::string> out;
+    for (const std::string& line : Lines()) {
+      if (!line.empty() && line != "Planet command (? = help) [A]  ") out.push_back(line);
+    }
+    return out;
+  }
+  // The first piece of output containing text; fails the test when none does.
+  const ScriptKit::Piece& PieceOf(const std::string& text) const {
+    static const ScriptKit::Piece none{.text = "", .color = -1, .effect = -1, .bright = -1};
+    const ScriptKit::Piece* piece = u.kit.Find(text);
+    EXPECT_NE(piece, nullptr) << text;
+    return piece == nullptr ? none : *piece;
+  }
+  std::vector<std::string> SysopLog() const {
+    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+  }
+
+  Universe u;
+  Game& game = u.game;
+  DataFile& data = *u.game.data;
+};
+
+}  // namespace dh::testing

@@ -1,0 +1,143 @@
+// The player/sector report: every player ranked by the worth of his ship,
+// then every guarded sector; also printed when the sysop asks.
+#include <algorithm>
+
+#include "DH2SUB/dialogue.h"
+#include "DHEDIT/editor.h"
+#include "store/guards.h"
+#include "store/num.h"
+
+namespace dh {
+namespace {
+
+constexpr float kEmptySlot = -1;
+constexpr std::size_t kNameWidth = 20;
+
+// The ship's worth without its shields; 0 for a dead player.
+float ShipWorth(const PlayerRecord& p) {
+  if (p.empty()) return kEmptySlot;
+  if (p.killed_by() != 0) return 0;
+  float v = static_cast<float>(p.fighters()) * 100;
+  v += static_cast<float>(p.holds()) * 500;
+  for (const Commodity c : kTradeGoods) v += static_cast<float>(p.cargo(c)) * InfoOf(c).base_price;
+  v += p.credits();
+  return v;
+}
+
+// The name in its column: padded to 20, and a long one cut to its last 20.
+std::string NameColumn(std::string name) {
+  if (name.size() > kNameWidth + 1) return name.substr(name.size() - kNameWidth);
+  if (name.size() < kNameWidth) name.resize(kNameWidth, ' ');
+  return name;
+}
+
+void ShowPlayers(Editor& ed, const std::vector<RankedPlayer>& ranked) {
+  if (ranked.empty()) {
+    EditorShowLine(ed, "No players.");
+    return;
+  }
+  EditorShowLine(ed, " #  Name                 Day  KB Trn  Loc  Crdts  Ftrs  CH Ore Org Eqp");
+  EditorShowLine(ed, "=== ==================== ===  == ===  ===  =====  ====  == === === ===");
+  for (const RankedPlayer& r : ranked) {
+    const PlayerRecord& p = r.player;
+    std::string line;
+    PadColumn(r.record, 3, line);
+    line += NameColumn(p.name());
+    PadColumn(DaysAgo(ed, p.last_day_on()), 28, line);
+    if (p.killed_by() != 0) PadColumn(p.killed_by(), 32, line);
+    PadColumn(p.turns_left(), 36, line);
+    PadColumn(p.sector(), 41, line);
+    PadColumn(p.credits(), 48, line);
+    PadColumn(p.fighters(), 54, line);
+    PadColumn(p.holds(), 58, line);
+    PadColumn(p.ore(), 62, line);
+    PadColumn(p.organics(), 66, line);
+    PadColumn(p.equipment(), 70, line);
+    EditorShowLine(ed, line);
+  }
+  EditorShowLine(ed, "Number of players:" + Num(static_cast<double>(ranked.size())));
+}
+
+std::string OwnerText(Editor& ed, int owner) {
+  if (owner < 0) return "(Cabal)";
+  if (owner == 0) return "(nobody)";
+  if (!ed.Map().IsPlayer(owner)) return UnknownPlayer(owner);
+  return "(" + ed.Data().ReadPlayer(owner).name() + ")";
+}
+
+void ShowGuardedSectors(Editor& ed) {
+  EditorShowLine(ed, "");
+  EditorShowLine(ed, " Sr  Cl  Ftrs Who");
+  EditorShowLine(ed, " === ==  ==== ===");
+  for (int s = 1; s <= ed.Map().sectors(); ++s) {
+    const SectorRecord sector = ed.Data().ReadSector(s);
+    if (sector.fighters() == 0) continue;
+    std::string line;
+    PadColumn(s, 3, line);
+    if (sector.port() != 0) PadColumn(ed.Data().ReadPort(sector.port()).port_class(), 6, line);
+    PadColumn(sector.fighters(), 13, line);
+    PadColumn(sector.fighter_owner(), 17, line);
+    EditorShowLine(ed, line + OwnerText(ed, sector.fighter_owner()));
+  }
+}
+
+}  // namespace
+
+std::vector<RankedPlayer> RankForReport(Editor& ed) {
+  DataFile& data = ed.Data();
+  RecordFile::Guard guard(data.file(), kRankingGuard);
+  const int P = data.map().P;
+  std::vector<RankedPlayer> players;
+  players.reserve(P - 1);
+  for (int r = 2; r <= P; ++r) {
+    RankedPlayer p{r, data.ReadPlayer(r)};
+    p.player.set_rank_value(ShipWorth(p.player));
+    players.push_back(p);
+  }
+  for (int s = 1; s <= data.map().sectors(); ++s) {
+    const SectorRecord sector = data.ReadSector(s);
+    const int owner = sector.fighter_owner();
+    // An owner beyond the player records counts for nobody.
+    if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
+      PlayerRecord& p = players[owner - 2].player;
+      p.set_rank_value(p.rank_value() + static_cast<float>(sector.fighters()) * 100);
+    }
+  }
+  std::vector<RankedPlayer> ranked;
+  for (const RankedPlayer& p : players) {
+    if (p.player.rank_value() != kEmptySlot) ranked.push_back(p);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const RankedPlayer& a, const RankedPlayer& b) {
+    return a.player.rank_value() > b.player.rank_value();
+  });
+  for (std::size_t i = 0; i < ranked.size(); ++i) {
+    const int next = i + 1 < ranked.size() ? ranked[i + 1].record : -1;
+    ranked[i].player.set_rank_next(next);
+    players[ranked[i].record - 2].player.set_rank_next(next);
+  }
+  for (const RankedPlayer& p : players) {
+    const bool listed = p.player.rank_value() != kEmptySlot;
+    data.UpdatePlayer(p.record, [&](PlayerRecord& r) {
+      r.set_rank_value(p.player.rank_value());
+      if (listed) r.set_rank_next(p.player.rank_next());
+    });
+  }
+  return ranked;
+}
+
+ScreenEnd PlayerReport(Editor& ed) {
+  if (AskYesNoLine(ed.game, {.text = "Do you wish to print this report? "}, false)) ed.EchoToPrinter = 1;
+  EditorShowLine(ed, "Ranking players...");
+  const std::vector<RankedPlayer> ranked = RankForReport(ed);
+  const DateTime now = ed.game.clock.Now();
+  EditorShowLine(ed, "");
+  EditorShowLine(ed, "");
+  EditorShowLine(ed, "Player/Sector report: " + DateText(now) + " " + TimeText(now));
+  EditorShowLine(ed, "");
+  ShowPlayers(ed, ranked);
+  ShowGuardedSectors(ed);
+  ed.EchoToPrinter = 0;
+  return std::nullopt;
+}
+
+}  // namespace dh

@@ -69,6 +69,18 @@ void DataFile::Write(int n, const RawRecord& record) {
   file_->Write(n, RecordFile::Bytes(record.bytes.begin(), record.bytes.end()));
 }
 
+void DataFile::UpdateRange(int first, int last, const std::function<void(int, RawRecord&)>& change) {
+  file_->UpdateRange(first, last, [&](RecordFile::Bytes& bytes) {
+    for (int n = first; n <= last; ++n) {
+      std::uint8_t* at = bytes.data() + static_cast<std::size_t>(n - first) * kRecordSize;
+      RawRecord r;
+      std::memcpy(r.bytes.data(), at, kRecordSize);
+      change(n, r);
+      std::memcpy(at, r.bytes.data(), kRecordSize);
+    }
+  });
+}
+
 void DataFile::Update(int n, const std::function<void(RawRecord&)>& change) {
   file_->Update(n, [&](RecordFile::Bytes& bytes) {
     RawRecord r;

@@ -2,9 +2,11 @@
 // The game data file DHDATA.DAT: 90-byte records, the settings in record 1,
 // then players, sectors, ports, planets and teams. RecordMap turns entity
 // numbers into record numbers from the boundaries in the settings record.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store/record_file.h"
 #include "store/records.h"
@@ -58,9 +60,34 @@ class DataFile {
   // change that must move something from one record to another.
   void UpdateBoth(int a, int b, const std::function<void(RawRecord&, RawRecord&)>& change);
 
+  // Records first ... last under one exclusive lock over them, each read
+  // there and changed by change(n, record) in order; only the records that
+  // changed are written back, each run of them with one write. change must
+  // leave the file alone.
+  void UpdateRange(int first, int last, const std::function<void(int, RawRecord&)>& change);
+
   template <class R>
   R ReadAs(int n) {
     return R(Read(n));
+  }
+  // Records first ... last (none when last < first) under one shared lock
+  // with one read: for a pass over many records.
+  template <class R>
+  std::vector<R> ReadRangeAs(int first, int last) {
+    const RecordFile::Bytes bytes = file_->ReadRange(first, last);
+    std::vector<R> records(bytes.size() / kRecordSize);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::memcpy(records[i].raw.bytes.data(), bytes.data() + i * kRecordSize, kRecordSize);
+    }
+    return records;
+  }
+  template <class R, class F>
+  void UpdateRangeAs(int first, int last, F&& change) {
+    UpdateRange(first, last, [&](int n, RawRecord& raw) {
+      R typed(raw);
+      change(n, typed);
+      raw = typed.raw;
+    });
   }
   template <class R, class F>
   void UpdateAs(int n, F&& change) {
@@ -94,6 +121,10 @@ class DataFile {
   PortRecord ReadPort(int k) { return ReadAs<PortRecord>(map_.Port(k)); }
   PlanetRecord ReadPlanet(int k) { return ReadAs<PlanetRecord>(map_.Planet(k)); }
   TeamRecord ReadTeam(int t) { return ReadAs<TeamRecord>(map_.Team(t)); }
+  // Every player record (index p - 2) and every sector (index s - 1), each
+  // kind in one read.
+  std::vector<PlayerRecord> ReadPlayers() { return ReadRangeAs<PlayerRecord>(2, map_.P); }
+  std::vector<SectorRecord> ReadSectors() { return ReadRangeAs<SectorRecord>(map_.P + 1, map_.S); }
   void WritePlayer(int p, const PlayerRecord& r) { Write(map_.Player(p), r.raw); }
   void WriteSector(int s, const SectorRecord& r) { Write(map_.Sector(s), r.raw); }
   void WritePort(int k, const PortRecord& r) { Write(map_.Port(k), r.raw); }
@@ -105,6 +136,15 @@ class DataFile {
   template <class F> void UpdatePort(int k, F&& f) { UpdateAs<PortRecord>(map_.Port(k), f); }
   template <class F> void UpdatePlanet(int k, F&& f) { UpdateAs<PlanetRecord>(map_.Planet(k), f); }
   template <class F> void UpdateTeam(int t, F&& f) { UpdateAs<TeamRecord>(map_.Team(t), f); }
+  // f(p, player) for the players first ... last, and f(s, sector) for the
+  // sectors first ... last, under one lock (UpdateRange).
+  template <class F> void UpdatePlayers(int first, int last, F&& f) {
+    UpdateRangeAs<PlayerRecord>(map_.Player(first), map_.Player(last), f);
+  }
+  template <class F> void UpdateSectors(int first, int last, F&& f) {
+    UpdateRangeAs<SectorRecord>(map_.Sector(first), map_.Sector(last),
+                                [&](int n, SectorRecord& rec) { f(n - map_.P, rec); });
+  }
   // f(player, sector): a ship and the sector it stands in or guards.
   template <class F> void UpdatePlayerAndSector(int p, int s, F&& f) {
     UpdateBothAs<PlayerRecord, SectorRecord>(map_.Player(p), map_.Sector(s), f);

@@ -115,6 +115,64 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
   EXPECT_EQ(data.Read(6), expected);
 }
 
+TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) {
+  // Players 2-4, sectors 5-6, port 7, planet 8; every byte of the players random.
+  std::mt19937 gen(7);
+  std::vector<RawRecord> players(3);
+  for (auto& r : players) {
+    for (auto& b : r.bytes) b = static_cast<std::uint8_t>(gen());
+  }
+  {
+    DataFile data = DataFile::Create(retry, clock);
+    GameSettings s;
+    s.set_last_player_record(4);
+    s.set_last_sector_record(6);
+    s.set_last_port_record(7);
+    s.set_last_planet_record(8);
+    data.Write(1, s.raw);
+    for (int n = 2; n <= 4; ++n) data.Write(n, players[n - 2]);
+    for (int n = 5; n <= 8; ++n) data.Write(n, RawRecord());
+  }
+  DataFile data(retry, clock);
+  const std::vector<PlayerRecord> read = data.ReadPlayers();
+  ASSERT_EQ(read.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read[i].raw, players[i]) << i;
+
+  std::vector<int> visited;
+  data.UpdatePlayers(2, 4, [&](int p, PlayerRecord& r) {
+    visited.push_back(p);
+    if (p != 3) r.set_cloaking(p);
+  });
+  data.UpdateSectors(1, 2, [&](int s, SectorRecord& r) { r.set_fighters(10 * s); });
+  EXPECT_EQ(visited, (std::vector<int>{2, 3, 4}));
+  for (int p : {2, 4}) {
+    RawRecord expected = players[p - 2];
+    expected.SetInt(18, p);
+    EXPECT_EQ(data.Read(p), expected) << p;
+  }
+  EXPECT_EQ(data.Read(3), players[1]);
+  const std::vector<SectorRecord> sectors = data.ReadSectors();
+  ASSERT_EQ(sectors.size(), 2u);
+  EXPECT_EQ(sectors[0].fighters(), 10);
+  EXPECT_EQ(sectors[1].fighters(), 20);
+
+  // A range that runs past the end of the file is no range: nothing is
+  // written. An empty one reads and changes nothing.
+  const std::string before = FileBytes(kDataFileName);
+  bool changed = false;
+  auto change = [&](int, RawRecord& r) {
+    changed = true;
+    r.SetInt(1, 1);
+  };
+  EXPECT_EQ(ErrorOf([&] { data.UpdateRange(7, 9, change); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.ReadRangeAs<PortRecord>(8, 9); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.ReadRangeAs<PortRecord>(0, 2); }), kBadRecordNumber);
+  EXPECT_TRUE(data.ReadRangeAs<PlayerRecord>(3, 2).empty());
+  data.UpdateRange(3, 2, change);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(FileBytes(kDataFileName), before);
+}
+
 // The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.
 GameSettings SmallSettings() {
   GameSettings s;

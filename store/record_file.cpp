@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "store/clock.h"
@@ -59,8 +60,8 @@ void RecordFile::LockRange(long long offset, long long length, Lock kind) {
   while (!TryLockRange(offset, length, kind)) WaitForLock(retry_, clock_);
 }
 
-RecordFile::Bytes RecordFile::ReadAt(long long offset) {
-  Bytes out(record_size_, 0);
+RecordFile::Bytes RecordFile::ReadAt(long long offset, long long length) {
+  Bytes out(static_cast<std::size_t>(length), 0);
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, offset + static_cast<long long>(done));
@@ -70,7 +71,7 @@ RecordFile::Bytes RecordFile::ReadAt(long long offset) {
       throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
     }
     if (got == 0) {
-      const long long n = offset / record_size_ + 1;
+      const long long n = (offset + static_cast<long long>(done)) / record_size_ + 1;
       throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file");
     }
     done += static_cast<std::size_t>(got);
@@ -78,11 +79,10 @@ RecordFile::Bytes RecordFile::ReadAt(long long offset) {
   return out;
 }
 
-void RecordFile::WriteAt(long long offset, const Bytes& record) {
+void RecordFile::WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length) {
   std::size_t done = 0;
-  while (done < record.size()) {
-    const ssize_t put =
-        ::pwrite(fd_, record.data() + done, record.size() - done, offset + static_cast<long long>(done));
+  while (done < length) {
+    const ssize_t put = ::pwrite(fd_, bytes + done, length - done, offset + static_cast<long long>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -92,47 +92,64 @@ void RecordFile::WriteAt(long long offset, const Bytes& record) {
   }
 }
 
-RecordFile::Bytes RecordFile::Read(int n) {
-  const long long offset = Offset(n, std::source_location::current());
-  LockRange(offset, record_size_, Lock::kShared);
-  Bytes out;
-  try {
-    out = ReadAt(offset);
-  } catch (...) {
-    TryLockRange(offset, record_size_, Lock::kNone);
-    throw;
-  }
-  TryLockRange(offset, record_size_, Lock::kNone);
-  return out;
-}
+RecordFile::Bytes RecordFile::Read(int n) { return ReadRange(n, n); }
 
 void RecordFile::Write(int n, const Bytes& record) {
   const long long offset = Offset(n, std::source_location::current());
   LockRange(offset, record_size_, Lock::kExclusive);
   try {
-    if (retry_.journal != nullptr) retry_.journal->RecordChange(path_, record_size_, n, ReadAt(offset), record);
-    WriteAt(offset, record);
+    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, n, ReadAt(offset, record_size_), record);
+    WriteAt(offset, record.data(), record.size());
   } catch (...) {
-    TryLockRange(offset, record_size_, Lock::kNone);
+    Unlock(offset, record_size_);
     throw;
   }
-  TryLockRange(offset, record_size_, Lock::kNone);
+  Unlock(offset, record_size_);
 }
 
-void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) {
-  const long long offset = Offset(n, std::source_location::current());
-  LockRange(offset, record_size_, Lock::kExclusive);
+void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) { UpdateRange(n, n, change); }
+
+RecordFile::Bytes RecordFile::ReadRange(int first, int last) {
+  const long long offset = Offset(first, std::source_location::current());
+  if (last < first) return {};
+  const long long length = static_cast<long long>(last - first + 1) * record_size_;
+  LockRange(offset, length, Lock::kShared);
+  Bytes out;
   try {
-    Bytes record = ReadAt(offset);
-    const Bytes before = retry_.journal != nullptr ? record : Bytes{};
-    change(record);
-    if (retry_.journal != nullptr) retry_.journal->RecordChange(path_, record_size_, n, before, record);
-    WriteAt(offset, record);
+    out = ReadAt(offset, length);
   } catch (...) {
-    TryLockRange(offset, record_size_, Lock::kNone);
+    Unlock(offset, length);
     throw;
   }
-  TryLockRange(offset, record_size_, Lock::kNone);
+  Unlock(offset, length);
+  return out;
+}
+
+void RecordFile::UpdateRange(int first, int last, const std::function<void(Bytes&)>& change) {
+  const long long offset = Offset(first, std::source_location::current());
+  if (last < first) return;
+  const long long length = static_cast<long long>(last - first + 1) * record_size_;
+  LockRange(offset, length, Lock::kExclusive);
+  try {
+    Bytes records = ReadAt(offset, length);
+    const Bytes before = records;
+    change(records);
+    if (records.size() != before.size()) throw std::logic_error(path_ + ": a range update changed its length");
+    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, first, before, records);
+    const std::size_t size = static_cast<std::size_t>(record_size_);
+    auto changed = [&](std::size_t at) { return std::memcmp(records.data() + at, before.data() + at, size) != 0; };
+    for (std::size_t at = 0; at < records.size(); at += size) {
+      if (!changed(at)) continue;
+      std::size_t end = at + size;
+      while (end < records.size() && changed(end)) end += size;
+      WriteAt(offset + static_cast<long long>(at), records.data() + at, end - at);
+      at = end;
+    }
+  } catch (...) {
+    Unlock(offset, length);
+    throw;
+  }
+  Unlock(offset, length);
 }
 
 int RecordFile::Count() const {
@@ -150,23 +167,23 @@ void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes
   try {
     LockRange(second, record_size_, Lock::kExclusive);
   } catch (...) {
-    TryLockRange(first, record_size_, Lock::kNone);
+    Unlock(first, record_size_);
     throw;
   }
   auto unlock = [&] {
-    TryLockRange(second, record_size_, Lock::kNone);
-    TryLockRange(first, record_size_, Lock::kNone);
+    Unlock(second, record_size_);
+    Unlock(first, record_size_);
   };
   try {
-    Bytes record_a = ReadAt(offset_a), record_b = ReadAt(offset_b);
+    Bytes record_a = ReadAt(offset_a, record_size_), record_b = ReadAt(offset_b, record_size_);
     const Bytes before_a = record_a, before_b = record_b;
     change(record_a, record_b);
     if (retry_.journal != nullptr) {
-      retry_.journal->RecordChange(path_, record_size_, a, before_a, record_a);
-      retry_.journal->RecordChange(path_, record_size_, b, before_b, record_b);
+      retry_.journal->RecordChanges(path_, record_size_, a, before_a, record_a);
+      retry_.journal->RecordChanges(path_, record_size_, b, before_b, record_b);
     }
-    WriteAt(offset_a, record_a);
-    WriteAt(offset_b, record_b);
+    WriteAt(offset_a, record_a.data(), record_a.size());
+    WriteAt(offset_b, record_b.data(), record_b.size());
   } catch (...) {
     unlock();
     throw;
@@ -186,7 +203,7 @@ RecordFile::Guard::Guard(RecordFile& file, dh::Guard guard, const std::function<
 }
 
 RecordFile::Guard::~Guard() {
-  file_.TryLockRange(offset_, 1, Lock::kNone);
+  file_.Unlock(offset_, 1);
   std::vector<int>& held = file_.retry_.held_guards;
   held.erase(std::find(held.begin(), held.end(), guard_));
 }

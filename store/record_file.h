@@ -1,7 +1,7 @@
 #pragma once
 // A random-access file of fixed-length records numbered from 1, shared by
 // several board nodes. Reads take a shared and writes an exclusive
-// open-file-description lock on the record; a lock another node holds is
+// open-file-description lock on the records; a lock another node holds is
 // waited for in 3-second steps through the run's retry count. While the run
 // has an undo journal open, each write is entered in it first.
 #include <cstdint>
@@ -33,6 +33,14 @@ class RecordFile {
   void Write(int n, const Bytes& record);
   // Reads, changes and writes record n under one exclusive lock.
   void Update(int n, const std::function<void(Bytes&)>& change);
+  // Records first ... last, one after the other, read under one shared lock
+  // with one read. Nothing when last < first.
+  Bytes ReadRange(int first, int last);
+  // Records first ... last read under one exclusive lock over them, changed
+  // in place (the bytes as ReadRange gives them), and each run of records
+  // whose bytes changed written back with one write. change must leave the
+  // file alone: a lock it took would split the range's.
+  void UpdateRange(int first, int last, const std::function<void(Bytes&)>& change);
   // The same for two different records at once, locked in ascending order.
   void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.
@@ -67,8 +75,9 @@ class RecordFile {
   void LockRange(long long offset, long long length, Lock kind);
   bool TryLockRange(long long offset, long long length, Lock kind);
   long long Offset(int n, std::source_location where) const;
-  Bytes ReadAt(long long offset);
-  void WriteAt(long long offset, const Bytes& record);
+  Bytes ReadAt(long long offset, long long length);
+  void WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length);
+  void Unlock(long long offset, long long length) { TryLockRange(offset, length, Lock::kNone); }
 
   std::string path_;
   int record_size_;

@@ -1,8 +1,11 @@
 #include "DH2SUB/scoreboard.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "DH2SUB/utility.h"
+#include "store/mbf.h"
 #include "store/num.h"
 #include "store/text_file.h"
 
@@ -18,11 +21,6 @@ struct Ranking {
   std::vector<int> order;
 };
 
-// A progress dot after every 20th record of a pass.
-void Progress(Game& game, int handled) {
-  if (handled % 20 == 0 && game.RankingQuiet != 1) ShowDot(game);
-}
-
 float ShipValue(const PlayerRecord& p) {
   if (p.name_length() == 0) return kEmptySlot;
   if (p.killed_by() != 0) return 0;
@@ -34,47 +32,81 @@ float ShipValue(const PlayerRecord& p) {
   return v;
 }
 
-// Reads every player and sector record once and writes every player record
-// once. Descending rank_value; equal values in record order.
+// A key that orders values from the highest down. Values as the file holds
+// them are finite, and their zero is +0.
+std::uint32_t RankKey(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  return bits >> 31 ? bits : ~(bits | 0x80000000u);
+}
+
+// The records in order of their keys, and in record order among equal keys:
+// a stable sort, 11 bits of the key at a time from the lowest.
+std::vector<int> SortedByKey(std::vector<std::pair<std::uint32_t, int>> keyed) {
+  constexpr int kDigitBits = 11;
+  constexpr std::uint32_t kDigit = (1u << kDigitBits) - 1;
+  std::vector<std::pair<std::uint32_t, int>> sorted(keyed.size());
+  for (int shift = 0; shift < 32; shift += kDigitBits) {
+    std::vector<std::size_t> start((1u << kDigitBits) + 1, 0);
+    for (const auto& k : keyed) ++start[(k.first >> shift & kDigit) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (const auto& k : keyed) sorted[start[k.first >> shift & kDigit]++] = k;
+    keyed.swap(sorted);
+  }
+  std::vector<int> records;
+  records.reserve(keyed.size());
+  for (const auto& k : keyed) records.push_back(k.second);
+  return records;
+}
+
+// rank_value always, rank_next only on a listed record.
+void SetRankFields(PlayerRecord& rec, float value, int next) {
+  rec.set_rank_value(value);
+  if (value != kEmptySlot) rec.set_rank_next(next);
+}
+
+// The players and sectors are each read in one go. Only the records whose
+// ranking fields change are written, and of those only rank_value and
+// rank_next, so a change another node makes meanwhile is kept. Descending
+// rank_value; equal values in record order.
 Ranking Rank(Game& game) {
   DataFile& data = game.Data();
-  RecordFile::Guard guard(data.file(), kRankingGuard);
-  const int P = data.map().P;
   Ranking ranking;
-  ranking.players.reserve(P - 1);
-  for (int r = 2; r <= P; ++r) {
-    PlayerRecord p = data.ReadPlayer(r);
-    p.set_rank_value(ShipValue(p));
-    ranking.players.push_back(p);
-    Progress(game, r - 1);
-  }
-  for (int s = 1; s <= data.map().sectors(); ++s) {
-    const SectorRecord sector = data.ReadSector(s);
-    const int owner = sector.fighter_owner();
-    // An owner beyond the player records (a hand-edited sector) counts for nobody.
-    if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
-      PlayerRecord& p = ranking.players[owner - 2];
-      p.set_rank_value(p.rank_value() + static_cast<float>(sector.fighters()) * 100);
+  {
+    RecordFile::Guard guard(data.file(), kRankingGuard);
+    const int P = data.map().P;
+    std::vector<PlayerRecord>& players = ranking.players;
+    players = data.ReadPlayers();
+    // Each value as the record will hold it, sector by sector.
+    std::vector<float> value(players.size());
+    for (std::size_t i = 0; i < players.size(); ++i) value[i] = MbfRounded(ShipValue(players[i]));
+    for (const SectorRecord& sector : data.ReadSectors()) {
+      const int owner = sector.fighter_owner();
+      // An owner beyond the player records (a hand-edited sector) counts for nobody.
+      if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
+        value[owner - 2] = MbfRounded(value[owner - 2] + static_cast<float>(sector.fighters()) * 100);
+      }
     }
-    Progress(game, s);
+    std::vector<std::pair<std::uint32_t, int>> keyed;
+    keyed.reserve(players.size());
+    for (int r = 2; r <= P; ++r) {
+      if (value[r - 2] != kEmptySlot) keyed.emplace_back(RankKey(value[r - 2]), r);
+    }
+    ranking.order = SortedByKey(std::move(keyed));
+    std::vector<int> next(players.size(), -1);
+    for (std::size_t i = 0; i + 1 < ranking.order.size(); ++i) next[ranking.order[i] - 2] = ranking.order[i + 1];
+    std::vector<int> changed;
+    for (int r = 2; r <= P; ++r) {
+      PlayerRecord& p = players[r - 2];
+      if (p.rank_value() == value[r - 2] && (value[r - 2] == kEmptySlot || p.rank_next() == next[r - 2])) continue;
+      SetRankFields(p, value[r - 2], next[r - 2]);
+      changed.push_back(r);
+    }
+    data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
   }
-  for (int r = 2; r <= P; ++r) {
-    if (ranking.players[r - 2].rank_value() != kEmptySlot) ranking.order.push_back(r);
-  }
-  std::stable_sort(ranking.order.begin(), ranking.order.end(), [&](int a, int b) {
-    return ranking.players[a - 2].rank_value() > ranking.players[b - 2].rank_value();
-  });
-  for (std::size_t i = 0; i < ranking.order.size(); ++i) {
-    ranking.players[ranking.order[i] - 2].set_rank_next(i + 1 < ranking.order.size() ? ranking.order[i + 1] : -1);
-  }
-  for (int r = 2; r <= P; ++r) {
-    const PlayerRecord& ranked = ranking.players[r - 2];
-    const bool listed = ranked.rank_value() != kEmptySlot;
-    data.UpdatePlayer(r, [&](PlayerRecord& p) {
-      p.set_rank_value(ranked.rank_value());
-      if (listed) p.set_rank_next(ranked.rank_next());
-    });
-    Progress(game, r - 1);
+  // A progress dot for every 20th record of each of the three passes.
+  if (game.RankingQuiet != 1) {
+    const int players = data.map().players(), sectors = data.map().sectors();
+    for (int dot = 0; dot < players / 20 + sectors / 20 + players / 20; ++dot) ShowDot(game);
   }
   return ranking;
 }
@@ -107,9 +139,7 @@ int RankPlayers(Game& game) {
 
 std::vector<TeamRank> RankTeams(Game& game) {
   DataFile& data = game.Data();
-  std::vector<PlayerRecord> players;
-  for (int r = 2; r <= data.map().P; ++r) players.push_back(data.ReadPlayer(r));
-  return RankTeamsOf(players, data.ReadAs<GameSettings>(1).team_record_count());
+  return RankTeamsOf(data.ReadPlayers(), data.ReadAs<GameSettings>(1).team_record_count());
 }
 
 void WriteScoreboard(Game& game, const std::string& path) {

@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dh {
 namespace {
@@ -79,6 +80,15 @@ void DataFile::UpdateRange(int first, int last, const std::function<void(int, Ra
       std::memcpy(at, r.bytes.data(), kRecordSize);
     }
   });
+}
+
+void DataFile::UpdateEach(const std::vector<int>& records, const std::function<void(int, RawRecord&)>& change) {
+  for (std::size_t i = 0; i < records.size();) {
+    std::size_t j = i;
+    while (j + 1 < records.size() && records[j + 1] - records[j] < kNearbyRecords) ++j;
+    UpdateRange(records[i], records[j], change);
+    i = j + 1;
+  }
 }
 
 void DataFile::Update(int n, const std::function<void(RawRecord&)>& change) {

@@ -2,10 +2,10 @@
 // The game data file DHDATA.DAT: 90-byte records, the settings in record 1,
 // then players, sectors, ports, planets and teams. RecordMap turns entity
 // numbers into record numbers from the boundaries in the settings record.
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "store/record_file.h"
@@ -65,6 +65,12 @@ class DataFile {
   // changed are written back, each run of them with one write. change must
   // leave the file alone.
   void UpdateRange(int first, int last, const std::function<void(int, RawRecord&)>& change);
+  // change(n, record) for the records listed (in ascending order), each read
+  // and changed under UpdateRange. Records fewer than kNearbyRecords apart
+  // share one range, so change also meets the records between them: it must
+  // decide from each record as it finds it.
+  void UpdateEach(const std::vector<int>& records, const std::function<void(int, RawRecord&)>& change);
+  static constexpr int kNearbyRecords = 100;
 
   template <class R>
   R ReadAs(int n) {
@@ -74,26 +80,25 @@ class DataFile {
   // with one read: for a pass over many records.
   template <class R>
   std::vector<R> ReadRangeAs(int first, int last) {
-    const RecordFile::Bytes bytes = file_->ReadRange(first, last);
-    std::vector<R> records(bytes.size() / kRecordSize);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      std::memcpy(records[i].raw.bytes.data(), bytes.data() + i * kRecordSize, kRecordSize);
-    }
+    // Read straight into the records: each is its 90 bytes and nothing else.
+    static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
+    std::vector<R> records(last < first ? 0 : last - first + 1);
+    file_->ReadRange(first, last, {reinterpret_cast<std::uint8_t*>(records.data()), records.size() * kRecordSize});
     return records;
-  }
-  template <class R, class F>
-  void UpdateRangeAs(int first, int last, F&& change) {
-    UpdateRange(first, last, [&](int n, RawRecord& raw) {
-      R typed(raw);
-      change(n, typed);
-      raw = typed.raw;
-    });
   }
   template <class R, class F>
   void UpdateAs(int n, F&& change) {
     Update(n, [&](RawRecord& raw) {
       R typed(raw);
       change(typed);
+      raw = typed.raw;
+    });
+  }
+  template <class R, class F>
+  void UpdateEachAs(const std::vector<int>& records, F&& change) {
+    UpdateEach(records, [&](int n, RawRecord& raw) {
+      R typed(raw);
+      change(n, typed);
       raw = typed.raw;
     });
   }
@@ -136,14 +141,17 @@ class DataFile {
   template <class F> void UpdatePort(int k, F&& f) { UpdateAs<PortRecord>(map_.Port(k), f); }
   template <class F> void UpdatePlanet(int k, F&& f) { UpdateAs<PlanetRecord>(map_.Planet(k), f); }
   template <class F> void UpdateTeam(int t, F&& f) { UpdateAs<TeamRecord>(map_.Team(t), f); }
-  // f(p, player) for the players first ... last, and f(s, sector) for the
-  // sectors first ... last, under one lock (UpdateRange).
-  template <class F> void UpdatePlayers(int first, int last, F&& f) {
-    UpdateRangeAs<PlayerRecord>(map_.Player(first), map_.Player(last), f);
+  // f(p, player) for the players listed and f(s, sector) for the sectors
+  // listed (ascending), as UpdateEach.
+  template <class F> void UpdatePlayers(const std::vector<int>& players, F&& f) {
+    for (const int p : players) map_.Player(p);
+    UpdateEachAs<PlayerRecord>(players, f);
   }
-  template <class F> void UpdateSectors(int first, int last, F&& f) {
-    UpdateRangeAs<SectorRecord>(map_.Sector(first), map_.Sector(last),
-                                [&](int n, SectorRecord& rec) { f(n - map_.P, rec); });
+  template <class F> void UpdateSectors(const std::vector<int>& sectors, F&& f) {
+    std::vector<int> records;
+    records.reserve(sectors.size());
+    for (const int s : sectors) records.push_back(map_.Sector(s));
+    UpdateEachAs<SectorRecord>(records, [&](int n, SectorRecord& rec) { f(n - map_.P, rec); });
   }
   // f(player, sector): a ship and the sector it stands in or guards.
   template <class F> void UpdatePlayerAndSector(int p, int s, F&& f) {

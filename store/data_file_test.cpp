@@ -139,11 +139,12 @@ TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(read[i].raw, players[i]) << i;
 
   std::vector<int> visited;
-  data.UpdatePlayers(2, 4, [&](int p, PlayerRecord& r) {
+  // Players 2 and 4 lie near each other: 3 is met on the way.
+  data.UpdatePlayers({2, 4}, [&](int p, PlayerRecord& r) {
     visited.push_back(p);
     if (p != 3) r.set_cloaking(p);
   });
-  data.UpdateSectors(1, 2, [&](int s, SectorRecord& r) { r.set_fighters(10 * s); });
+  data.UpdateSectors({1, 2}, [&](int s, SectorRecord& r) { r.set_fighters(10 * s); });
   EXPECT_EQ(visited, (std::vector<int>{2, 3, 4}));
   for (int p : {2, 4}) {
     RawRecord expected = players[p - 2];

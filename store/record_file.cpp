@@ -60,11 +60,10 @@ void RecordFile::LockRange(long long offset, long long length, Lock kind) {
   while (!TryLockRange(offset, length, kind)) WaitForLock(retry_, clock_);
 }
 
-RecordFile::Bytes RecordFile::ReadAt(long long offset, long long length) {
-  Bytes out(static_cast<std::size_t>(length), 0);
+void RecordFile::ReadAt(long long offset, std::span<std::uint8_t> into) {
   std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, offset + static_cast<long long>(done));
+  while (done < into.size()) {
+    const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, offset + static_cast<long long>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -76,6 +75,11 @@ RecordFile::Bytes RecordFile::ReadAt(long long offset, long long length) {
     }
     done += static_cast<std::size_t>(got);
   }
+}
+
+RecordFile::Bytes RecordFile::ReadAt(long long offset, long long length) {
+  Bytes out(static_cast<std::size_t>(length), 0);
+  ReadAt(offset, out);
   return out;
 }
 
@@ -110,19 +114,24 @@ void RecordFile::Write(int n, const Bytes& record) {
 void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) { UpdateRange(n, n, change); }
 
 RecordFile::Bytes RecordFile::ReadRange(int first, int last) {
+  Bytes out(last < first ? 0 : static_cast<std::size_t>(last - first + 1) * record_size_);
+  ReadRange(first, last, out);
+  return out;
+}
+
+void RecordFile::ReadRange(int first, int last, std::span<std::uint8_t> into) {
   const long long offset = Offset(first, std::source_location::current());
-  if (last < first) return {};
+  if (last < first) return;
   const long long length = static_cast<long long>(last - first + 1) * record_size_;
+  if (static_cast<long long>(into.size()) != length) throw std::logic_error(path_ + ": no room for a range read");
   LockRange(offset, length, Lock::kShared);
-  Bytes out;
   try {
-    out = ReadAt(offset, length);
+    ReadAt(offset, into);
   } catch (...) {
     Unlock(offset, length);
     throw;
   }
   Unlock(offset, length);
-  return out;
 }
 
 void RecordFile::UpdateRange(int first, int last, const std::function<void(Bytes&)>& change) {

@@ -6,6 +6,7 @@
 // has an undo journal open, each write is entered in it first.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class RecordFile {
   // Records first ... last, one after the other, read under one shared lock
   // with one read. Nothing when last < first.
   Bytes ReadRange(int first, int last);
+  // The same into `into`, which holds room for them.
+  void ReadRange(int first, int last, std::span<std::uint8_t> into);
   // Records first ... last read under one exclusive lock over them, changed
   // in place (the bytes as ReadRange gives them), and each run of records
   // whose bytes changed written back with one write. change must leave the
@@ -75,6 +78,7 @@ class RecordFile {
   void LockRange(long long offset, long long length, Lock kind);
   bool TryLockRange(long long offset, long long length, Lock kind);
   long long Offset(int n, std::source_location where) const;
+  void ReadAt(long long offset, std::span<std::uint8_t> into);
   Bytes ReadAt(long long offset, long long length);
   void WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length);
   void Unlock(long long offset, long long length) { TryLockRange(offset, length, Lock::kNone); }

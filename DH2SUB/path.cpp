@@ -1,5 +1,7 @@
 #include "DH2SUB/path.h"
 
+#include <vector>
+
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/num.h"
@@ -35,14 +37,14 @@ void FindPath(Game& game, int from, int to, int quiet) {
     return;
   }
   path.level[from] = 1;
+  const std::vector<SectorRecord> warps = game.Data().ReadSectors();
   int examined = 0;
   for (int level = 1; level <= kLastLevel; ++level) {
     for (int s = 1; s <= sectors; ++s) {
       ++examined;
       if (path.level[s] != level) continue;
-      const SectorRecord sector = game.Data().ReadSector(s);
       for (int k = 1; k <= 6; ++k) {
-        const int w = sector.warp(k);
+        const int w = warps[s - 1].warp(k);
         // A warp beyond the universe leads nowhere.
         if (w < 1 || w > sectors) continue;
         if (path.level[w] == 0) {

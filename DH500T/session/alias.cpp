@@ -48,11 +48,9 @@ bool InUse(Game& game, const std::string& name) {
   if (AliasTaken(name)) return true;
   const KitBlock& b = game.kit.block;
   if (name == b.CallerFirstName + " " + b.CallerLastName) return false;
-  for (int r = 2; r <= game.Map().P; ++r) {
-    const PlayerRecord p = game.Data().ReadPlayer(r);
-    if (p.name_length() > 0 && p.name() == name) return true;
-  }
-  return false;
+  const std::vector<PlayerRecord> players = game.Data().ReadPlayers();
+  return std::any_of(players.begin(), players.end(),
+                     [&](const PlayerRecord& p) { return p.name_length() > 0 && p.name() == name; });
 }
 
 void AlreadyInUse(Game& game) {

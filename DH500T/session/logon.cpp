@@ -54,10 +54,10 @@ void ReportEvents(Game& game) {
   EventFile events(game.retry, game.clock);
   {
     RecordFile::Guard guard(events.file(), kEventFileGuard);
-    const int last = events.Read(1).recipient;
-    for (int r = 2; r <= last; ++r) {
-      const EventMessage m = events.Read(r);
-      if (m.recipient == game.PlayerRec && m.type != 0) waiting.emplace_back(r, m);
+    const std::vector<EventMessage> messages = events.ReadRange(2, events.Read(1).recipient);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const EventMessage& m = messages[i];
+      if (m.recipient == game.PlayerRec && m.type != 0) waiting.emplace_back(static_cast<int>(i) + 2, m);
     }
   }
   for (const auto& [r, m] : waiting) {
@@ -144,8 +144,9 @@ int ClaimPlayerRecord(Game& game) {
   DataFile& data = game.Data();
   GameSettings settings = data.ReadAs<GameSettings>(1);
   settings.set_turns_per_day(data.settings().turns_per_day());
+  const std::vector<PlayerRecord> players = data.ReadPlayers();
   for (int r = 2; r <= game.Map().P; ++r) {
-    if (data.ReadPlayer(r).name_length() >= 1) continue;
+    if (players[r - 2].name_length() >= 1) continue;
     bool claimed = false;
     data.UpdatePlayer(r, [&](PlayerRecord& p) {
       if (p.name_length() >= 1) return;
@@ -204,8 +205,9 @@ EntryPoint LogOn(Game& game) {
   term.ShowLine("<Welcome " + game.PlayerName + "!>");
   term.Color(kBlue);
   term.ShowLine("Searching my records for your name.");
+  const std::vector<PlayerRecord> players = game.Data().ReadPlayers();
   for (int r = 2; r <= game.Map().P; ++r) {
-    const PlayerRecord p = game.Data().ReadPlayer(r);
+    const PlayerRecord& p = players[r - 2];
     if (p.name_length() < 1 || p.name() != game.PlayerName) continue;
     game.PlayerRec = r;
     game.MyTeam = p.team();

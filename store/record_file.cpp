@@ -60,7 +60,7 @@ void RecordFile::LockRange(long long offset, long long length, Lock kind) {
   while (!TryLockRange(offset, length, kind)) WaitForLock(retry_, clock_);
 }
 
-void RecordFile::ReadAt(long long offset, std::span<std::uint8_t> into) {
+std::size_t RecordFile::ReadUpTo(long long offset, std::span<std::uint8_t> into) {
   std::size_t done = 0;
   while (done < into.size()) {
     const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, offset + static_cast<long long>(done));
@@ -69,12 +69,24 @@ void RecordFile::ReadAt(long long offset, std::span<std::uint8_t> into) {
       const int err = errno;
       throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
     }
-    if (got == 0) {
-      const long long n = (offset + static_cast<long long>(done)) / record_size_ + 1;
-      throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file");
-    }
+    if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
+  return done;
+}
+
+void RecordFile::ReadAt(long long offset, std::span<std::uint8_t> into) {
+  const std::size_t done = ReadUpTo(offset, into);
+  if (done < into.size()) {
+    const long long n = (offset + static_cast<long long>(done)) / record_size_ + 1;
+    throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file");
+  }
+}
+
+RecordFile::Bytes RecordFile::HeldAt(long long offset) {
+  Bytes held(static_cast<std::size_t>(record_size_), 0);
+  ReadUpTo(offset, held);
+  return held;
 }
 
 RecordFile::Bytes RecordFile::ReadAt(long long offset, long long length) {
@@ -102,7 +114,7 @@ void RecordFile::Write(int n, const Bytes& record) {
   const long long offset = Offset(n, std::source_location::current());
   LockRange(offset, record_size_, Lock::kExclusive);
   try {
-    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, n, ReadAt(offset, record_size_), record);
+    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, n, HeldAt(offset), record);
     WriteAt(offset, record.data(), record.size());
   } catch (...) {
     Unlock(offset, record_size_);

@@ -78,8 +78,14 @@ class RecordFile {
   void LockRange(long long offset, long long length, Lock kind);
   bool TryLockRange(long long offset, long long length, Lock kind);
   long long Offset(int n, std::source_location where) const;
+  // Reads from offset into `into` until it is full or the file ends; returns
+  // the bytes read.
+  std::size_t ReadUpTo(long long offset, std::span<std::uint8_t> into);
   void ReadAt(long long offset, std::span<std::uint8_t> into);
   Bytes ReadAt(long long offset, long long length);
+  // The record at offset as the file holds it, zeros past its end: what a
+  // write there replaces.
+  Bytes HeldAt(long long offset);
   void WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length);
   void Unlock(long long offset, long long length) { TryLockRange(offset, length, Lock::kNone); }
 

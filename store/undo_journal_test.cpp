@@ -86,6 +86,18 @@ TEST_F(UndoJournalTest, ARangeUpdateOfABrokenRunIsUndoneRecordByRecord) {
   EXPECT_EQ(Read(3), Rec(5));  // changed by the other node since
 }
 
+TEST_F(UndoJournalTest, ARecordWrittenPastTheEndIsJournalledAndUndoneToZeros) {
+  {
+    UndoJournal journal(retry, 10);
+    RecordFile file("REC.DAT", 4, retry, clock);
+    file.Write(4, Rec(6));  // the file grows, as the event file does
+    EXPECT_EQ(Read(4), Rec(6));
+  }
+  SettleUndoJournal(retry, clock, 9);
+  EXPECT_EQ(Read(4), Rec(0));
+  EXPECT_EQ(Read(3), Rec(3));
+}
+
 TEST_F(UndoJournalTest, ARunThatStoredItsDayIsKeptAndAFinishedOneLeavesNoJournal) {
   BrokenRun();
   SettleUndoJournal(retry, clock, 10);

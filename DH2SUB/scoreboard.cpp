@@ -14,12 +14,16 @@ namespace {
 
 constexpr float kEmptySlot = -1;
 
-// The player records 2 ... P as ranked (index r - 2), and the ranked records
+// The player records 2 ... P (index r - 2) as ranked: the value of each (-1
+// an empty slot) and the team it counts for (0 none); and the ranked records
 // in order.
 struct Ranking {
-  std::vector<PlayerRecord> players;
+  std::vector<float> value;
+  std::vector<int> team;
   std::vector<int> order;
 };
+
+int TeamOf(const PlayerRecord& p) { return p.on_team() == 1 ? p.team() : 0; }
 
 float ShipValue(const PlayerRecord& p) {
   if (p.name_length() == 0) return kEmptySlot;
@@ -64,21 +68,31 @@ void SetRankFields(PlayerRecord& rec, float value, int next) {
   if (value != kEmptySlot) rec.set_rank_next(next);
 }
 
-// The players and sectors are each read in one go. Only the records whose
-// ranking fields change are written, and of those only rank_value and
-// rank_next, so a change another node makes meanwhile is kept. Descending
-// rank_value; equal values in record order.
+// Only the records whose ranking fields change are written, and of those
+// only rank_value and rank_next, so a change another node makes meanwhile is
+// kept. Descending rank_value; equal values in record order.
 Ranking Rank(Game& game) {
   DataFile& data = game.Data();
   Ranking ranking;
   {
     RecordFile::Guard guard(data.file(), kRankingGuard);
     const int P = data.map().P;
-    std::vector<PlayerRecord>& players = ranking.players;
-    players = data.ReadPlayers();
+    const std::size_t players = static_cast<std::size_t>(data.map().players());
     // Each value as the record will hold it, sector by sector.
-    std::vector<float> value(players.size());
-    for (std::size_t i = 0; i < players.size(); ++i) value[i] = MbfRounded(ShipValue(players[i]));
+    std::vector<float>& value = ranking.value;
+    std::vector<float> stored_value;
+    std::vector<int> stored_next;
+    value.reserve(players);
+    ranking.team.reserve(players);
+    stored_value.reserve(players);
+    stored_next.reserve(players);
+    data.ScanPlayers(2, [&](int, const PlayerRecord& p) {
+      value.push_back(MbfRounded(ShipValue(p)));
+      ranking.team.push_back(TeamOf(p));
+      stored_value.push_back(p.rank_value());
+      stored_next.push_back(p.rank_next());
+      return false;
+    });
     for (const SectorRecord& sector : data.ReadSectors()) {
       const int owner = sector.fighter_owner();
       // An owner beyond the player records (a hand-edited sector) counts for nobody.
@@ -87,19 +101,17 @@ Ranking Rank(Game& game) {
       }
     }
     std::vector<std::pair<std::uint32_t, int>> keyed;
-    keyed.reserve(players.size());
+    keyed.reserve(players);
     for (int r = 2; r <= P; ++r) {
       if (value[r - 2] != kEmptySlot) keyed.emplace_back(RankKey(value[r - 2]), r);
     }
     ranking.order = SortedByKey(std::move(keyed));
-    std::vector<int> next(players.size(), -1);
+    std::vector<int> next(players, -1);
     for (std::size_t i = 0; i + 1 < ranking.order.size(); ++i) next[ranking.order[i] - 2] = ranking.order[i + 1];
     std::vector<int> changed;
     for (int r = 2; r <= P; ++r) {
-      PlayerRecord& p = players[r - 2];
-      if (p.rank_value() == value[r - 2] && (value[r - 2] == kEmptySlot || p.rank_next() == next[r - 2])) continue;
-      SetRankFields(p, value[r - 2], next[r - 2]);
-      changed.push_back(r);
+      const std::size_t i = static_cast<std::size_t>(r - 2);
+      if (stored_value[i] != value[i] || (value[i] != kEmptySlot && stored_next[i] != next[i])) changed.push_back(r);
     }
     data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
   }
@@ -111,11 +123,12 @@ Ranking Rank(Game& game) {
   return ranking;
 }
 
-std::vector<TeamRank> RankTeamsOf(const std::vector<PlayerRecord>& players, int teams) {
+std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
   std::vector<TeamRank> table(teams > 0 ? teams : 0);
   for (int t = 1; t <= teams; ++t) table[t - 1].team = t;
-  for (const PlayerRecord& p : players) {
-    if (p.on_team() == 1 && p.team() >= 1 && p.team() <= teams) table[p.team() - 1].value += p.rank_value();
+  for (std::size_t i = 0; i < ranking.team.size(); ++i) {
+    const int t = ranking.team[i];
+    if (t >= 1 && t <= teams) table[t - 1].value += ranking.value[i];
   }
   for (auto& i : table) {
     for (auto& j : table) {
@@ -139,7 +152,13 @@ int RankPlayers(Game& game) {
 
 std::vector<TeamRank> RankTeams(Game& game) {
   DataFile& data = game.Data();
-  return RankTeamsOf(data.ReadPlayers(), data.ReadAs<GameSettings>(1).team_record_count());
+  Ranking stored;
+  data.ScanPlayers(2, [&](int, const PlayerRecord& p) {
+    stored.value.push_back(p.rank_value());
+    stored.team.push_back(TeamOf(p));
+    return false;
+  });
+  return RankTeamsOf(stored, data.ReadAs<GameSettings>(1).team_record_count());
 }
 
 void WriteScoreboard(Game& game, const std::string& path) {
@@ -153,12 +172,12 @@ void WriteScoreboard(Game& game, const std::string& path) {
   lines.insert(lines.end(), {"Player Rankings", "Rank     Value      Team   Player",
                              "==== ============= ====== ================"});
   for (std::size_t i = 0; i < ranking.order.size() && i < 10; ++i) {
-    const PlayerRecord& p = ranking.players[ranking.order[i] - 2];
+    const PlayerRecord p = game.Data().ReadPlayer(ranking.order[i]);
     lines.push_back(Justified(Num(static_cast<double>(i + 1)), 4) + Justified(Num(p.rank_value()), 14) +
                     (p.on_team() == 1 ? Justified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name());
   }
   lines.insert(lines.end(), {"", "Team Rankings", "Rank     Value      Team", "==== ============= ======"});
-  const std::vector<TeamRank> teams = RankTeamsOf(ranking.players, game.Data().settings().team_record_count());
+  const std::vector<TeamRank> teams = RankTeamsOf(ranking, game.Data().settings().team_record_count());
   for (std::size_t i = 0; i < teams.size(); ++i) {
     if (teams[i].value > 0) {
       lines.push_back(Justified(Num(static_cast<double>(i + 1)), 4) + Justified(Num(teams[i].value), 14) +

@@ -60,9 +60,7 @@ bool PlaceShip(Game& game, int player) {
     RecordFile::Guard guard(data.file(), kOccupantListGuard);
     const int s = data.ReadPlayer(player).sector();
     if (s == 0) return false;
-    const std::vector<PlayerRecord> cells = data.ReadPlayers();
-    const auto free = std::find_if(cells.begin(), cells.end(), [](const PlayerRecord& c) { return c.occupant_player() == 0; });
-    const int cell = free == cells.end() ? 0 : 2 + static_cast<int>(free - cells.begin());
+    const int cell = data.ScanPlayers(2, [](int, const PlayerRecord& c) { return c.occupant_player() == 0; });
     if (cell != 0) {
       int head = 0;
       data.UpdateSector(s, [&](SectorRecord& rec) {
@@ -193,11 +191,11 @@ std::string DeletePlayer(Game& game, int player) {
     });
   }
 
-  const std::vector<PlayerRecord> players = data.ReadPlayers();
   std::vector<int> victims;
-  for (int p = 2; p <= data.map().P; ++p) {
-    if (players[p - 2].killed_by() == player) victims.push_back(p);
-  }
+  data.ScanPlayers(2, [&](int p, const PlayerRecord& rec) {
+    if (rec.killed_by() == player) victims.push_back(p);
+    return false;
+  });
   data.UpdatePlayers(victims, [&](int, PlayerRecord& rec) {
     if (rec.killed_by() == player) rec.set_killed_by(kDeletedPlayer);
   });

@@ -17,7 +17,9 @@
 #include "DH500T/maintenance/cabal.h"
 #include "DH500T/maintenance/maintenance.h"
 #include "DHINT/tables.h"
+#include "store/message_files.h"
 #include "store/random.h"
+#include "store/text_file.h"
 #include "store/test_dir.h"
 #include "testing/universe.h"
 #include "tests/door_run.h"
@@ -29,9 +31,9 @@ constexpr int kTeams = 10;
 constexpr const char* kScoreboard = "DHTOP10.TXT";
 
 // Every player record but the last (left free for a newcomer) holds a live
-// player, on the day of the last maintenance, listed in a sector; a quarter
-// are cloaked and a quarter on one of ten teams; every tenth sector outside
-// the Union is guarded by one of them.
+// player, on the day of the last maintenance, listed in a sector; one in
+// twenty is cloaked and one in four on one of ten teams; every tenth sector
+// outside the Union is guarded by one of them.
 void FillBoard(DataFile& data) {
   const RecordMap m = data.map();
   const int today = data.settings().last_maintenance_day();
@@ -49,7 +51,7 @@ void FillBoard(DataFile& data) {
       r.set_holds(20 + pick(30));
       r.set_ore(pick(20));
       r.set_credits(static_cast<float>(pick(70000)));
-      if (pick(4) == 0) r.set_cloaking(pick(100));
+      if (pick(20) == 0) r.set_cloaking(pick(100));
       if (pick(4) == 0) {
         r.set_on_team(1);
         r.set_team(1 + pick(kTeams));
@@ -93,6 +95,8 @@ std::unique_ptr<Universe> MakeBoard(int players) {
   });
   data.UpdateSector(1, [](SectorRecord& r) { r.set_cabal_location(kCabalBase); });
   FillBoard(data);
+  // The last caller's exit left the board ranked.
+  WriteScoreboard(u->game, kScoreboard);
   return u;
 }
 
@@ -143,7 +147,6 @@ void BM_Visit(benchmark::State& state) {
 void BM_RankAndScoreboard(benchmark::State& state) {
   const auto u = MakeBoard(Players(state));
   DataFile& data = u->game.Data();
-  WriteScoreboard(u->game, kScoreboard);
   int p = 2;
   for (auto _ : state) {
     state.PauseTiming();
@@ -154,32 +157,27 @@ void BM_RankAndScoreboard(benchmark::State& state) {
   }
 }
 
-// A day's run on the same day again and again, with three players to delete.
+// One day's run, from the same files each time: three players to delete,
+// the Cabal where it stood, the same dice.
 void BM_DailyMaintenance(benchmark::State& state) {
   const auto u = MakeBoard(Players(state));
-  SeededRandom chance(1);
-  Game game(u->term, u->clock, chance);
-  OpenDataFile(game);
-  const int today = DayNumber(game);
-  const int P = game.Data().map().P;
+  DataFile& data = u->game.Data();
+  const int today = data.settings().last_maintenance_day();
+  const int P = data.map().P;
+  for (const int p : {2, P / 2, P - 1}) data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_last_day_on(today - 30); });
+  data.UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
+  const std::vector<std::string> files = {kDataFileName, kEventFileName, kRadioFileName, kSysopLogName};
+  std::vector<std::string> saved;
+  for (const std::string& f : files) saved.push_back(FileBytes(f));
   for (auto _ : state) {
     state.PauseTiming();
-    DataFile& data = game.Data();
-    data.UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
-    for (int p : {2, P / 2, P - 1}) {
-      RemoveShip(game, p);
-      data.UpdatePlayer(p, [&](PlayerRecord& r) {
-        r.set_name("Gone " + std::to_string(p));
-        r.set_last_day_on(today - 30);
-        r.set_sector(1 + p % 500);
-        r.set_killed_by(0);
-      });
-      PlaceShip(game, p);
-    }
+    for (std::size_t i = 0; i < files.size(); ++i) PutFile(files[i], saved[i]);
+    SeededRandom chance(1);
+    Game game(u->term, u->clock, chance);
+    OpenDataFile(game);
     u->kit.pieces.clear();
     state.ResumeTiming();
     DailyMaintenance(game);
-    OpenDataFile(game);
   }
 }
 

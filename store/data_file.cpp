@@ -70,27 +70,6 @@ void DataFile::Write(int n, const RawRecord& record) {
   file_->Write(n, RecordFile::Bytes(record.bytes.begin(), record.bytes.end()));
 }
 
-void DataFile::UpdateRange(int first, int last, const std::function<void(int, RawRecord&)>& change) {
-  file_->UpdateRange(first, last, [&](RecordFile::Bytes& bytes) {
-    for (int n = first; n <= last; ++n) {
-      std::uint8_t* at = bytes.data() + static_cast<std::size_t>(n - first) * kRecordSize;
-      RawRecord r;
-      std::memcpy(r.bytes.data(), at, kRecordSize);
-      change(n, r);
-      std::memcpy(at, r.bytes.data(), kRecordSize);
-    }
-  });
-}
-
-void DataFile::UpdateEach(const std::vector<int>& records, const std::function<void(int, RawRecord&)>& change) {
-  for (std::size_t i = 0; i < records.size();) {
-    std::size_t j = i;
-    while (j + 1 < records.size() && records[j + 1] - records[j] < kNearbyRecords) ++j;
-    UpdateRange(records[i], records[j], change);
-    i = j + 1;
-  }
-}
-
 void DataFile::Update(int n, const std::function<void(RawRecord&)>& change) {
   file_->Update(n, [&](RecordFile::Bytes& bytes) {
     RawRecord r;

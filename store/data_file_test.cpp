@@ -134,9 +134,13 @@ TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) 
     for (int n = 5; n <= 8; ++n) data.Write(n, RawRecord());
   }
   DataFile data(retry, clock);
-  const std::vector<PlayerRecord> read = data.ReadPlayers();
-  ASSERT_EQ(read.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(read[i].raw, players[i]) << i;
+  std::vector<RawRecord> read;
+  EXPECT_EQ(data.ScanPlayers(2, [&](int p, const PlayerRecord& r) {
+    read.push_back(r.raw);
+    return p == 4;
+  }), 4);
+  EXPECT_EQ(read, players);
+  EXPECT_EQ(data.ScanPlayers(3, [](int, const PlayerRecord&) { return false; }), 0);
 
   std::vector<int> visited;
   // Players 2 and 4 lie near each other: 3 is met on the way.
@@ -161,15 +165,15 @@ TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) 
   // written. An empty one reads and changes nothing.
   const std::string before = FileBytes(kDataFileName);
   bool changed = false;
-  auto change = [&](int, RawRecord& r) {
+  auto change = [&](int, PortRecord& r) {
     changed = true;
-    r.SetInt(1, 1);
+    r.set_port_class(1);
   };
-  EXPECT_EQ(ErrorOf([&] { data.UpdateRange(7, 9, change); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.UpdateRangeAs<PortRecord>(7, 9, change); }), kBadRecordNumber);
   EXPECT_EQ(ErrorOf([&] { data.ReadRangeAs<PortRecord>(8, 9); }), kBadRecordNumber);
   EXPECT_EQ(ErrorOf([&] { data.ReadRangeAs<PortRecord>(0, 2); }), kBadRecordNumber);
   EXPECT_TRUE(data.ReadRangeAs<PlayerRecord>(3, 2).empty());
-  data.UpdateRange(3, 2, change);
+  data.UpdateRangeAs<PortRecord>(3, 2, change);
   EXPECT_FALSE(changed);
   EXPECT_EQ(FileBytes(kDataFileName), before);
 }

@@ -66,13 +66,13 @@ std::vector<M> ReadMessages(RecordFile& file, int first, int last, Decode decode
 template <class M, class Decode, class Encode>
 void UpdateMessages(RecordFile& file, int first, int last, const std::function<void(int, M&)>& change, Decode decode,
                     Encode encode) {
-  file.UpdateRange(first, last, [&](RecordFile::Bytes& bytes) {
-    for (int n = first; n <= last; ++n) {
-      std::uint8_t* at = bytes.data() + static_cast<std::size_t>(n - first) * file.record_size();
-      const M before = decode(at);
+  const std::size_t size = static_cast<std::size_t>(file.record_size());
+  file.UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += size) {
+      const M before = decode(bytes.data() + at);
       M m = before;
-      change(n, m);
-      if (!(m == before)) encode(m, at);
+      change(lot + static_cast<int>(at / size), m);
+      if (!(m == before)) encode(m, bytes.data() + at);
     }
   });
 }

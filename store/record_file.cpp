@@ -15,6 +15,11 @@
 #include "store/undo_journal.h"
 
 namespace dh {
+namespace {
+
+constexpr std::size_t kWriteGapBytes = 4096;
+
+}  // namespace
 
 RecordFile::RecordFile(std::string path, int record_size, RetryState& retry, Clock& clock, bool create)
     : path_(std::move(path)), record_size_(record_size), retry_(retry), clock_(clock) {
@@ -123,7 +128,9 @@ void RecordFile::Write(int n, const Bytes& record) {
   Unlock(offset, record_size_);
 }
 
-void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) { UpdateRange(n, n, change); }
+void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) {
+  UpdateRange(n, n, [&](int, Bytes& record) { change(record); });
+}
 
 RecordFile::Bytes RecordFile::ReadRange(int first, int last) {
   Bytes out(last < first ? 0 : static_cast<std::size_t>(last - first + 1) * record_size_);
@@ -146,25 +153,35 @@ void RecordFile::ReadRange(int first, int last, std::span<std::uint8_t> into) {
   Unlock(offset, length);
 }
 
-void RecordFile::UpdateRange(int first, int last, const std::function<void(Bytes&)>& change) {
+void RecordFile::UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change) {
   const long long offset = Offset(first, std::source_location::current());
   if (last < first) return;
   const long long length = static_cast<long long>(last - first + 1) * record_size_;
+  const std::size_t size = static_cast<std::size_t>(record_size_);
+  const int per_lot = std::max(1, static_cast<int>(kLotBytes / size));
   LockRange(offset, length, Lock::kExclusive);
   try {
-    Bytes records = ReadAt(offset, length);
-    const Bytes before = records;
-    change(records);
-    if (records.size() != before.size()) throw std::logic_error(path_ + ": a range update changed its length");
-    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, first, before, records);
-    const std::size_t size = static_cast<std::size_t>(record_size_);
-    auto changed = [&](std::size_t at) { return std::memcmp(records.data() + at, before.data() + at, size) != 0; };
-    for (std::size_t at = 0; at < records.size(); at += size) {
-      if (!changed(at)) continue;
-      std::size_t end = at + size;
-      while (end < records.size() && changed(end)) end += size;
-      WriteAt(offset + static_cast<long long>(at), records.data() + at, end - at);
-      at = end;
+    Bytes records, before;
+    for (int lot = first; lot <= last; lot += per_lot) {
+      const long long lot_offset = offset + static_cast<long long>(lot - first) * record_size_;
+      records.resize(static_cast<std::size_t>(std::min(last - lot + 1, per_lot)) * size);
+      ReadAt(lot_offset, records);
+      before = records;
+      change(lot, records);
+      if (records.size() != before.size()) throw std::logic_error(path_ + ": a range update changed its length");
+      if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, lot, before, records);
+      // Changed records less than a page apart go out in one write, with the
+      // records between them as they were read under this lock.
+      auto changed = [&](std::size_t at) { return std::memcmp(records.data() + at, before.data() + at, size) != 0; };
+      for (std::size_t at = 0; at < records.size(); at += size) {
+        if (!changed(at)) continue;
+        std::size_t end = at + size;  // past the last changed record of this write
+        for (std::size_t next = end; next < records.size() && next < end + kWriteGapBytes; next += size) {
+          if (changed(next)) end = next + size;
+        }
+        WriteAt(lot_offset + static_cast<long long>(at), records.data() + at, end - at);
+        at = end;
+      }
     }
   } catch (...) {
     Unlock(offset, length);

@@ -39,11 +39,15 @@ class RecordFile {
   Bytes ReadRange(int first, int last);
   // The same into `into`, which holds room for them.
   void ReadRange(int first, int last, std::span<std::uint8_t> into);
-  // Records first ... last read under one exclusive lock over them, changed
-  // in place (the bytes as ReadRange gives them), and each run of records
-  // whose bytes changed written back with one write. change must leave the
-  // file alone: a lock it took would split the range's.
-  void UpdateRange(int first, int last, const std::function<void(Bytes&)>& change);
+  // Records first ... last under one exclusive lock over them: read there a
+  // lot of records at a time (about kLotBytes), each lot changed in place by
+  // change(its first record, its bytes as ReadRange gives them), and the
+  // records whose bytes changed written back, each run of them with one
+  // write. change must leave the file alone: a lock it took would split the
+  // range's.
+  void UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change);
+  // The bytes a pass holds at once.
+  static constexpr std::size_t kLotBytes = 96 * 1024;
   // The same for two different records at once, locked in ascending order.
   void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.

@@ -71,7 +71,7 @@ TEST_F(UndoJournalTest, ARangeUpdateOfABrokenRunIsUndoneRecordByRecord) {
   {
     UndoJournal journal(retry, 10);
     RecordFile file("REC.DAT", 4, retry, clock);
-    file.UpdateRange(1, 3, [](Bytes& b) {
+    file.UpdateRange(1, 3, [](int, Bytes& b) {
       b[0] = 7;  // record 1
       b[8] = 9;  // record 3; record 2 stays as it is
     });

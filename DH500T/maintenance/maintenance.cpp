@@ -35,11 +35,11 @@ void ShowHeading(Game& game) {
 void AgePlayers(Game& game, int deletion_limit) {
   DataFile& data = game.Data();
   auto leaving = [&](const PlayerRecord& r) { return r.last_day_on() <= deletion_limit && r.name_length() != 0; };
-  const std::vector<PlayerRecord> players = data.ReadPlayers();
   std::vector<int> due;
-  for (int p = 2; p <= data.map().P; ++p) {
-    if (players[p - 2].cloaking() != 0 || leaving(players[p - 2])) due.push_back(p);
-  }
+  data.ScanPlayers(2, [&](int p, const PlayerRecord& r) {
+    if (r.cloaking() != 0 || leaving(r)) due.push_back(p);
+    return false;
+  });
   std::vector<std::pair<int, PlayerRecord>> deleted;
   data.UpdatePlayers(due, [&](int p, PlayerRecord& r) {
     r.set_cloaking(std::max(0, r.cloaking() - kCloakingDecay));

@@ -48,9 +48,7 @@ bool InUse(Game& game, const std::string& name) {
   if (AliasTaken(name)) return true;
   const KitBlock& b = game.kit.block;
   if (name == b.CallerFirstName + " " + b.CallerLastName) return false;
-  const std::vector<PlayerRecord> players = game.Data().ReadPlayers();
-  return std::any_of(players.begin(), players.end(),
-                     [&](const PlayerRecord& p) { return p.name_length() > 0 && p.name() == name; });
+  return game.Data().ScanPlayers(2, [&](int, const PlayerRecord& p) { return p.name_length() > 0 && p.name() == name; }) != 0;
 }
 
 void AlreadyInUse(Game& game) {

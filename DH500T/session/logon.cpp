@@ -144,9 +144,8 @@ int ClaimPlayerRecord(Game& game) {
   DataFile& data = game.Data();
   GameSettings settings = data.ReadAs<GameSettings>(1);
   settings.set_turns_per_day(data.settings().turns_per_day());
-  const std::vector<PlayerRecord> players = data.ReadPlayers();
-  for (int r = 2; r <= game.Map().P; ++r) {
-    if (players[r - 2].name_length() >= 1) continue;
+  auto free = [](int, const PlayerRecord& p) { return p.name_length() < 1; };
+  for (int r = data.ScanPlayers(2, free); r != 0; r = data.ScanPlayers(r + 1, free)) {
     bool claimed = false;
     data.UpdatePlayer(r, [&](PlayerRecord& p) {
       if (p.name_length() >= 1) return;
@@ -205,13 +204,16 @@ EntryPoint LogOn(Game& game) {
   term.ShowLine("<Welcome " + game.PlayerName + "!>");
   term.Color(kBlue);
   term.ShowLine("Searching my records for your name.");
-  const std::vector<PlayerRecord> players = game.Data().ReadPlayers();
-  for (int r = 2; r <= game.Map().P; ++r) {
-    const PlayerRecord& p = players[r - 2];
-    if (p.name_length() < 1 || p.name() != game.PlayerName) continue;
+  PlayerRecord found;
+  const int r = game.Data().ScanPlayers(2, [&](int, const PlayerRecord& p) {
+    if (p.name_length() < 1 || p.name() != game.PlayerName) return false;
+    found = p;
+    return true;
+  });
+  if (r != 0) {
     game.PlayerRec = r;
-    game.MyTeam = p.team();
-    game.PlayerName = p.name();
+    game.MyTeam = found.team();
+    game.PlayerName = found.name();
     LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): Logged on");
     return LogOnRules(game);
   }

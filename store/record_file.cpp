@@ -15,11 +15,6 @@
 #include "store/undo_journal.h"
 
 namespace dh {
-namespace {
-
-constexpr std::size_t kWriteGapBytes = 4096;
-
-}  // namespace
 
 RecordFile::RecordFile(std::string path, int record_size, RetryState& retry, Clock& clock, bool create)
     : path_(std::move(path)), record_size_(record_size), retry_(retry), clock_(clock) {
@@ -170,18 +165,16 @@ void RecordFile::UpdateRange(int first, int last, const std::function<void(int, 
       change(lot, records);
       if (records.size() != before.size()) throw std::logic_error(path_ + ": a range update changed its length");
       if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, lot, before, records);
-      // Changed records less than a page apart go out in one write, with the
-      // records between them as they were read under this lock.
-      auto changed = [&](std::size_t at) { return std::memcmp(records.data() + at, before.data() + at, size) != 0; };
+      // The lot's changed records go out in one write, from the first to the
+      // last, with the records between them as they were read under this
+      // lock: a write of its own for each would cost far more.
+      std::size_t from = records.size(), to = 0;
       for (std::size_t at = 0; at < records.size(); at += size) {
-        if (!changed(at)) continue;
-        std::size_t end = at + size;  // past the last changed record of this write
-        for (std::size_t next = end; next < records.size() && next < end + kWriteGapBytes; next += size) {
-          if (changed(next)) end = next + size;
-        }
-        WriteAt(lot_offset + static_cast<long long>(at), records.data() + at, end - at);
-        at = end;
+        if (std::memcmp(records.data() + at, before.data() + at, size) == 0) continue;
+        from = std::min(from, at);
+        to = at + size;
       }
+      if (from < to) WriteAt(lot_offset + static_cast<long long>(from), records.data() + from, to - from);
     }
   } catch (...) {
     Unlock(offset, length);

@@ -41,10 +41,10 @@ class RecordFile {
   void ReadRange(int first, int last, std::span<std::uint8_t> into);
   // Records first ... last under one exclusive lock over them: read there a
   // lot of records at a time (about kLotBytes), each lot changed in place by
-  // change(its first record, its bytes as ReadRange gives them), and the
-  // records whose bytes changed written back, each run of them with one
-  // write. change must leave the file alone: a lock it took would split the
-  // range's.
+  // change(its first record, its bytes as ReadRange gives them), and written
+  // back with one write from its first changed record to its last, when any
+  // changed. change must leave the file alone: a lock it took would split
+  // the range's.
   void UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change);
   // The bytes a pass holds at once.
   static constexpr std::size_t kLotBytes = 96 * 1024;

@@ -171,17 +171,19 @@ void UndoJournal::Write(const std::string& entries) {
 void UndoJournal::RecordChanges(const std::string& path, int record_size, int first,
                                 std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
   const std::size_t size = static_cast<std::size_t>(record_size);
+  // Each entry written in place: its length, then kRecord and the fields.
+  const std::size_t body = 1 + 4 + path.size() + 4 + 4 + 2 * size;
   std::string entries;
   for (std::size_t at = 0; at + size <= before.size() && at + size <= after.size(); at += size) {
     const auto was = before.subspan(at, size), now = after.subspan(at, size);
     if (std::equal(was.begin(), was.end(), now.begin())) continue;
-    std::string body(1, kRecord);
-    PutText(body, path);
-    PutNumber(body, record_size, 4);
-    PutNumber(body, first + static_cast<int>(at / size), 4);
-    body.append(was.begin(), was.end());
-    body.append(now.begin(), now.end());
-    PutEntry(entries, body);
+    PutNumber(entries, static_cast<long long>(body), 4);
+    entries += kRecord;
+    PutText(entries, path);
+    PutNumber(entries, record_size, 4);
+    PutNumber(entries, first + static_cast<int>(at / size), 4);
+    entries.append(was.begin(), was.end());
+    entries.append(now.begin(), now.end());
   }
   if (!entries.empty()) Write(entries);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -176,6 +177,54 @@ TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) 
   data.UpdateRangeAs<PortRecord>(3, 2, change);
   EXPECT_FALSE(changed);
   EXPECT_EQ(FileBytes(kDataFileName), before);
+}
+
+TEST_F(DataFileTest, PassesOverABoardOfManyLotsMeetEveryRecordOnce) {
+  // Players 2-2501 (each naming itself in its fighters), sector 2502.
+  constexpr int kLast = 2501;
+  {
+    DataFile data = DataFile::Create(retry, clock);
+    GameSettings s;
+    s.set_last_player_record(kLast);
+    s.set_last_sector_record(kLast + 1);
+    s.set_last_port_record(kLast + 2);
+    s.set_last_planet_record(kLast + 3);
+    data.Write(1, s.raw);
+    for (int n = 2; n <= kLast + 3; ++n) {
+      PlayerRecord r;
+      r.set_fighters(n);
+      data.Write(n, r.raw);
+    }
+  }
+  DataFile data(retry, clock);
+  ASSERT_GT(kLast - 1, 2 * DataFile::kScanRecords);
+  int expected = 2;
+  EXPECT_EQ(data.ScanPlayers(2, [&](int p, const PlayerRecord& r) {
+    EXPECT_EQ(p, expected++);
+    EXPECT_EQ(r.fighters(), p);
+    return false;
+  }), 0);
+  EXPECT_EQ(expected, kLast + 1);
+  EXPECT_EQ(data.ScanPlayers(5, [](int p, const PlayerRecord&) { return p > 2300; }), 2301);
+
+  // Every 50th player lies near the next: one range through every lot. The
+  // last lies far from them.
+  std::vector<int> listed;
+  for (int p = 2; p <= 2300; p += 50) listed.push_back(p);
+  listed.push_back(kLast);
+  std::vector<int> met;
+  data.UpdatePlayers(listed, [&](int p, PlayerRecord& r) {
+    met.push_back(p);
+    if (std::find(listed.begin(), listed.end(), p) != listed.end()) r.set_cloaking(1);
+  });
+  EXPECT_EQ(met.size(), static_cast<std::size_t>(2252 - 2 + 1 + 1));
+  EXPECT_EQ(met.back(), kLast);
+  for (int p = 2; p <= kLast; ++p) {
+    const PlayerRecord r = data.ReadPlayer(p);
+    const bool is_listed = std::find(listed.begin(), listed.end(), p) != listed.end();
+    ASSERT_EQ(r.cloaking(), is_listed ? 1 : 0) << p;
+    ASSERT_EQ(r.fighters(), p) << p;
+  }
 }
 
 // The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.

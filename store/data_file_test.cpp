@@ -52,6 +52,16 @@ TEST(RecordMap, RefusesNumbersOutsideTheirKind) {
   for (const auto& [what, f] : cases) EXPECT_EQ(ErrorOf(f), kBadRecordNumber) << what;
 }
 
+// The settings of a universe with these boundaries.
+GameSettings Boundaries(int P, int S, int T, int L) {
+  GameSettings s;
+  s.set_last_player_record(P);
+  s.set_last_sector_record(S);
+  s.set_last_port_record(T);
+  s.set_last_planet_record(L);
+  return s;
+}
+
 class DataFileTest : public testing::Test {
  protected:
   TestDir dir;
@@ -116,7 +126,7 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
   EXPECT_EQ(data.Read(6), expected);
 }
 
-TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) {
+TEST_F(DataFileTest, ARangeIsReadAndChangedKeepingWhatItDidNotChange) {
   // Players 2-4, sectors 5-6, port 7, planet 8; every byte of the players random.
   std::mt19937 gen(7);
   std::vector<RawRecord> players(3);
@@ -125,12 +135,7 @@ TEST_F(DataFileTest, ARangeIsReadAndChangedInOnePieceKeepingWhatItDidNotChange) 
   }
   {
     DataFile data = DataFile::Create(retry, clock);
-    GameSettings s;
-    s.set_last_player_record(4);
-    s.set_last_sector_record(6);
-    s.set_last_port_record(7);
-    s.set_last_planet_record(8);
-    data.Write(1, s.raw);
+    data.Write(1, Boundaries(4, 6, 7, 8).raw);
     for (int n = 2; n <= 4; ++n) data.Write(n, players[n - 2]);
     for (int n = 5; n <= 8; ++n) data.Write(n, RawRecord());
   }
@@ -184,12 +189,7 @@ TEST_F(DataFileTest, PassesOverABoardOfManyLotsMeetEveryRecordOnce) {
   constexpr int kLast = 2501;
   {
     DataFile data = DataFile::Create(retry, clock);
-    GameSettings s;
-    s.set_last_player_record(kLast);
-    s.set_last_sector_record(kLast + 1);
-    s.set_last_port_record(kLast + 2);
-    s.set_last_planet_record(kLast + 3);
-    data.Write(1, s.raw);
+    data.Write(1, Boundaries(kLast, kLast + 1, kLast + 2, kLast + 3).raw);
     for (int n = 2; n <= kLast + 3; ++n) {
       PlayerRecord r;
       r.set_fighters(n);
@@ -228,14 +228,7 @@ TEST_F(DataFileTest, PassesOverABoardOfManyLotsMeetEveryRecordOnce) {
 }
 
 // The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.
-GameSettings SmallSettings() {
-  GameSettings s;
-  s.set_last_player_record(3);
-  s.set_last_sector_record(5);
-  s.set_last_port_record(6);
-  s.set_last_planet_record(7);
-  return s;
-}
+GameSettings SmallSettings() { return Boundaries(3, 5, 6, 7); }
 
 TEST_F(DataFileTest, OpeningRefusesBoundariesOutOfOrderAndAFileTooShortForThem) {
   const struct {

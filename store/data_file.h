@@ -62,9 +62,6 @@ class DataFile {
   // change that must move something from one record to another.
   void UpdateBoth(int a, int b, const std::function<void(RawRecord&, RawRecord&)>& change);
 
-  // Records fewer than this apart share one range in UpdateEachAs.
-  static constexpr int kNearbyRecords = 100;
-
   template <class R>
   R ReadAs(int n) {
     return R(Read(n));
@@ -86,9 +83,8 @@ class DataFile {
     });
   }
   // Records first ... last under one exclusive lock over them, each read
-  // there and changed by change(n, record) in order; only the records that
-  // changed are written back (RecordFile::UpdateRange). change must leave
-  // the file alone.
+  // there and changed by change(n, record) in order, and written back as
+  // RecordFile::UpdateRange does. change must leave the file alone.
   template <class R, class F>
   void UpdateRangeAs(int first, int last, F&& change) {
     file_->UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) {
@@ -113,6 +109,7 @@ class DataFile {
       i = j + 1;
     }
   }
+  static constexpr int kNearbyRecords = 100;
 
   template <class RA, class RB, class F>
   void UpdateBothAs(int a, int b, F&& change) {

@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/radio.h"
+#include "DH2SUB/scoreboard.h"
 #include "DH2SUB/ships.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
@@ -145,6 +147,70 @@ TEST(Concurrency, NodesWritingEventsMovingShipsAndSendingRadioLoseNothing) {
   for (int r = last_radio + 1; r <= radio.file().Count(); ++r) EXPECT_EQ(radio.Read(r).active, 0);
   EXPECT_EQ(received, sent);
   EXPECT_LT(last_radio, 1 + kNodes * kRounds);  // delivered records were reused
+}
+
+// A ranking pass on one node while another node changes every player's
+// fighters and credits over and over: the ranking writes only its own
+// fields, so not one change is lost.
+TEST(Concurrency, RankingWhileAnotherNodeChangesFightersAndCreditsLosesNothing) {
+  constexpr int kPlayers = 1500;  // more than one lot of records
+  constexpr int kChanges = 30;
+  UniverseShape shape;
+  shape.max_players = kPlayers;
+  Universe u(shape);
+  DataFile& data = u.game.Data();
+  const int P = data.map().P;
+  for (int p = 2; p <= P; ++p) {
+    data.UpdatePlayer(p, [&](PlayerRecord& r) {
+      r.set_name("P" + std::to_string(p));
+      r.set_fighters(p % 7);
+      r.set_credits(static_cast<float>(p % 11));
+    });
+  }
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    try {
+      Node n;
+      for (int round = 0; round < kChanges; ++round) {
+        for (int p = 2; p <= P; ++p) {
+          n.game.Data().UpdatePlayer(p, [](PlayerRecord& r) {
+            r.set_fighters(r.fighters() + 1);
+            r.set_credits(r.credits() + 1);
+          });
+        }
+      }
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  u.game.RankingQuiet = 1;
+  int rankings = 0, status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    RankPlayers(u.game);
+    ++rankings;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(rankings, 1);
+
+  for (int p = 2; p <= P; ++p) {
+    const PlayerRecord r = data.ReadPlayer(p);
+    ASSERT_EQ(r.fighters(), p % 7 + kChanges) << "player " << p;
+    ASSERT_EQ(r.credits(), static_cast<float>(p % 11 + kChanges)) << "player " << p;
+  }
+  // Ranked afresh, everyone is listed once, the best first.
+  std::set<int> listed;
+  float last = std::numeric_limits<float>::infinity();
+  for (int c = RankPlayers(u.game); c != -1; c = data.ReadPlayer(c).rank_next()) {
+    ASSERT_TRUE(listed.insert(c).second) << "player " << c << " listed twice";
+    const float value = data.ReadPlayer(c).rank_value();
+    EXPECT_LE(value, last);
+    last = value;
+  }
+  EXPECT_EQ(static_cast<int>(listed.size()), kPlayers);
 }
 
 }  // namespace

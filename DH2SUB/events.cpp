@@ -1,5 +1,7 @@
 #include "DH2SUB/events.h"
 
+#include <vector>
+
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
 #include "store/clock.h"
@@ -23,9 +25,12 @@ template <class File, class Keep, class Mark>
 int Compact(File& file, int last, int from, int to, Keep keep, Mark mark) {
   using Message = decltype(file.Read(1));
   if (from > to && to >= 2 && file.Read(from) == file.Read(to)) file.Write(from, Message{});
+  // Read in one go: a record is only ever moved down, so each is still as
+  // read when the loop comes to it.
+  const std::vector<Message> messages = file.ReadRange(2, last);
   int w = 2;
   for (int r = 2; r <= last; ++r) {
-    const Message m = file.Read(r);
+    const Message m = messages[r - 2];
     if (!keep(m)) continue;
     if (w != r) {
       file.Update(1, [&](Message& header) { mark(header, r, w); });

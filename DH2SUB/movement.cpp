@@ -4,6 +4,21 @@
 
 namespace dh {
 
+TurnSpent SpendTurn(Game& game) {
+  TurnSpent spent = TurnSpent::kSpent;
+  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    if (ShipLostMeanwhile(r)) {
+      spent = TurnSpent::kShipLost;
+    } else if (r.turns_left() < 1) {
+      spent = TurnSpent::kNoneLeft;
+    } else {
+      r.set_turns_left(r.turns_left() - 1);
+    }
+    game.TurnsLeft = r.turns_left();
+  });
+  return spent;
+}
+
 bool MoveShip(Game& game, int destination) {
   RemoveShip(game, game.PlayerRec);
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {

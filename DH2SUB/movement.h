@@ -9,4 +9,10 @@ namespace dh {
 // turn. True = the ship could not be placed (MustLeave is then 1).
 bool MoveShip(Game& game, int destination);
 
+enum class TurnSpent { kSpent, kNoneLeft, kShipLost };
+// Spends one of the turns stored now (another node may have changed them
+// since they were read), unless none is left or the ship was destroyed
+// meanwhile; TurnsLeft follows the record.
+TurnSpent SpendTurn(Game& game);
+
 }  // namespace dh

@@ -1,5 +1,7 @@
 #include "DH2SUB/path.h"
 
+#include <vector>
+
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/num.h"
@@ -25,14 +27,14 @@ bool SearchPath(Game& game, int from, int to, int last_level, const std::functio
   // A sector outside the universe is never reached.
   if (from < 1 || from > sectors) return false;
   path.level[from] = 1;
+  const std::vector<SectorRecord> warps = game.Data().ReadSectors();
   int examined = 0;
   for (int level = 1; level <= last_level; ++level) {
     for (int s = 1; s <= sectors; ++s) {
       ++examined;
       if (path.level[s] != level) continue;
-      const SectorRecord sector = game.Data().ReadSector(s);
       for (int k = 1; k <= 6; ++k) {
-        const int w = sector.warp(k);
+        const int w = warps[s - 1].warp(k);
         // A warp beyond the universe leads nowhere.
         if (w < 1 || w > sectors) continue;
         if (path.level[w] == 0) {

@@ -1,5 +1,6 @@
 #include "DH2SUB/radio.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,9 @@ void SendRadio(Game& game, int to, int from, const std::string& text) {
   RadioFile radio(game.retry, game.clock);
   RecordFile::Guard guard(radio.file(), kRadioFileGuard);
   const int last = radio.Read(1).active;
-  int r = 2;
-  while (r <= last && radio.Read(r).active != 0) ++r;
+  const std::vector<RadioMessage> messages = radio.ReadRange(2, last);
+  const auto free = std::find_if(messages.begin(), messages.end(), [](const RadioMessage& m) { return m.active == 0; });
+  const int r = 2 + static_cast<int>(free - messages.begin());
   radio.Write(r, RadioMessage{1, to, from, RadioText(PrintableText(WithoutEscapes(text)))});
   if (r > last) radio.Update(1, [&](RadioMessage& h) { h.active = r; });
 }
@@ -34,10 +36,10 @@ void DeliverRadio(Game& game, int player) {
   RadioFile radio(game.retry, game.clock);
   {
     RecordFile::Guard guard(radio.file(), kRadioFileGuard);
-    const int last = radio.Read(1).active;
-    for (int r = 2; r <= last; ++r) {
-      const RadioMessage m = radio.Read(r);
-      if (m.active == 1 && m.to == player) waiting.emplace_back(r, m);
+    const std::vector<RadioMessage> messages = radio.ReadRange(2, radio.Read(1).active);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const RadioMessage& m = messages[i];
+      if (m.active == 1 && m.to == player) waiting.emplace_back(static_cast<int>(i) + 2, m);
     }
   }
   for (const auto& [r, m] : waiting) {

@@ -1,8 +1,11 @@
 #include "DH2SUB/scoreboard.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "DH2SUB/utility.h"
+#include "store/mbf.h"
 #include "store/num.h"
 #include "store/text_file.h"
 
@@ -11,17 +14,16 @@ namespace {
 
 constexpr float kEmptySlot = -1;
 
-// The player records 2 ... P as ranked (index r - 2), and the ranked records
+// The player records 2 ... P (index r - 2) as ranked: the value of each (-1
+// an empty slot) and the team it counts for (0 none); and the ranked records
 // in order.
 struct Ranking {
-  std::vector<PlayerRecord> players;
+  std::vector<float> value;
+  std::vector<int> team;
   std::vector<int> order;
 };
 
-// A progress dot after every 20th record of a pass.
-void Progress(Game& game, int handled) {
-  if (handled % 20 == 0 && game.RankingQuiet != 1) ShowDot(game);
-}
+int TeamOf(const PlayerRecord& p) { return p.on_team() == 1 ? p.team() : 0; }
 
 float ShipValue(const PlayerRecord& p) {
   if (p.name_length() == 0) return kEmptySlot;
@@ -34,56 +36,99 @@ float ShipValue(const PlayerRecord& p) {
   return v;
 }
 
-// Reads every player and sector record once and writes every player record
-// once. Descending rank_value; equal values in record order.
+// A key that orders values from the highest down. Values as the file holds
+// them are finite, and their zero is +0.
+std::uint32_t RankKey(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  return bits >> 31 ? bits : ~(bits | 0x80000000u);
+}
+
+// The records in order of their keys, and in record order among equal keys:
+// a stable sort, 11 bits of the key at a time from the lowest.
+std::vector<int> SortedByKey(std::vector<std::pair<std::uint32_t, int>> keyed) {
+  constexpr int kDigitBits = 11;
+  constexpr std::uint32_t kDigit = (1u << kDigitBits) - 1;
+  std::vector<std::pair<std::uint32_t, int>> sorted(keyed.size());
+  for (int shift = 0; shift < 32; shift += kDigitBits) {
+    std::vector<std::size_t> start((1u << kDigitBits) + 1, 0);
+    for (const auto& k : keyed) ++start[(k.first >> shift & kDigit) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (const auto& k : keyed) sorted[start[k.first >> shift & kDigit]++] = k;
+    keyed.swap(sorted);
+  }
+  std::vector<int> records;
+  records.reserve(keyed.size());
+  for (const auto& k : keyed) records.push_back(k.second);
+  return records;
+}
+
+// rank_value always, rank_next only on a listed record.
+void SetRankFields(PlayerRecord& rec, float value, int next) {
+  rec.set_rank_value(value);
+  if (value != kEmptySlot) rec.set_rank_next(next);
+}
+
+// Only the records whose ranking fields change are written, and of those
+// only rank_value and rank_next, so a change another node makes meanwhile is
+// kept. Descending rank_value; equal values in record order.
 Ranking Rank(Game& game) {
   DataFile& data = game.Data();
-  RecordFile::Guard guard(data.file(), kRankingGuard);
-  const int P = data.map().P;
   Ranking ranking;
-  ranking.players.reserve(P - 1);
-  for (int r = 2; r <= P; ++r) {
-    PlayerRecord p = data.ReadPlayer(r);
-    p.set_rank_value(ShipValue(p));
-    ranking.players.push_back(p);
-    Progress(game, r - 1);
-  }
-  for (int s = 1; s <= data.map().sectors(); ++s) {
-    const SectorRecord sector = data.ReadSector(s);
-    const int owner = sector.fighter_owner();
-    // An owner beyond the player records (a hand-edited sector) counts for nobody.
-    if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
-      PlayerRecord& p = ranking.players[owner - 2];
-      p.set_rank_value(p.rank_value() + static_cast<float>(sector.fighters()) * 100);
-    }
-    Progress(game, s);
-  }
-  for (int r = 2; r <= P; ++r) {
-    if (ranking.players[r - 2].rank_value() != kEmptySlot) ranking.order.push_back(r);
-  }
-  std::stable_sort(ranking.order.begin(), ranking.order.end(), [&](int a, int b) {
-    return ranking.players[a - 2].rank_value() > ranking.players[b - 2].rank_value();
-  });
-  for (std::size_t i = 0; i < ranking.order.size(); ++i) {
-    ranking.players[ranking.order[i] - 2].set_rank_next(i + 1 < ranking.order.size() ? ranking.order[i + 1] : -1);
-  }
-  for (int r = 2; r <= P; ++r) {
-    const PlayerRecord& ranked = ranking.players[r - 2];
-    const bool listed = ranked.rank_value() != kEmptySlot;
-    data.UpdatePlayer(r, [&](PlayerRecord& p) {
-      p.set_rank_value(ranked.rank_value());
-      if (listed) p.set_rank_next(ranked.rank_next());
+  {
+    RecordFile::Guard guard(data.file(), kRankingGuard);
+    const int P = data.map().P;
+    const std::size_t players = static_cast<std::size_t>(data.map().players());
+    // Each value as the record will hold it, sector by sector.
+    std::vector<float>& value = ranking.value;
+    std::vector<float> stored_value;
+    std::vector<int> stored_next;
+    value.reserve(players);
+    ranking.team.reserve(players);
+    stored_value.reserve(players);
+    stored_next.reserve(players);
+    data.ScanPlayers(2, [&](int, const PlayerRecord& p) {
+      value.push_back(MbfRounded(ShipValue(p)));
+      ranking.team.push_back(TeamOf(p));
+      stored_value.push_back(p.rank_value());
+      stored_next.push_back(p.rank_next());
+      return false;
     });
-    Progress(game, r - 1);
+    for (const SectorRecord& sector : data.ReadSectors()) {
+      const int owner = sector.fighter_owner();
+      // An owner beyond the player records (a hand-edited sector) counts for nobody.
+      if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
+        value[owner - 2] = MbfRounded(value[owner - 2] + static_cast<float>(sector.fighters()) * 100);
+      }
+    }
+    std::vector<std::pair<std::uint32_t, int>> keyed;
+    keyed.reserve(players);
+    for (int r = 2; r <= P; ++r) {
+      if (value[r - 2] != kEmptySlot) keyed.emplace_back(RankKey(value[r - 2]), r);
+    }
+    ranking.order = SortedByKey(std::move(keyed));
+    std::vector<int> next(players, -1);
+    for (std::size_t i = 0; i + 1 < ranking.order.size(); ++i) next[ranking.order[i] - 2] = ranking.order[i + 1];
+    std::vector<int> changed;
+    for (int r = 2; r <= P; ++r) {
+      const std::size_t i = static_cast<std::size_t>(r - 2);
+      if (stored_value[i] != value[i] || (value[i] != kEmptySlot && stored_next[i] != next[i])) changed.push_back(r);
+    }
+    data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
+  }
+  // A progress dot for every 20th record of each of the three passes.
+  if (game.RankingQuiet != 1) {
+    const int players = data.map().players(), sectors = data.map().sectors();
+    for (int dot = 0; dot < players / 20 + sectors / 20 + players / 20; ++dot) ShowDot(game);
   }
   return ranking;
 }
 
-std::vector<TeamRank> RankTeamsOf(const std::vector<PlayerRecord>& players, int teams) {
+std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
   std::vector<TeamRank> table(teams > 0 ? teams : 0);
   for (int t = 1; t <= teams; ++t) table[t - 1].team = t;
-  for (const PlayerRecord& p : players) {
-    if (p.on_team() == 1 && p.team() >= 1 && p.team() <= teams) table[p.team() - 1].value += p.rank_value();
+  for (std::size_t i = 0; i < ranking.team.size(); ++i) {
+    const int t = ranking.team[i];
+    if (t >= 1 && t <= teams) table[t - 1].value += ranking.value[i];
   }
   for (auto& i : table) {
     for (auto& j : table) {
@@ -112,9 +157,13 @@ std::string RankingLine(int rank, const PlayerRecord& p) {
 
 std::vector<TeamRank> RankTeams(Game& game) {
   DataFile& data = game.Data();
-  std::vector<PlayerRecord> players;
-  for (int r = 2; r <= data.map().P; ++r) players.push_back(data.ReadPlayer(r));
-  return RankTeamsOf(players, data.ReadAs<GameSettings>(1).team_record_count());
+  Ranking stored;
+  data.ScanPlayers(2, [&](int, const PlayerRecord& p) {
+    stored.value.push_back(p.rank_value());
+    stored.team.push_back(TeamOf(p));
+    return false;
+  });
+  return RankTeamsOf(stored, data.ReadAs<GameSettings>(1).team_record_count());
 }
 
 void WriteScoreboard(Game& game, const std::string& path) {
@@ -128,10 +177,10 @@ void WriteScoreboard(Game& game, const std::string& path) {
   lines.insert(lines.end(), {"Player Rankings", "Rank     Value      Team   Player",
                              "==== ============= ====== ================"});
   for (std::size_t i = 0; i < ranking.order.size() && i < 10; ++i) {
-    lines.push_back(RankingLine(static_cast<int>(i) + 1, ranking.players[ranking.order[i] - 2]));
+    lines.push_back(RankingLine(static_cast<int>(i) + 1, game.Data().ReadPlayer(ranking.order[i])));
   }
   lines.insert(lines.end(), {"", "Team Rankings", "Rank     Value      Team", "==== ============= ======"});
-  const std::vector<TeamRank> teams = RankTeamsOf(ranking.players, game.Data().settings().team_record_count());
+  const std::vector<TeamRank> teams = RankTeamsOf(ranking, game.Data().settings().team_record_count());
   for (std::size_t i = 0; i < teams.size(); ++i) {
     if (teams[i].value > 0) {
       lines.push_back(Justified(Num(static_cast<double>(i + 1)), 4) + Justified(Num(teams[i].value), 14) +

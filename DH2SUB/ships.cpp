@@ -1,5 +1,6 @@
 #include "DH2SUB/ships.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,14 +17,16 @@ namespace {
 // Sectors guarded by the player lose their fighters.
 void ClearFightersOf(Game& game, int player) {
   DataFile& data = game.Data();
+  const std::vector<SectorRecord> sectors = data.ReadSectors();
+  std::vector<int> guarded;
   for (int s = 1; s <= data.map().sectors(); ++s) {
-    if (data.ReadSector(s).fighter_owner() != player) continue;
-    data.UpdateSector(s, [&](SectorRecord& rec) {
-      if (rec.fighter_owner() != player) return;
-      rec.set_fighter_owner(0);
-      rec.set_fighters(0);
-    });
+    if (sectors[s - 1].fighter_owner() == player) guarded.push_back(s);
   }
+  data.UpdateSectors(guarded, [&](int, SectorRecord& rec) {
+    if (rec.fighter_owner() != player) return;
+    rec.set_fighter_owner(0);
+    rec.set_fighters(0);
+  });
 }
 
 // Frees a list cell and returns the cell that followed it.
@@ -108,10 +111,7 @@ OccupantList ReadOccupants(Game& game, int sector) {
 }
 
 int FirstFreeCell(DataFile& data) {
-  for (int r = 2; r <= data.map().P; ++r) {
-    if (data.ReadPlayer(r).occupant_player() == 0) return r;
-  }
-  return 0;
+  return data.ScanPlayers(2, [](int, const PlayerRecord& c) { return c.occupant_player() == 0; });
 }
 
 bool PlaceShip(Game& game, int player) {
@@ -235,31 +235,28 @@ std::string DeletePlayer(Game& game, int player) {
     EventFile events(game.retry, game.clock);
     RecordFile::Guard guard(events.file(), kEventFileGuard);
     events.Update(1, [](EventMessage& h) { h.type = 0; });
-    const int last = events.Read(1).recipient;
-    for (int r = 2; r <= last; ++r) {
-      EventMessage m = events.Read(r);
-      const EventMessage old = m;
+    events.UpdateRange(2, events.Read(1).recipient, [&](int, EventMessage& m) {
       if (m.recipient == player) m = EventMessage{0, 0, 0, 0, m.var_c};
       if (m.type == kFightersDestroyed && m.var_a == player) m.var_a = kDeletedPlayer;
-      if (!(m == old)) events.Write(r, m);
-    }
+    });
   }
 
   {
     RadioFile radio(game.retry, game.clock);
     RecordFile::Guard guard(radio.file(), kRadioFileGuard);
-    const int last = radio.Read(1).active;
-    for (int r = 2; r <= last; ++r) {
-      if (radio.Read(r).to == player) radio.Update(r, [](RadioMessage& m) { m.active = 0; });
-    }
-  }
-
-  for (int p = 2; p <= data.map().P; ++p) {
-    if (data.ReadPlayer(p).killed_by() != player) continue;
-    data.UpdatePlayer(p, [&](PlayerRecord& rec) {
-      if (rec.killed_by() == player) rec.set_killed_by(kDeletedPlayer);
+    radio.UpdateRange(2, radio.Read(1).active, [&](int, RadioMessage& m) {
+      if (m.to == player) m.active = 0;
     });
   }
+
+  std::vector<int> victims;
+  data.ScanPlayers(2, [&](int p, const PlayerRecord& rec) {
+    if (rec.killed_by() == player) victims.push_back(p);
+    return false;
+  });
+  data.UpdatePlayers(victims, [&](int, PlayerRecord& rec) {
+    if (rec.killed_by() == player) rec.set_killed_by(kDeletedPlayer);
+  });
   return message;
 }
 

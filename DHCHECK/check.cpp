@@ -156,18 +156,22 @@ class Checker {
     }
   }
 
+  // Each kind read in one go, indexed by its own numbers (a player by his
+  // record number).
   void Load() {
     const RecordMap& m = Map();
-    players_.resize(static_cast<std::size_t>(m.P) + 1);
-    for (int p = 2; p <= m.P; ++p) players_[p] = data_->ReadPlayer(p);
-    sectors_.resize(static_cast<std::size_t>(m.sectors()) + 1);
-    for (int s = 1; s <= m.sectors(); ++s) sectors_[s] = data_->ReadSector(s);
-    ports_.resize(static_cast<std::size_t>(m.ports()) + 1);
-    for (int k = 1; k <= m.ports(); ++k) ports_[k] = data_->ReadPort(k);
-    planets_.resize(static_cast<std::size_t>(m.planets()) + 1);
-    for (int k = 1; k <= m.planets(); ++k) planets_[k] = data_->ReadPlanet(k);
-    teams_.resize(static_cast<std::size_t>(m.N) + 1);
-    for (int t = 1; t <= m.N; ++t) teams_[t] = data_->ReadTeam(t);
+    Load(players_, 2, 2, m.P);
+    Load(sectors_, 1, m.P + 1, m.S);
+    Load(ports_, 1, m.S + 1, m.T);
+    Load(planets_, 1, m.T + 1, m.L);
+    Load(teams_, 1, m.L + 1, m.L + m.N);
+  }
+  // Records first ... last as entries number ... of `into`.
+  template <class R>
+  void Load(std::vector<R>& into, int number, int first, int last) {
+    into.assign(static_cast<std::size_t>(number), R());
+    const std::vector<R> records = data_->ReadRangeAs<R>(first, last);
+    into.insert(into.end(), records.begin(), records.end());
   }
 
   // One finding for every count of the record below 0; the mend sets each

@@ -40,14 +40,8 @@ class EditorTest : public ::testing::Test {
   void Type(std::initializer_list<std::string> answers) { u.kit.Type(answers); }
   void Reset() { u.kit.pieces.clear(); }
   std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  int Count(const std::string& line) const {
-    const auto lines = Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-  }
+  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
+  int Count(const std::string& line) const { return u.kit.Count(line); }
   // The line after the first that equals `line`; "" when there is none.
   std::string After(const std::string& line) const {
     const auto lines = Lines();

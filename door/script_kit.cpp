@@ -1,5 +1,7 @@
 #include "door/script_kit.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -160,6 +162,11 @@ std::vector<std::string> ScriptKit::Lines() const {
   }
   if (open) lines.push_back(current);
   return lines;
+}
+
+int ScriptKit::Count(const std::string& line) const {
+  const std::vector<std::string> lines = Lines();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 const ScriptKit::Piece* ScriptKit::Find(const std::string& needle) const {

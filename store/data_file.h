@@ -2,9 +2,13 @@
 // The game data file DHDATA.DAT: 90-byte records, the settings in record 1,
 // then players, sectors, ports, planets and teams. RecordMap turns entity
 // numbers into record numbers from the boundaries in the settings record.
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "store/record_file.h"
 #include "store/records.h"
@@ -62,6 +66,14 @@ class DataFile {
   R ReadAs(int n) {
     return R(Read(n));
   }
+  // Records first ... last (none when last < first) under one shared lock
+  // with one read: for a pass over many records.
+  template <class R>
+  std::vector<R> ReadRangeAs(int first, int last) {
+    std::vector<R> records(last < first ? 0 : last - first + 1);
+    ReadInto(first, last, records.data());
+    return records;
+  }
   template <class R, class F>
   void UpdateAs(int n, F&& change) {
     Update(n, [&](RawRecord& raw) {
@@ -70,6 +82,34 @@ class DataFile {
       raw = typed.raw;
     });
   }
+  // Records first ... last under one exclusive lock over them, each read
+  // there and changed by change(n, record) in order, and written back as
+  // RecordFile::UpdateRange does. change must leave the file alone.
+  template <class R, class F>
+  void UpdateRangeAs(int first, int last, F&& change) {
+    file_->UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) {
+      for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
+        R record;
+        std::memcpy(record.raw.bytes.data(), bytes.data() + at, kRecordSize);
+        change(lot + static_cast<int>(at / kRecordSize), record);
+        std::memcpy(bytes.data() + at, record.raw.bytes.data(), kRecordSize);
+      }
+    });
+  }
+  // change(n, record) for the records listed (in ascending order), each read
+  // and changed under UpdateRangeAs. Records fewer than kNearbyRecords apart
+  // share one range, so change also meets the records between them: it must
+  // decide from each record as it finds it.
+  template <class R, class F>
+  void UpdateEachAs(const std::vector<int>& records, F&& change) {
+    for (std::size_t i = 0; i < records.size();) {
+      std::size_t j = i;
+      while (j + 1 < records.size() && records[j + 1] - records[j] < kNearbyRecords) ++j;
+      UpdateRangeAs<R>(records[i], records[j], change);
+      i = j + 1;
+    }
+  }
+  static constexpr int kNearbyRecords = 100;
 
   template <class RA, class RB, class F>
   void UpdateBothAs(int a, int b, F&& change) {
@@ -94,6 +134,27 @@ class DataFile {
   PortRecord ReadPort(int k) { return ReadAs<PortRecord>(map_.Port(k)); }
   PlanetRecord ReadPlanet(int k) { return ReadAs<PlanetRecord>(map_.Planet(k)); }
   TeamRecord ReadTeam(int t) { return ReadAs<TeamRecord>(map_.Team(t)); }
+  // Every sector (index s - 1), in one read.
+  std::vector<SectorRecord> ReadSectors() { return ReadRangeAs<SectorRecord>(map_.P + 1, map_.S); }
+  // visit(p, player) for the players from `first` on, in order, until it
+  // returns true; returns that player, 0 when it never did. The records are
+  // read kScanRecords at a time, each lot under one shared lock with one
+  // read: a buffer for all of a large board would cost more to set up than
+  // the pass.
+  template <class F>
+  int ScanPlayers(int first, F&& visit) {
+    first = std::max(first, 2);
+    std::vector<PlayerRecord> lot(std::clamp(map_.P - first + 1, 0, kScanRecords));
+    for (int at = first; at <= map_.P; at += kScanRecords) {
+      const int last = std::min(map_.P, at + kScanRecords - 1);
+      ReadInto(at, last, lot.data());
+      for (int p = at; p <= last; ++p) {
+        if (visit(p, lot[p - at])) return p;
+      }
+    }
+    return 0;
+  }
+  static constexpr int kScanRecords = static_cast<int>(RecordFile::kLotBytes / kRecordSize);
   void WritePlayer(int p, const PlayerRecord& r) { Write(map_.Player(p), r.raw); }
   void WriteSector(int s, const SectorRecord& r) { Write(map_.Sector(s), r.raw); }
   void WritePort(int k, const PortRecord& r) { Write(map_.Port(k), r.raw); }
@@ -105,6 +166,18 @@ class DataFile {
   template <class F> void UpdatePort(int k, F&& f) { UpdateAs<PortRecord>(map_.Port(k), f); }
   template <class F> void UpdatePlanet(int k, F&& f) { UpdateAs<PlanetRecord>(map_.Planet(k), f); }
   template <class F> void UpdateTeam(int t, F&& f) { UpdateAs<TeamRecord>(map_.Team(t), f); }
+  // f(p, player) for the players listed and f(s, sector) for the sectors
+  // listed (ascending), as UpdateEachAs.
+  template <class F> void UpdatePlayers(const std::vector<int>& players, F&& f) {
+    for (const int p : players) map_.Player(p);
+    UpdateEachAs<PlayerRecord>(players, f);
+  }
+  template <class F> void UpdateSectors(const std::vector<int>& sectors, F&& f) {
+    std::vector<int> records;
+    records.reserve(sectors.size());
+    for (const int s : sectors) records.push_back(map_.Sector(s));
+    UpdateEachAs<SectorRecord>(records, [&](int n, SectorRecord& rec) { f(n - map_.P, rec); });
+  }
   // f(player, sector): a ship and the sector it stands in or guards.
   template <class F> void UpdatePlayerAndSector(int p, int s, F&& f) {
     UpdateBothAs<PlayerRecord, SectorRecord>(map_.Player(p), map_.Sector(s), f);
@@ -125,6 +198,15 @@ class DataFile {
   RecordFile& file() { return *file_; }
 
  private:
+  // Records first ... last straight into the typed records at `into`: each is
+  // its 90 bytes and nothing else.
+  template <class R>
+  void ReadInto(int first, int last, R* into) {
+    static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
+    const std::size_t count = last < first ? 0 : static_cast<std::size_t>(last - first + 1);
+    file_->ReadRange(first, last, {reinterpret_cast<std::uint8_t*>(into), count * kRecordSize});
+  }
+
   DataFile(std::unique_ptr<RecordFile> file);
   std::unique_ptr<RecordFile> file_;
   GameSettings settings_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -49,6 +50,16 @@ TEST(RecordMap, RefusesNumbersOutsideTheirKind) {
       {"team 0", [&] { m.Team(0); }},        {"team 3", [&] { m.Team(3); }},
   };
   for (const auto& [what, f] : cases) EXPECT_EQ(ErrorOf(f), kBadRecordNumber) << what;
+}
+
+// The settings of a universe with these boundaries.
+GameSettings Boundaries(int P, int S, int T, int L) {
+  GameSettings s;
+  s.set_last_player_record(P);
+  s.set_last_sector_record(S);
+  s.set_last_port_record(T);
+  s.set_last_planet_record(L);
+  return s;
 }
 
 class DataFileTest : public testing::Test {
@@ -115,15 +126,109 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
   EXPECT_EQ(data.Read(6), expected);
 }
 
-// The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.
-GameSettings SmallSettings() {
-  GameSettings s;
-  s.set_last_player_record(3);
-  s.set_last_sector_record(5);
-  s.set_last_port_record(6);
-  s.set_last_planet_record(7);
-  return s;
+TEST_F(DataFileTest, ARangeIsReadAndChangedKeepingWhatItDidNotChange) {
+  // Players 2-4, sectors 5-6, port 7, planet 8; every byte of the players random.
+  std::mt19937 gen(7);
+  std::vector<RawRecord> players(3);
+  for (auto& r : players) {
+    for (auto& b : r.bytes) b = static_cast<std::uint8_t>(gen());
+  }
+  {
+    DataFile data = DataFile::Create(retry, clock);
+    data.Write(1, Boundaries(4, 6, 7, 8).raw);
+    for (int n = 2; n <= 4; ++n) data.Write(n, players[n - 2]);
+    for (int n = 5; n <= 8; ++n) data.Write(n, RawRecord());
+  }
+  DataFile data(retry, clock);
+  std::vector<RawRecord> read;
+  EXPECT_EQ(data.ScanPlayers(2, [&](int p, const PlayerRecord& r) {
+    read.push_back(r.raw);
+    return p == 4;
+  }), 4);
+  EXPECT_EQ(read, players);
+  EXPECT_EQ(data.ScanPlayers(3, [](int, const PlayerRecord&) { return false; }), 0);
+
+  std::vector<int> visited;
+  // Players 2 and 4 lie near each other: 3 is met on the way.
+  data.UpdatePlayers({2, 4}, [&](int p, PlayerRecord& r) {
+    visited.push_back(p);
+    if (p != 3) r.set_cloaking(p);
+  });
+  data.UpdateSectors({1, 2}, [&](int s, SectorRecord& r) { r.set_fighters(10 * s); });
+  EXPECT_EQ(visited, (std::vector<int>{2, 3, 4}));
+  for (int p : {2, 4}) {
+    RawRecord expected = players[p - 2];
+    expected.SetInt(18, p);
+    EXPECT_EQ(data.Read(p), expected) << p;
+  }
+  EXPECT_EQ(data.Read(3), players[1]);
+  const std::vector<SectorRecord> sectors = data.ReadSectors();
+  ASSERT_EQ(sectors.size(), 2u);
+  EXPECT_EQ(sectors[0].fighters(), 10);
+  EXPECT_EQ(sectors[1].fighters(), 20);
+
+  // A range that runs past the end of the file is no range: nothing is
+  // written. An empty one reads and changes nothing.
+  const std::string before = FileBytes(kDataFileName);
+  bool changed = false;
+  auto change = [&](int, PortRecord& r) {
+    changed = true;
+    r.set_port_class(1);
+  };
+  EXPECT_EQ(ErrorOf([&] { data.UpdateRangeAs<PortRecord>(7, 9, change); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.ReadRangeAs<PortRecord>(8, 9); }), kBadRecordNumber);
+  EXPECT_EQ(ErrorOf([&] { data.ReadRangeAs<PortRecord>(0, 2); }), kBadRecordNumber);
+  EXPECT_TRUE(data.ReadRangeAs<PlayerRecord>(3, 2).empty());
+  data.UpdateRangeAs<PortRecord>(3, 2, change);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(FileBytes(kDataFileName), before);
 }
+
+TEST_F(DataFileTest, PassesOverABoardOfManyLotsMeetEveryRecordOnce) {
+  // Players 2-2501 (each naming itself in its fighters), sector 2502.
+  constexpr int kLast = 2501;
+  {
+    DataFile data = DataFile::Create(retry, clock);
+    data.Write(1, Boundaries(kLast, kLast + 1, kLast + 2, kLast + 3).raw);
+    for (int n = 2; n <= kLast + 3; ++n) {
+      PlayerRecord r;
+      r.set_fighters(n);
+      data.Write(n, r.raw);
+    }
+  }
+  DataFile data(retry, clock);
+  ASSERT_GT(kLast - 1, 2 * DataFile::kScanRecords);
+  int expected = 2;
+  EXPECT_EQ(data.ScanPlayers(2, [&](int p, const PlayerRecord& r) {
+    EXPECT_EQ(p, expected++);
+    EXPECT_EQ(r.fighters(), p);
+    return false;
+  }), 0);
+  EXPECT_EQ(expected, kLast + 1);
+  EXPECT_EQ(data.ScanPlayers(5, [](int p, const PlayerRecord&) { return p > 2300; }), 2301);
+
+  // Every 50th player lies near the next: one range through every lot. The
+  // last lies far from them.
+  std::vector<int> listed;
+  for (int p = 2; p <= 2300; p += 50) listed.push_back(p);
+  listed.push_back(kLast);
+  std::vector<int> met;
+  data.UpdatePlayers(listed, [&](int p, PlayerRecord& r) {
+    met.push_back(p);
+    if (std::find(listed.begin(), listed.end(), p) != listed.end()) r.set_cloaking(1);
+  });
+  EXPECT_EQ(met.size(), static_cast<std::size_t>(2252 - 2 + 1 + 1));
+  EXPECT_EQ(met.back(), kLast);
+  for (int p = 2; p <= kLast; ++p) {
+    const PlayerRecord r = data.ReadPlayer(p);
+    const bool is_listed = std::find(listed.begin(), listed.end(), p) != listed.end();
+    ASSERT_EQ(r.cloaking(), is_listed ? 1 : 0) << p;
+    ASSERT_EQ(r.fighters(), p) << p;
+  }
+}
+
+// The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.
+GameSettings SmallSettings() { return Boundaries(3, 5, 6, 7); }
 
 TEST_F(DataFileTest, OpeningRefusesBoundariesOutOfOrderAndAFileTooShortForThem) {
   const struct {

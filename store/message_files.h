@@ -3,6 +3,7 @@
 // file DHRMSG.DAT (80-byte records), each with a header in record 1.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "store/record_file.h"
 
@@ -44,6 +45,11 @@ class EventFile {
   EventMessage Read(int n);
   void Write(int n, const EventMessage& m);
   void Update(int n, const std::function<void(EventMessage&)>& change);
+  // Records first ... last (none when last < first), read in one go.
+  std::vector<EventMessage> ReadRange(int first, int last);
+  // change(n, message) for records first ... last under one lock; only the
+  // messages it changes are written back.
+  void UpdateRange(int first, int last, const std::function<void(int, EventMessage&)>& change);
   RecordFile& file() { return file_; }
 
  private:
@@ -57,6 +63,11 @@ class RadioFile {
   RadioMessage Read(int n);
   void Write(int n, const RadioMessage& m);
   void Update(int n, const std::function<void(RadioMessage&)>& change);
+  // Records first ... last (none when last < first), read in one go.
+  std::vector<RadioMessage> ReadRange(int first, int last);
+  // change(n, message) for records first ... last under one lock; only the
+  // messages it changes are written back.
+  void UpdateRange(int first, int last, const std::function<void(int, RadioMessage&)>& change);
   RecordFile& file() { return file_; }
 
  private:

@@ -8,8 +8,6 @@
 
 namespace dh {
 
-RawRecord::RawRecord() { std::fill(bytes.begin(), bytes.begin() + kTextWidth, ' '); }
-
 std::string RawRecord::Text() const {
   return std::string(bytes.begin(), bytes.begin() + kTextWidth);
 }
@@ -17,12 +15,6 @@ std::string RawRecord::Text() const {
 void RawRecord::SetText(std::string_view text) {
   std::fill(bytes.begin(), bytes.begin() + kTextWidth, ' ');
   std::copy_n(text.begin(), std::min<std::size_t>(text.size(), kTextWidth), bytes.begin());
-}
-
-int RawRecord::Int(int k) const {
-  assert(k >= 1 && k <= 21);
-  const int o = IntOffset(k);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[o] | (bytes[o + 1] << 8)));
 }
 
 void RawRecord::SetInt(int k, int value) {

@@ -1,11 +1,12 @@
 #pragma once
 // A random-access file of fixed-length records numbered from 1, shared by
 // several board nodes. Reads take a shared and writes an exclusive
-// open-file-description lock on the record; a lock another node holds is
+// open-file-description lock on the records; a lock another node holds is
 // waited for in 3-second steps through the run's retry count. While the run
 // has an undo journal open, each write is entered in it first.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ class RecordFile {
   void Write(int n, const Bytes& record);
   // Reads, changes and writes record n under one exclusive lock.
   void Update(int n, const std::function<void(Bytes&)>& change);
+  // Records first ... last, one after the other, read under one shared lock
+  // with one read. Nothing when last < first.
+  Bytes ReadRange(int first, int last);
+  // The same into `into`, which holds room for them.
+  void ReadRange(int first, int last, std::span<std::uint8_t> into);
+  // Records first ... last under one exclusive lock over them: read there a
+  // lot of records at a time (about kLotBytes), each lot changed in place by
+  // change(its first record, its bytes as ReadRange gives them), and written
+  // back with one write from its first changed record to its last, when any
+  // changed. change must leave the file alone: a lock it took would split
+  // the range's.
+  void UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change);
+  // The bytes a pass holds at once.
+  static constexpr std::size_t kLotBytes = 96 * 1024;
   // The same for two different records at once, locked in ascending order.
   void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.
@@ -67,8 +82,16 @@ class RecordFile {
   void LockRange(long long offset, long long length, Lock kind);
   bool TryLockRange(long long offset, long long length, Lock kind);
   long long Offset(int n, std::source_location where) const;
-  Bytes ReadAt(long long offset);
-  void WriteAt(long long offset, const Bytes& record);
+  // Reads from offset into `into` until it is full or the file ends; returns
+  // the bytes read.
+  std::size_t ReadUpTo(long long offset, std::span<std::uint8_t> into);
+  void ReadAt(long long offset, std::span<std::uint8_t> into);
+  Bytes ReadAt(long long offset, long long length);
+  // The record at offset as the file holds it, zeros past its end: what a
+  // write there replaces.
+  Bytes HeldAt(long long offset);
+  void WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length);
+  void Unlock(long long offset, long long length) { TryLockRange(offset, length, Lock::kNone); }
 
   std::string path_;
   int record_size_;

@@ -14,7 +14,7 @@ std::size_t ClipLength(int n) { return n < 0 ? 0 : n > kTextWidth ? kTextWidth :
 }  // namespace
 
 std::string NameOf(const RawRecord& raw) {
-  return raw.Text().substr(0, ClipLength(raw.Int(12)));
+  return std::string(raw.bytes.begin(), raw.bytes.begin() + static_cast<std::ptrdiff_t>(ClipLength(raw.Int(12))));
 }
 
 void SetNameOf(RawRecord& raw, std::string_view name) {

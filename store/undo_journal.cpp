@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -31,6 +32,9 @@ void PutText(std::string& out, const std::string& text) {
   PutNumber(out, static_cast<long long>(text.size()), 4);
   out += text;
 }
+
+// An entry: its body's length, then the body.
+void PutEntry(std::string& out, const std::string& body) { PutText(out, body); }
 
 [[noreturn]] void Fail(const std::string& path, const char* what, int err) {
   throw RunTimeError(ErrorNumberFromErrno(err), path + ": " + what + ": " + std::strerror(err));
@@ -150,27 +154,38 @@ UndoJournal::~UndoJournal() {
 
 void UndoJournal::Enter(const std::string& body) {
   std::string entry;
-  PutNumber(entry, static_cast<long long>(body.size()), 4);
-  entry += body;
+  PutEntry(entry, body);
+  Write(entry);
+}
+
+void UndoJournal::Write(const std::string& entries) {
   std::size_t done = 0;
-  while (done < entry.size()) {
-    const ssize_t n = ::write(fd_, entry.data() + done, entry.size() - done);
+  while (done < entries.size()) {
+    const ssize_t n = ::write(fd_, entries.data() + done, entries.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(kUndoJournalName, "write", n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
   }
 }
 
-void UndoJournal::RecordChange(const std::string& path, int record_size, int n, const Bytes& before,
-                               const Bytes& after) {
-  if (before == after) return;
-  std::string body(1, kRecord);
-  PutText(body, path);
-  PutNumber(body, record_size, 4);
-  PutNumber(body, n, 4);
-  body.append(before.begin(), before.end());
-  body.append(after.begin(), after.end());
-  Enter(body);
+void UndoJournal::RecordChanges(const std::string& path, int record_size, int first,
+                                std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+  const std::size_t size = static_cast<std::size_t>(record_size);
+  // Each entry written in place: its length, then kRecord and the fields.
+  const std::size_t body = 1 + 4 + path.size() + 4 + 4 + 2 * size;
+  std::string entries;
+  for (std::size_t at = 0; at + size <= before.size() && at + size <= after.size(); at += size) {
+    const auto was = before.subspan(at, size), now = after.subspan(at, size);
+    if (std::equal(was.begin(), was.end(), now.begin())) continue;
+    PutNumber(entries, static_cast<long long>(body), 4);
+    entries += kRecord;
+    PutText(entries, path);
+    PutNumber(entries, record_size, 4);
+    PutNumber(entries, first + static_cast<int>(at / size), 4);
+    entries.append(was.begin(), was.end());
+    entries.append(now.begin(), now.end());
+  }
+  if (!entries.empty()) Write(entries);
 }
 
 void UndoJournal::TextAppend(const std::string& path, const std::string& text) {

@@ -7,6 +7,7 @@
 // undoes what it finds there and starts afresh, so no change of the broken
 // run is ever made twice. A finished run removes its journal.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,21 @@ class UndoJournal {
   UndoJournal(const UndoJournal&) = delete;
   UndoJournal& operator=(const UndoJournal&) = delete;
 
-  // Before record n of the file at path changes from `before` to `after`.
-  void RecordChange(const std::string& path, int record_size, int n, const Bytes& before, const Bytes& after);
+  // Before records first, first + 1, ... of the file at path change from
+  // `before` to `after` (the records one after the other): one entry for
+  // each record that differs, all entered with one write.
+  void RecordChanges(const std::string& path, int record_size, int first, std::span<const std::uint8_t> before,
+                     std::span<const std::uint8_t> after);
   // Before text is appended to the text file at path.
   void TextAppend(const std::string& path, const std::string& text);
   // The run is complete: the journal is removed.
   void Finish();
 
  private:
-  void Enter(const std::string& entry);
+  // Appends one entry with its length.
+  void Enter(const std::string& body);
+  // Appends whole entries, each with its length, in one write.
+  void Write(const std::string& entries);
 
   RetryState& retry_;
   int fd_ = -1;

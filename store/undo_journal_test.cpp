@@ -67,6 +67,37 @@ TEST_F(UndoJournalTest, ABrokenRunIsUndoneButAnotherNodesChangesStay) {
   EXPECT_EQ(Read(1), Rec(1));
 }
 
+TEST_F(UndoJournalTest, ARangeUpdateOfABrokenRunIsUndoneRecordByRecord) {
+  {
+    UndoJournal journal(retry, 10);
+    RecordFile file("REC.DAT", 4, retry, clock);
+    file.UpdateRange(1, 3, [](int, Bytes& b) {
+      b[0] = 7;  // record 1
+      b[8] = 9;  // record 3; record 2 stays as it is
+    });
+    EXPECT_EQ(Read(1)[0], 7);
+    EXPECT_EQ(Read(3)[0], 9);
+    RetryState other;
+    RecordFile(std::string("REC.DAT"), 4, other, clock).Write(3, Rec(5));
+  }
+  SettleUndoJournal(retry, clock, 9);
+  EXPECT_EQ(Read(1), Rec(1));
+  EXPECT_EQ(Read(2), Rec(2));
+  EXPECT_EQ(Read(3), Rec(5));  // changed by the other node since
+}
+
+TEST_F(UndoJournalTest, ARecordWrittenPastTheEndIsJournalledAndUndoneToZeros) {
+  {
+    UndoJournal journal(retry, 10);
+    RecordFile file("REC.DAT", 4, retry, clock);
+    file.Write(4, Rec(6));  // the file grows, as the event file does
+    EXPECT_EQ(Read(4), Rec(6));
+  }
+  SettleUndoJournal(retry, clock, 9);
+  EXPECT_EQ(Read(4), Rec(0));
+  EXPECT_EQ(Read(3), Rec(3));
+}
+
 TEST_F(UndoJournalTest, ARunThatStoredItsDayIsKeptAndAFinishedOneLeavesNoJournal) {
   BrokenRun();
   SettleUndoJournal(retry, clock, 10);

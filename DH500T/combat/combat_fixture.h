@@ -44,10 +44,7 @@ class CombatTest : public ::testing::Test {
   SectorRecord Sector(int s) { return data.ReadSector(s); }
 
   std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
+  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
   // The lines from the first that equals from, at most n of them.
   std::vector<std::string> LinesFrom(const std::string& from, std::size_t n) const {
     const auto lines = Lines();
@@ -56,10 +53,7 @@ class CombatTest : public ::testing::Test {
     if (out.size() > n) out.resize(n);
     return out;
   }
-  int Count(const std::string& line) const {
-    const auto lines = Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-  }
+  int Count(const std::string& line) const { return u.kit.Count(line); }
   // Colour and effect of the first piece of output containing text; -1 when
   // nothing shown contains it.
   int ColorOf(const std::string& text) const {

@@ -36,14 +36,8 @@ class ComputerTest : public ::testing::Test {
   PlayerRecord Alice() { return data.ReadPlayer(kAlice); }
 
   std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  int Count(const std::string& line) const {
-    const auto lines = Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-  }
+  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
+  int Count(const std::string& line) const { return u.kit.Count(line); }
   // The first piece of output containing text (its colour and effects).
   const ScriptKit::Piece& PieceOf(const std::string& text) const {
     const ScriptKit::Piece* piece = u.kit.Find(text);

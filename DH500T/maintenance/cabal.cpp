@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/path.h"
@@ -232,7 +233,8 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
 void MoveCabal(Game& game) {
   DataFile& data = game.Data();
   CabalGroups c;
-  for (int g = 1; g <= 9; ++g) c.location[g] = data.ReadSector(g).cabal_location();
+  const std::vector<SectorRecord> homes = data.ReadRangeAs<SectorRecord>(data.map().Sector(1), data.map().Sector(9));
+  for (int g = 1; g <= 9; ++g) c.location[g] = homes[g - 1].cabal_location();
   // Of two groups in one place the higher-numbered one ceases to exist.
   for (int g = 1; g <= 8; ++g) {
     for (int h = g + 1; h <= 9; ++h) {
@@ -288,9 +290,7 @@ void MoveCabal(Game& game) {
   }
   for (int g = 6; g <= 9; ++g) MoveAttack(game, c, g, weak, target, target_sector);
 
-  for (int g = 1; g <= 9; ++g) {
-    data.UpdateSector(g, [&](SectorRecord& s) { s.set_cabal_location(c.location[g]); });
-  }
+  data.UpdateSectors({1, 2, 3, 4, 5, 6, 7, 8, 9}, [&](int g, SectorRecord& s) { s.set_cabal_location(c.location[g]); });
 }
 
 }  // namespace dh

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/ships.h"
@@ -29,16 +31,21 @@ void ShowHeading(Game& game) {
 }
 
 // Cloaking wears down on every record; players absent since the deletion
-// limit day are deleted.
+// limit day are deleted, in record order.
 void AgePlayers(Game& game, int deletion_limit) {
   DataFile& data = game.Data();
-  for (int p = 2; p <= data.map().P; ++p) {
-    PlayerRecord player;
-    data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      r.set_cloaking(std::max(0, r.cloaking() - kCloakingDecay));
-      player = r;
-    });
-    if (player.last_day_on() > deletion_limit || player.name_length() == 0) continue;
+  auto leaving = [&](const PlayerRecord& r) { return r.last_day_on() <= deletion_limit && r.name_length() != 0; };
+  std::vector<int> due;
+  data.ScanPlayers(2, [&](int p, const PlayerRecord& r) {
+    if (r.cloaking() != 0 || leaving(r)) due.push_back(p);
+    return false;
+  });
+  std::vector<std::pair<int, PlayerRecord>> deleted;
+  data.UpdatePlayers(due, [&](int p, PlayerRecord& r) {
+    r.set_cloaking(std::max(0, r.cloaking() - kCloakingDecay));
+    if (leaving(r)) deleted.emplace_back(p, r);
+  });
+  for (const auto& [p, player] : deleted) {
     DeletePlayer(game, p);
     LogSysop(game, "  - " + player.name() + " deleted from game");
   }

@@ -21,11 +21,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::MatchesRegex;
 
+UniverseShape WithPlayers(int n) {
+  UniverseShape shape;
+  shape.max_players = n;
+  return shape;
+}
+
 // A ring of 90 sectors whose Cabal is its base garrison alone, so that the
 // Cabal's moves need no rolls; yesterday's maintenance is the last one.
 class MaintenanceTest : public ::testing::Test {
  protected:
-  MaintenanceTest() {
+  explicit MaintenanceTest(int players = 10) : u(WithPlayers(players)) {
     data().UpdateSector(1, [](SectorRecord& r) { r.set_cabal_location(85); });
     data().UpdateSector(85, [](SectorRecord& r) {
       r.set_fighters(1000);
@@ -41,7 +47,7 @@ class MaintenanceTest : public ::testing::Test {
 
   DataFile& data() { return game.Data(); }
   void Player(int p, const std::string& name, int last_day_on, int cloaking) {
-    u.AddPlayer(p, name, 10 + p);
+    u.AddPlayer(p, name, 10 + p % 80);
     data().UpdatePlayer(p, [&](PlayerRecord& r) {
       r.set_last_day_on(last_day_on);
       r.set_cloaking(cloaking);
@@ -98,6 +104,33 @@ TEST_F(MaintenanceTest, AgesThePlayersAndMovesTheCabal) {
   EXPECT_EQ(u.kit.Find("This program is run")->color, 6);
   EXPECT_EQ(u.kit.Find("Deleting inactive players")->color, 2);
   EXPECT_FALSE(u.kit.Find("Moving the Cabal.")->ends_line);
+}
+
+class LargeBoardMaintenanceTest : public MaintenanceTest {
+ protected:
+  LargeBoardMaintenanceTest() : MaintenanceTest(2500) {}
+};
+
+// Ships far apart, in different lots of records, all wear down, and the
+// absent players among them are deleted in record order.
+TEST_F(LargeBoardMaintenanceTest, WearsAndDeletesAcrossTheWholeBoard) {
+  Player(2, "First", today, 25);
+  Player(1300, "Middle", today - 30, 0);
+  Player(2400, "Late", today - 21, 40);
+  Player(2501, "Last", today, 5);
+  data().UpdatePlayer(1800, [](PlayerRecord& r) { r.set_cloaking(-5); });  // an empty slot, edited by hand
+
+  Run();
+
+  const std::vector<std::pair<int, int>> cloaking = {{2, 15}, {1300, 0}, {1800, 0}, {2400, 30}, {2501, 0}};
+  for (const auto& [p, left] : cloaking) EXPECT_EQ(data().ReadPlayer(p).cloaking(), left) << p;
+  EXPECT_EQ(data().ReadPlayer(2).name(), "First");
+  EXPECT_TRUE(data().ReadPlayer(1300).empty());
+  EXPECT_TRUE(data().ReadPlayer(2400).empty());
+  EXPECT_EQ(data().ReadPlayer(2501).name(), "Last");
+  const std::vector<std::string> log = SysopLog();
+  EXPECT_THAT(std::vector<std::string>(log.begin() + 1, log.end()),
+              ElementsAre("  - Middle deleted from game", "  - Late deleted from game", "    Cabal report:"));
 }
 
 TEST_F(MaintenanceTest, SecondCallOnTheSameDayDoesNothing) {

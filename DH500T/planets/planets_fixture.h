@@ -85,14 +85,8 @@ class PlanetsTest : public ::testing::Test {
   }
 
   std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  int Count(const std::string& line) const {
-    const auto lines = Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-  }
+  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
+  int Count(const std::string& line) const { return u.kit.Count(line); }
   // The lines that are not empty, without the planet prompt's own.
   std::vector<std::string> Said() const {
     std::vector<std::string> out;

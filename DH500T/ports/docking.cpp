@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/movement.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/ports/ports.h"
 #include "store/num.h"
@@ -104,16 +105,10 @@ EntryPoint DockAtPort(Game& game) {
     term.ShowLine("There are no ports in this sector.");
     return EntryPoint::Arrive;
   }
-  // The turn is taken from the turns stored now: another node may have
-  // changed them since they were read.
-  bool docked = false;
-  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    docked = r.turns_left() >= 1;
-    if (docked) r.set_turns_left(r.turns_left() - 1);
-    game.TurnsLeft = r.turns_left();
-  });
-  if (!docked) {
-    NoTurnsLeft(game);
+  const TurnSpent spent = SpendTurn(game);
+  if (spent != TurnSpent::kSpent) {
+    // A ship lost meanwhile leaves at Arrive.
+    if (spent == TurnSpent::kNoneLeft) NoTurnsLeft(game);
     return EntryPoint::Arrive;
   }
   ShowPromptLine(game, {.text = "Docking...", .colour = kCyan, .effect = kUnderline});

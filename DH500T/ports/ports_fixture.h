@@ -72,14 +72,8 @@ class PortsTest : public ::testing::Test {
   }
 
   std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  int Count(const std::string& line) const {
-    const auto lines = Lines();
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-  }
+  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
+  int Count(const std::string& line) const { return u.kit.Count(line); }
   // The lines from the first that equals from to the end.
   std::vector<std::string> LinesFrom(const std::string& from) const {
     const auto lines = Lines();

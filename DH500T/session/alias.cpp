@@ -48,11 +48,7 @@ bool InUse(Game& game, const std::string& name) {
   if (AliasTaken(name)) return true;
   const KitBlock& b = game.kit.block;
   if (name == b.CallerFirstName + " " + b.CallerLastName) return false;
-  for (int r = 2; r <= game.Map().P; ++r) {
-    const PlayerRecord p = game.Data().ReadPlayer(r);
-    if (p.name_length() > 0 && p.name() == name) return true;
-  }
-  return false;
+  return game.Data().ScanPlayers(2, [&](int, const PlayerRecord& p) { return p.name_length() > 0 && p.name() == name; }) != 0;
 }
 
 void AlreadyInUse(Game& game) {

@@ -54,10 +54,10 @@ void ReportEvents(Game& game) {
   EventFile events(game.retry, game.clock);
   {
     RecordFile::Guard guard(events.file(), kEventFileGuard);
-    const int last = events.Read(1).recipient;
-    for (int r = 2; r <= last; ++r) {
-      const EventMessage m = events.Read(r);
-      if (m.recipient == game.PlayerRec && m.type != 0) waiting.emplace_back(r, m);
+    const std::vector<EventMessage> messages = events.ReadRange(2, events.Read(1).recipient);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const EventMessage& m = messages[i];
+      if (m.recipient == game.PlayerRec && m.type != 0) waiting.emplace_back(static_cast<int>(i) + 2, m);
     }
   }
   for (const auto& [r, m] : waiting) {
@@ -144,8 +144,8 @@ int ClaimPlayerRecord(Game& game) {
   DataFile& data = game.Data();
   GameSettings settings = data.ReadAs<GameSettings>(1);
   settings.set_turns_per_day(data.settings().turns_per_day());
-  for (int r = 2; r <= game.Map().P; ++r) {
-    if (data.ReadPlayer(r).name_length() >= 1) continue;
+  auto free = [](int, const PlayerRecord& p) { return p.name_length() < 1; };
+  for (int r = data.ScanPlayers(2, free); r != 0; r = data.ScanPlayers(r + 1, free)) {
     bool claimed = false;
     data.UpdatePlayer(r, [&](PlayerRecord& p) {
       if (p.name_length() >= 1) return;
@@ -204,12 +204,16 @@ EntryPoint LogOn(Game& game) {
   term.ShowLine("<Welcome " + game.PlayerName + "!>");
   term.Color(kBlue);
   term.ShowLine("Searching my records for your name.");
-  for (int r = 2; r <= game.Map().P; ++r) {
-    const PlayerRecord p = game.Data().ReadPlayer(r);
-    if (p.name_length() < 1 || p.name() != game.PlayerName) continue;
+  PlayerRecord found;
+  const int r = game.Data().ScanPlayers(2, [&](int, const PlayerRecord& p) {
+    if (p.name_length() < 1 || p.name() != game.PlayerName) return false;
+    found = p;
+    return true;
+  });
+  if (r != 0) {
     game.PlayerRec = r;
-    game.MyTeam = p.team();
-    game.PlayerName = p.name();
+    game.MyTeam = found.team();
+    game.PlayerName = found.name();
     LogSysop(game, StampText(game.clock.Now()) + " " + game.PlayerName + "(" + Num(r) + "): Logged on");
     return LogOnRules(game);
   }

@@ -33,19 +33,14 @@ EntryPoint MoveCommand(Game& game) {
     term.ShowLine("You can't get there from here.");
     return EntryPoint::CommandLoop;
   }
-  // The turn is spent from the turns stored now: another node may have
-  // changed them while the caller chose.
-  bool spent = false, lost = false;
-  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    lost = ShipLostMeanwhile(r);
-    spent = !lost && r.turns_left() >= 1;
-    if (spent) r.set_turns_left(r.turns_left() - 1);
-    game.TurnsLeft = r.turns_left();
-  });
-  if (lost) return EntryPoint::LeaveGame;
-  if (!spent) {
-    NoTurnsLeft(game);
-    return EntryPoint::CommandLoop;
+  switch (SpendTurn(game)) {
+    case TurnSpent::kShipLost:
+      return EntryPoint::LeaveGame;
+    case TurnSpent::kNoneLeft:
+      NoTurnsLeft(game);
+      return EntryPoint::CommandLoop;
+    case TurnSpent::kSpent:
+      break;
   }
   if (MoveShip(game, static_cast<int>(*to))) return EntryPoint::LeaveGame;
   return EntryPoint::Arrive;

@@ -268,3 +268,41 @@ TEST_F(BrokenMaintenanceCall, AKillAnywhereInTheRunIsUndoneAndRepeatedOnceByTheN
 
 }  // namespace
 }  // namespace dh::e2e
+
+namespace dh::e2e {
+namespace {
+
+// A newcomer who hangs up during his entry keeps a whole ship, logged as a
+// new player, which his next call finds and places at Sol.
+TEST(DroppedCalls, ANewPlayerWhoHangsUpDuringHisEntryKeepsAWholeShip) {
+  GameDir dir;
+  Call call;
+  call.caller = "Carl Jones";
+  {
+    LiveCall live(dir, call);
+    ASSERT_TRUE(live.WaitFor("Press any key to continue...")) << live.out();
+    live.Type(" ");
+    ASSERT_TRUE(live.WaitFor("be deleted to make room for someone else.")) << live.out();
+    live.HangUp();
+    EXPECT_EQ(live.Finish().status, 0);
+  }
+  const GameSettings settings = dir.Settings();
+  const PlayerRecord carl = dir.Player(kAlice);
+  EXPECT_EQ(carl.name(), "Carl Jones");
+  EXPECT_EQ(carl.killed_by(), 0);
+  EXPECT_EQ(carl.fighters(), settings.initial_fighters());
+  EXPECT_EQ(carl.holds(), settings.initial_holds());
+  EXPECT_EQ(carl.credits(), settings.initial_credits());
+  EXPECT_EQ(carl.turns_left(), settings.turns_per_day());
+  EXPECT_THAT(dir.File("DHMESG.DAT"), HasSubstr("Carl Jones( 2): New Player logged on"));
+
+  call.keys = std::string(kKnownPlayer) + "QY";
+  const Outcome next = dir.Play(call);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_THAT(next.Lines(), Contains("You have been on today.")) << next.out;
+  EXPECT_EQ(dir.Player(kAlice).sector(), 1);
+  EXPECT_EQ(dir.Player(kAlice).fighters(), settings.initial_fighters());
+}
+
+}  // namespace
+}  // namespace dh::e2e

@@ -100,26 +100,28 @@ bool Owner(Editor& ed, int s) {
   }
 }
 
+// Enter keeps the present number, which is warned about as a typed one is.
 void Fighters(Editor& ed, int s) {
   for (;;) {
     const std::optional<int> typed = AskWhole(ed, "Number of fighters in the sector? ");
-    if (!typed && ed.Data().ReadSector(s).fighters() == 0) return;
+    const int present = ed.Data().ReadSector(s).fighters();
+    if (!typed && present == 0) return;
+    if (typed && *typed < 0) {
+      EditorShowLine(ed, "Invalid value");
+      return;
+    }
+    const int n = typed.value_or(present);
     if (typed) {
-      const int n = *typed;
-      if (n < 0) {
-        EditorShowLine(ed, "Invalid value");
-        return;
-      }
       ed.Data().UpdateSector(s, [&](SectorRecord& r) {
         r.set_fighters(n);
         if (n == 0) r.set_fighter_owner(0);
       });
-      if (n > kFighterLimit) {
-        EditorShowLine(ed, "");
-        EditorShowLine(ed, "*** Warning ***  There is a maximum value of 9999 fighters allowed in a sector");
-      }
-      if (n == 0) return;
     }
+    if (n > kFighterLimit) {
+      EditorShowLine(ed, "");
+      EditorShowLine(ed, "*** Warning ***  There is a maximum value of 9999 fighters allowed in a sector");
+    }
+    if (n == 0) return;
     if (Owner(ed, s)) return;
   }
 }

@@ -131,6 +131,19 @@ TEST_F(SectorEditorTest, FightersAndTheirOwner) {
                           "Enter search string or player number.  -1 = the Cabal.  [ENTER] = No one"));
   EXPECT_EQ(After("Enter a search string or number (?=help)? 1"), "Invalid player number");
   EXPECT_EQ(After("Number of fighters in the sector? -1"), "Invalid value");
+
+  // Enter keeps a number above the limit, and the warning says so all the same.
+  Guard(8, 12000, kBob);
+  Reset();
+  Type({"8", "H", "", "", "", ""});
+  SectorEditor(ed);
+  EXPECT_EQ(u.kit.unread(), 0u);
+  EXPECT_THAT(LinesFrom("Number of fighters in the sector? ", 4),
+              ElementsAre("Number of fighters in the sector? ", "",
+                          "*** Warning ***  There is a maximum value of 9999 fighters allowed in a sector",
+                          "Who do they belong to?"));
+  EXPECT_EQ(Sector(8).fighters(), 12000);
+  EXPECT_EQ(Sector(8).fighter_owner(), kBob);
 }
 
 TEST_F(SectorEditorTest, TheShortestRoute) {

@@ -204,22 +204,26 @@ std::function<Command(Selected&)> Plain(const char* prompt, bool new_line_first,
   };
 }
 
-// M and N: an empty answer is 0; a value outside lowest ... highest changes nothing.
-void StoreIfWithin(Selected& s, const std::string& prompt, int highest, void (PlayerRecord::*set)(int)) {
+// M and N: an empty answer is 0; a value outside 0 ... highest(), asked
+// once the answer is in, changes nothing.
+void StoreIfWithin(Selected& s, const std::string& prompt, const std::function<int()>& highest,
+                   void (PlayerRecord::*set)(int)) {
   const std::optional<int> value = AskWhole(s.ed, prompt, {.empty = 0});
-  if (*value < 0 || *value > highest) return;
+  if (*value < 0 || *value > highest()) return;
   s.ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) { (r.*set)(*value); });
 }
 
 Command OnTeam(Selected& s) {
-  StoreIfWithin(s, "Should Player belong to a Team - 0=No, 1=Yes? ", 1, &PlayerRecord::set_on_team);
+  StoreIfWithin(s, "Should Player belong to a Team - 0=No, 1=Yes? ", [] { return 1; }, &PlayerRecord::set_on_team);
   return std::nullopt;
 }
 
 Command Team(Selected& s) {
-  // Teams may have been made on another node since the file was opened.
-  const int teams = s.ed.Data().ReadSettings().team_record_count();
-  StoreIfWithin(s, "Enter Team number for this player? ", teams, &PlayerRecord::set_team);
+  // Teams may have been made on another node while the sysop typed.
+  DataFile& data = s.ed.Data();
+  StoreIfWithin(
+      s, "Enter Team number for this player? ", [&data] { return data.ReadSettings().team_record_count(); },
+      &PlayerRecord::set_team);
   return std::nullopt;
 }
 

@@ -149,6 +149,15 @@ TEST_F(UserEditorTest, TeamFieldsTakeEmptyAsZeroAndIgnoreOtherValues) {
   Edit(kAlice, {"m", "", "n", ""});
   EXPECT_EQ(Player(kAlice).on_team(), 0);
   EXPECT_EQ(Player(kAlice).team(), 0);
+
+  // A team made on another node while the sysop types its number is there to be named.
+  Reset();
+  Type({"2", "N"});
+  u.kit.Meanwhile([&] { u.AddTeams(1); });
+  Type({"5", "", ""});
+  UserEditor(ed);
+  EXPECT_EQ(u.kit.unread(), 0u);
+  EXPECT_EQ(Player(kAlice).team(), 5);
 }
 
 TEST_F(UserEditorTest, ANameOfMoreThanFortyCharactersIsAskedAgain) {

@@ -309,10 +309,17 @@ bool PlanetGone(Game& game, int planet) {
 }
 
 bool UpdateShipAndPlanet(Game& game, int planet, const std::function<void(PlayerRecord&, PlanetRecord&)>& change) {
+  DataFile& data = game.Data();
   bool there = false;
-  game.Data().UpdatePlayerAndPlanet(game.PlayerRec, planet, [&](PlayerRecord& me, PlanetRecord& p) {
-    there = p.name_length() != 0;
-    if (there) change(me, p);
+  // The sector is locked as well: a record freed meanwhile may already be
+  // another sector's new planet. The planet's lock comes last, in record
+  // order.
+  data.UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
+    if (sector.planet() != planet) return;
+    data.UpdatePlanet(planet, [&](PlanetRecord& p) {
+      there = p.name_length() != 0;
+      if (there) change(me, p);
+    });
   });
   if (!there) TellGone(game);
   return there;

@@ -6,6 +6,7 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/menu.h"
 #include "DH2SUB/planet_stock.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/planets/planets.h"
 #include "store/num.h"
@@ -252,6 +253,11 @@ Menu<Battle> BattleMenu(int planet) {
           },
       .on_enter = [](Game& g) { Notice(g, kBrown, "? = <HELP>"); },
       .on_other = UnknownPlanetKey,
+      // A ship lost meanwhile fights no more: Arrive ends the call.
+      .before_command = [](Game& g) -> std::optional<Battle> {
+        if (ShipLostMeanwhile(Me(g))) return Battle::kLeft;
+        return std::nullopt;
+      },
   };
 }
 

@@ -1,5 +1,7 @@
 #include "DH2SUB/planet_stock.h"
 
+#include <algorithm>
+
 #include "DH2SUB/port_stock.h"
 #include "DH2SUB/utility.h"
 #include "store/num.h"
@@ -21,7 +23,9 @@ PlanetRecord UpdatePlanet(Game& game, int planet) {
   const int minute = MinuteOfDay(now);
   PlanetRecord written;
   game.Data().UpdatePlanet(planet, [&](PlanetRecord& r) {
-    const float elapsed = ElapsedDays(today, minute, r.last_update_day(), r.last_update_minute());
+    // A clock set back counts as no time gone by: nothing is made, but a
+    // stock above ten days' production is still cut to it.
+    const float elapsed = std::max(0.0f, ElapsedDays(today, minute, r.last_update_day(), r.last_update_minute()));
     for (const Commodity c : kPlanetGoods) r.set_stock(c, Regenerate(r.stock(c), r.productivity(c), elapsed));
     r.set_last_update_day(today);
     r.set_last_update_minute(minute);

@@ -8,9 +8,10 @@
 namespace dh {
 
 // Brings the planet's four goods up to date with the game's clock, by the
-// ports' regeneration rule, in one locked update that writes the whole
-// amounts, their fractions and the new time stamps back (the stamps even
-// when the clock went back). A free record is brought up to date too.
+// ports' regeneration rule except that a clock set back counts as no time
+// (the ten days' cap still applies), in one locked update that writes the
+// whole amounts, their fractions and the new time stamps back. A free record
+// is brought up to date too.
 // Returns the record as written.
 PlanetRecord UpdatePlanet(Game& game, int planet);
 

@@ -43,6 +43,7 @@ TEST_F(PlanetStockTest, EveryGoodGrowsWithTheTimeGoneByAndIsWrittenBackWithNewSt
       {1, kStamp + 720, 3, 2, 0, 3, 5000},    // half a day: 2 + 1.5
       {1, kStamp, 2, 5, 5000, 7, 5000},       // the fraction carried on
       {0, kStamp + 60, 4, 6, 2500, 6, 2500},  // the clock went back: nothing made
+      {0, kStamp + 60, 1, 15, 0, 10, 0},      // nor more kept than ten days' production
   };
   for (const auto& c : cases) {
     Stamp(c.days_ago, c.minute, c.productivity, c.amount, c.fraction);

@@ -6,6 +6,7 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/menu.h"
 #include "DH2SUB/planet_stock.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/planets/planets.h"
 #include "store/num.h"
@@ -252,6 +253,11 @@ Menu<Battle> BattleMenu(int planet) {
           },
       .on_enter = [](Game& g) { Notice(g, kBrown, "? = <HELP>"); },
       .on_other = UnknownPlanetKey,
+      // A ship lost meanwhile fights no more: Arrive ends the call.
+      .before_command = [](Game& g) -> std::optional<Battle> {
+        if (ShipLostMeanwhile(Me(g))) return Battle::kLeft;
+        return std::nullopt;
+      },
   };
 }
 
@@ -309,10 +315,17 @@ bool PlanetGone(Game& game, int planet) {
 }
 
 bool UpdateShipAndPlanet(Game& game, int planet, const std::function<void(PlayerRecord&, PlanetRecord&)>& change) {
+  DataFile& data = game.Data();
   bool there = false;
-  game.Data().UpdatePlayerAndPlanet(game.PlayerRec, planet, [&](PlayerRecord& me, PlanetRecord& p) {
-    there = p.name_length() != 0;
-    if (there) change(me, p);
+  // The sector is locked as well: a record freed meanwhile may already be
+  // another sector's new planet. The planet's lock comes last, in record
+  // order.
+  data.UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
+    if (sector.planet() != planet) return;
+    data.UpdatePlanet(planet, [&](PlanetRecord& p) {
+      there = p.name_length() != 0;
+      if (there) change(me, p);
+    });
   });
   if (!there) TellGone(game);
   return there;

@@ -339,6 +339,25 @@ TEST_F(DefendedPlanetTest, TheBattleIsSettledAgainstTheTroopsAsStored) {
   EXPECT_THAT(Said(), Contains("You destroyed [ 1 ] enemy troops, [ 0 ] remain."));
 }
 
+// Alice's ship is destroyed on another node while she reads the battle
+// menu: her key leads to Arrive, which ends the call, and no battle is fought.
+TEST_F(DefendedPlanetTest, AShipLostAtTheBattleMenuFightsNoMore) {
+  Defend(5);
+  AliceTroops(4);
+  u.kit.Meanwhile([] {
+    Node other;
+    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) {
+      r.set_killed_by(kBob);
+      r.set_sector(0);
+    });
+  });
+  EXPECT_EQ(Land({"A"}), EntryPoint::Arrive);
+  EXPECT_EQ(u.kit.unread(), 0u);
+  EXPECT_EQ(Lines().back(), "Option? (A,R,?):  ");
+  EXPECT_EQ(Planet(kPlanet).troops(), 5);
+  EXPECT_EQ(Player(kAlice).ground_troops(), 4);
+}
+
 TEST_F(DefendedPlanetTest, DestroyingAsksFirstAndFreesTheRecordAndTheSector) {
   Defend(0);
   for (const char* no : {"", "N", "x"}) {

@@ -172,6 +172,54 @@ TEST_F(PlanetCommandsTest, TakesAreMadeFromTheGoodsAsStoredOnceTheAmountIsTyped)
   EXPECT_EQ(Planet(kPlanet).amount(kOre), 0);
 }
 
+// While Alice answers, Bob destroys her planet and Carol buys a new one in
+// sector 40, which gets the record just freed: Alice's command finds the
+// planet gone from her sector and changes nothing on Carol's.
+TEST_F(PlanetCommandsTest, ARecordReusedElsewhereMeanwhileIsNotThePlanetStoodOn) {
+  const auto rebuilt_elsewhere = [] {
+    Node other;
+    DataFile& d = other.game.Data();
+    d.UpdatePlanet(kPlanet, [](PlanetRecord& r) { r.set_name_length(0); });
+    d.UpdateSector(kHere, [](SectorRecord& r) { r.set_planet(0); });
+    d.UpdatePlanet(kPlanet, [](PlanetRecord& r) { r.set_name("Carol's"); });
+    d.UpdateSector(40, [](SectorRecord& r) { r.set_planet(kPlanet); });
+  };
+  const struct {
+    std::vector<std::string> before, after;  // Alice's answers; Carol buys between them
+  } cases[] = {
+      {{"1"}, {"4"}},       // take ore
+      {{}, {"A"}},          // take all
+      {{"G"}, {"2"}},       // place troops
+      {{"I", "1"}, {"1"}},  // buy productivity
+  };
+  for (const auto& c : cases) {
+    data.UpdateSector(40, [](SectorRecord& r) { r.set_planet(0); });
+    MakePlanet(kPlanet, kHere, {12, 20, 4, 7});
+    Holds(20);
+    SetPlayer(kAlice, [](PlayerRecord& r) {
+      r.set_credits(1000);
+      r.set_ground_troops(5);
+    });
+    u.kit.pieces.clear();
+    for (const std::string& a : c.before) u.kit.Type(a);
+    u.kit.Meanwhile(rebuilt_elsewhere);
+    for (const std::string& a : c.after) u.kit.Type(a);
+    const std::string what = c.before.empty() ? c.after[0] : c.before[0];
+
+    EXPECT_EQ(PlanetCommandPrompt(game, kPlanet), EntryPoint::Arrive) << what;
+    EXPECT_EQ(u.kit.unread(), 0u) << what;
+    EXPECT_EQ(Lines().back(), "There isn't a planet in this sector.") << what;
+    const PlanetRecord carols = Planet(kPlanet);
+    EXPECT_EQ(PlanetGoods(), (std::array<int, 4>{12, 20, 4, 7})) << what;
+    EXPECT_EQ(carols.troops(), 0) << what;
+    EXPECT_EQ(carols.owner(), 0) << what;
+    EXPECT_EQ(carols.productivity(kOre), 1) << what;
+    EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 0, 0, 0})) << what;
+    EXPECT_EQ(Player(kAlice).ground_troops(), 5) << what;
+    EXPECT_EQ(Player(kAlice).credits(), 1000) << what;
+  }
+}
+
 TEST_F(PlanetCommandsTest, GroundTroopsAreSharedBetweenShipAndPlanetAndMakeTheOwner) {
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_ground_troops(10); });
   SetPlanet(kPlanet, [](PlanetRecord& r) {

@@ -26,8 +26,9 @@ EntryPoint PlanetCommandPrompt(Game& game, int planet);
 // in his sector: destroyed on another node.
 bool PlanetGone(Game& game, int planet);
 
-// Changes the caller's ship and the planet under both locks; false, changing
-// nothing and the caller told so, when the planet was destroyed meanwhile.
+// Changes the caller's ship and the planet under their locks; false,
+// changing nothing and the caller told so, when the planet is no longer the
+// one in his sector (destroyed meanwhile).
 bool UpdateShipAndPlanet(Game& game, int planet, const std::function<void(PlayerRecord&, PlanetRecord&)>& change);
 
 // How the battle menu and the planet prompt answer a key they do not know.

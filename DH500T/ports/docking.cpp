@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kSolSector = 1;
 
-// Refusals the quantity question and a deal share.
-constexpr const char* kTooFewHolds = "You don't have enough cargo holds.";
-constexpr const char* kTooFewCarried = "You don't have that many in your holds.";
-
 void NoTurnsLeft(Game& game) { game.term.ShowLine("Sorry, but you don't have any turns left."); }
 
 std::string OnlyHave(float credits) { return "  You only have" + Num(credits) + " credits!"; }
@@ -25,14 +21,15 @@ void Notice(Game& game, int colour, const std::string& text, bool bright = false
   ShowPromptLine(game, {.text = text, .colour = colour, .new_line_first = true, .bright = bright});
 }
 
-// The first complaint about a quantity, or nullptr when it may be traded.
+// The first complaint about a quantity, or nullptr when it may be traded;
+// asked at the quantity question and again when the deal is struck.
 const char* QuantityComplaint(bool buying, int quantity, int free, float port_amount, int carried) {
   if (buying) {
-    if (quantity > free) return kTooFewHolds;
+    if (quantity > free) return "You don't have enough cargo holds.";
     if (port_amount < quantity) return "They're not selling that many.";
   } else {
     if (port_amount < quantity) return "They don't want that many.";
-    if (carried < quantity) return kTooFewCarried;
+    if (carried < quantity) return "You don't have that many in your holds.";
   }
   return nullptr;
 }
@@ -55,21 +52,18 @@ float AskOffer(Game& game, float value, bool buying, float credits) {
   }
 }
 
-enum class Deal { kMade, kNoCredits, kNoHolds, kNoCargo };
-
-// The deal at `offer`, on the ship and the port as stored now: refused,
-// changing nothing, when the buyer no longer has the money or the holds, or
-// the seller the goods.
-Deal StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, float offer, float& credits) {
-  Deal deal = Deal::kMade;
+// The deal at `offer`, on the ship and the port as stored now: nothing when
+// it is made; otherwise the refusal, changing nothing, when the buyer no
+// longer has the money or the quantity no longer passes its checks.
+std::optional<std::string> StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, float offer) {
+  std::optional<std::string> refusal;
   game.Data().UpdatePlayerAndPort(game.PlayerRec, port, [&](PlayerRecord& me, PortRecord& stock) {
-    credits = me.credits();
+    const char* complaint =
+        QuantityComplaint(buying, quantity, me.empty_holds(), static_cast<float>(stock.amount(c)), me.cargo(c));
     if (buying && me.credits() < offer) {
-      deal = Deal::kNoCredits;
-    } else if (buying && me.empty_holds() < quantity) {
-      deal = Deal::kNoHolds;
-    } else if (!buying && me.cargo(c) < quantity) {
-      deal = Deal::kNoCargo;
+      refusal = OnlyHave(me.credits());
+    } else if (complaint != nullptr) {
+      refusal = complaint;
     } else {
       const int s = buying ? 1 : -1;
       me.set_credits(me.credits() - static_cast<float>(s) * offer);
@@ -77,7 +71,7 @@ Deal StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, fl
       TakeFromPortStock(stock, c, quantity);
     }
   });
-  return deal;
+  return refusal;
 }
 
 void WalkAway(Game& game, int port, Commodity c, bool buying, int quantity) {
@@ -191,21 +185,11 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
     const float value = price * q;
     const float offer = AskOffer(game, value, buying, credits);
     if (buying ? offer >= value : offer <= value) {
-      float credits_now = 0;
-      switch (StrikeDeal(game, port, c, buying, quantity, offer, credits_now)) {
-        case Deal::kMade:
-          term.Color(kWhite);
-          term.ShowLine(buying ? "Sold!" : "We'll take them!");
-          break;
-        case Deal::kNoCredits:
-          term.ShowLine(OnlyHave(credits_now));
-          break;
-        case Deal::kNoHolds:
-          term.ShowLine(kTooFewHolds);
-          break;
-        case Deal::kNoCargo:
-          term.ShowLine(kTooFewCarried);
-          break;
+      if (const std::optional<std::string> refusal = StrikeDeal(game, port, c, buying, quantity, offer)) {
+        term.ShowLine(*refusal);
+      } else {
+        term.Color(kWhite);
+        term.ShowLine(buying ? "Sold!" : "We'll take them!");
       }
       return std::nullopt;
     }

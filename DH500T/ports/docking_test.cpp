@@ -320,7 +320,8 @@ TEST_F(DockingTest, TheStockRegeneratesAtDocking) {
 }
 
 // Another node changes the records while Alice answers: every deal is
-// computed from the records as stored when it is struck.
+// computed from the records as stored when it is struck, and refused when
+// they no longer allow it.
 TEST_F(DockingTest, DealsAreStruckOnTheRecordsAsStoredThen) {
   const auto port_ore = [](int n) {
     return [n](DataFile& d) { d.UpdatePort(kPort, [n](PortRecord& r) { r.set_amount(kOre, n); }); };
@@ -352,7 +353,28 @@ TEST_F(DockingTest, DealsAreStruckOnTheRecordsAsStoredThen) {
        0,
        85,
        200},
-      {"the port sold out of organics", 0, {"10"}, {"140"}, port_organics(4), "Sold!", 60, 0, 10, 100, 0},
+      {"the port sold all but 4 organics",
+       0,
+       {"10"},
+       {"140"},
+       port_organics(4),
+       "They're not selling that many.",
+       200,
+       0,
+       0,
+       100,
+       4},
+      {"the port's demand fell to 10 ore",
+       15,
+       {""},
+       {"180", "0"},
+       port_ore(10),
+       "They don't want that many.",
+       200,
+       15,
+       0,
+       10,
+       200},
       {"Alice spent her credits",
        0,
        {"10"},

@@ -199,6 +199,37 @@ TEST_F(GuardedSectorTest, RetreatWithoutFightersEscapesOnARollThroughARandomWarp
   EXPECT_EQ(Alice().killed_by(), 0);
 }
 
+// The retreat is made before the caller is told of it: a call that ends on
+// that line leaves the ship in the sector it went to, not among the fighters.
+TEST_F(GuardedSectorTest, ACallEndingAsTheRetreatIsToldLeavesTheShipWhereItWent) {
+  const struct {
+    int fighters;
+    std::vector<int> rolls;
+    const char* told;
+  } cases[] = {
+      {20, {}, "You have [ 19 ] fighter(s) left."},
+      {0, {1}, "You escaped!"},
+  };
+  for (const auto& c : cases) {
+    PutShip(game, kAlice, 10);
+    EnterAs(10, 9);
+    SetPlayer(kAlice, [&](PlayerRecord& r) { r.set_fighters(c.fighters); });
+    Guard(10, 5, kBob);
+    u.kit.hung_up = false;
+    u.kit.hang_up_before = c.told;
+    u.kit.Type({"R"});
+    for (int roll : c.rolls) u.random.AddRoll(roll);
+
+    EXPECT_THROW(GuardedSectorMenu(game), CallEnded) << c.told;
+
+    EXPECT_EQ(Alice().sector(), 9) << c.told;
+    EXPECT_EQ(Alice().last_sector(), 10) << c.told;
+    EXPECT_EQ(data.ReadPlayer(Sector(9).occupants()).occupant_player(), kAlice) << c.told;
+    EXPECT_EQ(Sector(10).occupants(), 0) << c.told;
+    EXPECT_EQ(u.random.left(), 0u) << c.told;
+  }
+}
+
 TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(0); });
   Guard(10, 5, kBob);

@@ -234,11 +234,18 @@ EntryPoint GuardedSectorMenu(Game& game) {
 
 EntryPoint ConquerCabalBase(Game& game) {
   Terminal& term = game.term;
-  game.Data().UpdateSector(kCabalBase, [](SectorRecord& r) {
-    r.set_fighters(kBaseGarrison);
-    r.set_fighter_owner(kCabal);
+  // The base is restocked and paid for in one change, and only while the
+  // Cabal does not hold it: another caller's conquest may have restocked it
+  // since this caller found it free.
+  bool conquered = false;
+  game.Data().UpdatePlayerAndSector(game.PlayerRec, kCabalBase, [&](PlayerRecord& me, SectorRecord& base) {
+    conquered = base.fighters() == 0 || base.fighter_owner() >= 0;
+    if (!conquered) return;
+    base.set_fighters(kBaseGarrison);
+    base.set_fighter_owner(kCabal);
+    me.set_credits(me.credits() + kConquestReward);
   });
-  game.Data().UpdatePlayer(game.PlayerRec, [](PlayerRecord& r) { r.set_credits(r.credits() + kConquestReward); });
+  if (!conquered) return EntryPoint::Arrive;
   LogNews(game, "Congratulations go to " + game.PlayerName + " who invaded the Cabal empire on " +
                     DateText(game.clock.Now()) + " and received 100,000 points!");
   term.ShowLine("");

@@ -351,5 +351,31 @@ TEST_F(CabalBaseTest, DestroyingTheBaseConquersItAndMakesTheNews) {
                               "received 100,000 points!"));
 }
 
+// Two callers in the base destroy its last fighters at about the same time:
+// the first conquest restocks it, and the second finds the Cabal back, is
+// paid nothing and is among its fighters again.
+TEST_F(CabalBaseTest, ABaseRestockedByAnotherCallersConquestIsNotPaidForAgain) {
+  u.AddPlayer(kBob, "Bob", 85);
+  Guard(85, 0, 0);
+  {
+    Node other;
+    other.game.PlayerRec = kBob;
+    other.game.PlayerName = "Bob";
+    EXPECT_EQ(ConquerCabalBase(other.game), EntryPoint::Arrive);
+  }
+
+  EXPECT_EQ(ConquerCabalBase(game), EntryPoint::Arrive);
+
+  EXPECT_FALSE(Shows("Congratulations!  You've defeated the cabal and gained 100,000 points!"));
+  EXPECT_EQ(Alice().credits(), 200);
+  EXPECT_EQ(data.ReadPlayer(kBob).credits(), 200 + 100000);
+  EXPECT_EQ(Sector(85).fighters(), 3000);
+  EXPECT_EQ(Sector(85).fighter_owner(), -1);
+  // The news tells of Bob's conquest alone (dated by his node's clock).
+  const std::vector<std::string> news = ReadTextLines(kNewsFileName);
+  ASSERT_EQ(news.size(), 2u);
+  EXPECT_THAT(news[1], ::testing::StartsWith("Congratulations go to Bob who invaded the Cabal empire on "));
+}
+
 }  // namespace
 }  // namespace dh::testing

@@ -61,7 +61,7 @@ bool Offer(Game& game, int player, const char* default_answer, int colour) {
 int ChooseTarget(Game& game) {
   DataFile& data = game.Data();
   const int last = game.LastTarget;
-  const bool last_here = last > 1 && last <= game.Map().P && data.ReadPlayer(last).sector() == game.CurrentSector;
+  const bool last_here = game.Map().IsPlayer(last) && data.ReadPlayer(last).sector() == game.CurrentSector;
   if (last_here && Offer(game, last, "Y", kBrown)) return last;
   for (const OccupantCell& c : ReadOccupants(game, game.CurrentSector).cells) {
     if (c.player == 0 || c.player == game.PlayerRec || c.player == last) continue;

@@ -10,7 +10,8 @@ namespace dh {
 // caller fights them, retreats, looks at his ship or quits.
 EntryPoint GuardedSectorMenu(Game& game);
 // The Cabal base, sector 85, entered free of foreign fighters: pays the
-// conqueror, restocks the base and tells the news; then Arrive.
+// conqueror, restocks the base and tells the news, unless another caller's
+// conquest restocked it meanwhile; then Arrive.
 EntryPoint ConquerCabalBase(Game& game);
 // The F command: station fighters in the sector or take them back.
 EntryPoint DropTakeFighters(Game& game);

@@ -139,13 +139,9 @@ Outcome Retreat(Game& game) {
     if (left_one) r.set_fighters(r.fighters() - 1);
     fighters = r.fighters();
   });
-  if (left_one) {
-    term.ShowNotice("You have [" + Num(fighters) + " ] fighter(s) left.");
-  } else if (game.random.Random(2) == 1) {
-    term.ShowLine("You escaped!");
-  } else {
-    // The ship is destroyed before the caller is told: a call that ends on
-    // the next line must not leave him alive in the sector.
+  // The outcome is written before the caller is told, so that a call that
+  // ends on the next line leaves him dead, or where he retreated to.
+  if (!left_one && game.random.Random(2) == 2) {
     KillPlayer(game, 0, game.PlayerRec, game.PlayerRec);
     term.Color(kBlue);
     term.ShowLine("You didn't escape!");
@@ -155,8 +151,13 @@ Outcome Retreat(Game& game) {
     term.ShowLine("You will start over tomorrow with a new ship.");
     return EntryPoint::LeaveGame;
   }
-  if (MoveShip(game, *to)) return EntryPoint::LeaveGame;
-  return EntryPoint::Arrive;
+  const bool stranded = MoveShip(game, *to);
+  if (left_one) {
+    term.ShowNotice("You have [" + Num(fighters) + " ] fighter(s) left.");
+  } else {
+    term.ShowLine("You escaped!");
+  }
+  return stranded ? EntryPoint::LeaveGame : EntryPoint::Arrive;
 }
 
 // Quit from a guarded sector; the ship stays among the fighters.
@@ -233,11 +234,18 @@ EntryPoint GuardedSectorMenu(Game& game) {
 
 EntryPoint ConquerCabalBase(Game& game) {
   Terminal& term = game.term;
-  game.Data().UpdateSector(kCabalBase, [](SectorRecord& r) {
-    r.set_fighters(kBaseGarrison);
-    r.set_fighter_owner(kCabal);
+  // The base is restocked and paid for in one change, and only while the
+  // Cabal does not hold it: another caller's conquest may have restocked it
+  // since this caller found it free.
+  bool conquered = false;
+  game.Data().UpdatePlayerAndSector(game.PlayerRec, kCabalBase, [&](PlayerRecord& me, SectorRecord& base) {
+    conquered = base.fighters() == 0 || base.fighter_owner() >= 0;
+    if (!conquered) return;
+    base.set_fighters(kBaseGarrison);
+    base.set_fighter_owner(kCabal);
+    me.set_credits(me.credits() + kConquestReward);
   });
-  game.Data().UpdatePlayer(game.PlayerRec, [](PlayerRecord& r) { r.set_credits(r.credits() + kConquestReward); });
+  if (!conquered) return EntryPoint::Arrive;
   LogNews(game, "Congratulations go to " + game.PlayerName + " who invaded the Cabal empire on " +
                     DateText(game.clock.Now()) + " and received 100,000 points!");
   term.ShowLine("");

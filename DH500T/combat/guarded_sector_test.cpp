@@ -199,6 +199,37 @@ TEST_F(GuardedSectorTest, RetreatWithoutFightersEscapesOnARollThroughARandomWarp
   EXPECT_EQ(Alice().killed_by(), 0);
 }
 
+// The retreat is made before the caller is told of it: a call that ends on
+// that line leaves the ship in the sector it went to, not among the fighters.
+TEST_F(GuardedSectorTest, ACallEndingAsTheRetreatIsToldLeavesTheShipWhereItWent) {
+  const struct {
+    int fighters;
+    std::vector<int> rolls;
+    const char* told;
+  } cases[] = {
+      {20, {}, "You have [ 19 ] fighter(s) left."},
+      {0, {1}, "You escaped!"},
+  };
+  for (const auto& c : cases) {
+    PutShip(game, kAlice, 10);
+    EnterAs(10, 9);
+    SetPlayer(kAlice, [&](PlayerRecord& r) { r.set_fighters(c.fighters); });
+    Guard(10, 5, kBob);
+    u.kit.hung_up = false;
+    u.kit.hang_up_before = c.told;
+    u.kit.Type({"R"});
+    for (int roll : c.rolls) u.random.AddRoll(roll);
+
+    EXPECT_THROW(GuardedSectorMenu(game), CallEnded) << c.told;
+
+    EXPECT_EQ(Alice().sector(), 9) << c.told;
+    EXPECT_EQ(Alice().last_sector(), 10) << c.told;
+    EXPECT_EQ(data.ReadPlayer(Sector(9).occupants()).occupant_player(), kAlice) << c.told;
+    EXPECT_EQ(Sector(10).occupants(), 0) << c.told;
+    EXPECT_EQ(u.random.left(), 0u) << c.told;
+  }
+}
+
 TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(0); });
   Guard(10, 5, kBob);
@@ -318,6 +349,32 @@ TEST_F(CabalBaseTest, DestroyingTheBaseConquersItAndMakesTheNews) {
   EXPECT_THAT(ReadTextLines(kNewsFileName),
               ElementsAre("", "Congratulations go to Alice who invaded the Cabal empire on 12-22-2026 and "
                               "received 100,000 points!"));
+}
+
+// Two callers in the base destroy its last fighters at about the same time:
+// the first conquest restocks it, and the second finds the Cabal back, is
+// paid nothing and is among its fighters again.
+TEST_F(CabalBaseTest, ABaseRestockedByAnotherCallersConquestIsNotPaidForAgain) {
+  u.AddPlayer(kBob, "Bob", 85);
+  Guard(85, 0, 0);
+  {
+    Node other;
+    other.game.PlayerRec = kBob;
+    other.game.PlayerName = "Bob";
+    EXPECT_EQ(ConquerCabalBase(other.game), EntryPoint::Arrive);
+  }
+
+  EXPECT_EQ(ConquerCabalBase(game), EntryPoint::Arrive);
+
+  EXPECT_FALSE(Shows("Congratulations!  You've defeated the cabal and gained 100,000 points!"));
+  EXPECT_EQ(Alice().credits(), 200);
+  EXPECT_EQ(data.ReadPlayer(kBob).credits(), 200 + 100000);
+  EXPECT_EQ(Sector(85).fighters(), 3000);
+  EXPECT_EQ(Sector(85).fighter_owner(), -1);
+  // The news tells of Bob's conquest alone (dated by his node's clock).
+  const std::vector<std::string> news = ReadTextLines(kNewsFileName);
+  ASSERT_EQ(news.size(), 2u);
+  EXPECT_THAT(news[1], ::testing::StartsWith("Congratulations go to Bob who invaded the Cabal empire on "));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ int FindPlayerBySearch(Game& game, const std::string& text) {
                  },
              .not_found = [&] { NotFound(game); }});
   if (found == 0) return 0;
-  if (found < 2 || found > P || data.ReadPlayer(found).empty()) {
+  if (!data.map().IsPlayer(found) || data.ReadPlayer(found).empty()) {
     NotFound(game);
     return 0;
   }

@@ -25,7 +25,18 @@ EntryPoint GambleCommand(Game& game) {
         AskNumber(game, {.text = "[0] ? ", .colour = kGreen, .new_line_first = true}, {.longest = kLongestBet});
     if (!typed || *typed <= 0) return ShowSectorAndPrompt(game);
     const float bet = static_cast<float>(*typed);
-    if (bet > credits) {
+    // The bet is placed against the credits stored now (another node may
+    // have spent or added some while the caller typed it), and settled
+    // before the coin is shown.
+    bool placed = false, won = false;
+    game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+      placed = bet <= r.credits();
+      if (!placed) return;
+      won = game.random.Random(2) == 2;
+      r.set_credits(won ? r.credits() + bet : r.credits() - bet);
+      credits = r.credits();
+    });
+    if (!placed) {
       term.ShowLine("You're not that rich.");
       return ShowSectorAndPrompt(game);
     }
@@ -33,11 +44,6 @@ EntryPoint GambleCommand(Game& game) {
     term.Effect(kBlink);
     term.ShowText("Flipping the coin...");
     game.clock.Sleep(1);
-    const bool won = game.random.Random(2) == 2;
-    game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-      r.set_credits(won ? r.credits() + bet : r.credits() - bet);
-      credits = r.credits();
-    });
     term.ShowText(won ? "...You won!  " : "...Sorry, you lost.  ");
     term.ShowNotice("You now have (" + Num(credits) + " ) credits.");
     if (credits > kTaxThreshold) return EntryPoint::TaxCheck;

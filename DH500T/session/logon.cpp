@@ -17,8 +17,6 @@ std::string TeamTag(const PlayerRecord& p) {
   return p.on_team() == 1 ? "   Team [" + std::to_string(p.team()) + "]" : "";
 }
 
-bool IsPlayer(Game& game, int r) { return r >= 2 && r <= game.Map().P; }
-
 // Ends the log-on: an empty line and a pause, then the game.
 EntryPoint PauseAndEnter(Game& game) {
   game.term.ShowLine("");
@@ -32,7 +30,7 @@ void ReportEvent(Game& game, const EventMessage& m) {
     term.ShowLine("A deleted player destroyed" + Num(m.var_b) + " fighters.");
   } else if (m.var_a == kCabal) {
     term.ShowNotice("<The Cabal> destroyed [" + Num(m.var_b) + " ] fighters in sector [" + Num(m.var_c) + " ]");
-  } else if ((m.type == kFightersDestroyed || m.type == kGroundTroopsDestroyed) && IsPlayer(game, m.var_a)) {
+  } else if ((m.type == kFightersDestroyed || m.type == kGroundTroopsDestroyed) && game.Map().IsPlayer(m.var_a)) {
     const PlayerRecord actor = game.Data().ReadPlayer(m.var_a);
     const char* what = m.type == kFightersDestroyed ? " ] of your fighters in sector [" : " ] of your ground troops in sector [";
     term.ShowNotice("<" + actor.name() + ">" + TeamTag(actor) + " destroyed [" + Num(m.var_b) + what +
@@ -87,7 +85,7 @@ EntryPoint NewShip(Game& game, int killer) {
     term.ShowLine("");
     term.Color(kBlue);
     term.ShowLine("You managed to kill yourself on your last time on.");
-  } else if (IsPlayer(game, killer)) {
+  } else if (game.Map().IsPlayer(killer)) {
     term.ShowNotice("<" + game.Data().ReadPlayer(killer).name() + "> destroyed your ship!");
   }
   if (InitialiseShip(game, game.Today, game.PlayerRec)) {

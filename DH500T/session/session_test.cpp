@@ -570,6 +570,42 @@ TEST_F(SessionTest, BetsThatAreNotBetsChangeNothing) {
   }
 }
 
+// Another node spends or adds credits while the caller types his bet (at Sol
+// on a second node, a team mate's transfer): the bet is placed against the
+// credits stored then.
+TEST_F(SessionTest, ABetIsPlacedAgainstTheCreditsStoredWhenItIsTyped) {
+  const struct {
+    float meanwhile;
+    std::string bet;
+    std::vector<int> rolls;
+    float after;
+    const char* told;  // the line after the bet
+  } cases[] = {
+      {10, "50", {}, 10, "You're not that rich."},
+      {500, "300", {1}, 200, "Flipping the coin......Sorry, you lost.  "},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(100); });
+    u.kit.Meanwhile([&] {
+      Node other;
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_credits(c.meanwhile); });
+    });
+    u.kit.Type(c.bet);
+    if (!c.rolls.empty()) u.kit.Type("0");
+    for (int roll : c.rolls) u.random.AddRoll(roll);
+
+    EXPECT_EQ(GambleCommand(game), EntryPoint::CommandLoop) << c.told;
+
+    const auto lines = Lines();
+    const auto asked = std::find(lines.begin(), lines.end(), "[0] ? " + c.bet);
+    ASSERT_NE(asked, lines.end()) << c.told;
+    EXPECT_EQ(*(asked + 1), c.told);
+    EXPECT_EQ(Alice().credits(), c.after) << c.told;
+    EXPECT_EQ(u.random.left(), 0u) << c.told;
+  }
+}
+
 TEST_F(SessionTest, AWinPastTheThresholdGoesToTheTaxAndALossToTheNextBet) {
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(75000); });
   u.random = ScriptedRandom{1, 2};

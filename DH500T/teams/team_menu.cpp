@@ -350,15 +350,14 @@ Command Search(Game& game) {
   term.ShowLine("Name                                   Sector");
   term.ShowLine("====================                   ======");
   bool found = false;
-  for (int p = 2; p <= data.map().P; ++p) {
-    if (p == game.PlayerRec) continue;
-    const PlayerRecord mate = data.ReadPlayer(p);
-    if (mate.empty() || mate.on_team() != 1 || mate.team() != game.MyTeam) continue;
+  data.ScanPlayers(2, [&](int p, const PlayerRecord& mate) {
+    if (p == game.PlayerRec || mate.empty() || mate.on_team() != 1 || mate.team() != game.MyTeam) return false;
     std::string name = mate.name();
     name.resize(kTextWidth, ' ');
     term.ShowLine(name + (mate.sector() == 0 ? "Dead!" : Num(mate.sector())));
     found = true;
-  }
+    return false;
+  });
   term.ShowLine("");
   if (!found) term.ShowLine("None Found");
   return {};

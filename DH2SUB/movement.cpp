@@ -22,6 +22,7 @@ TurnSpent SpendTurn(Game& game) {
 bool MoveShip(Game& game, int destination) {
   RemoveShip(game, game.PlayerRec);
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    if (ShipLostMeanwhile(r)) return;  // it stays out of space, and so in no list
     r.set_last_sector(r.sector());
     r.set_sector(destination);
   });

@@ -6,7 +6,9 @@ namespace dh {
 
 // Takes the caller's ship out of its sector and places it in destination:
 // `sector` becomes destination and `last_sector` the sector left. Spends no
-// turn. True = the ship could not be placed (MustLeave is then 1).
+// turn. A ship destroyed on another node meanwhile is not moved (Arrive
+// then ends the call). True = the ship could not be placed (MustLeave is
+// then 1).
 bool MoveShip(Game& game, int destination);
 
 enum class TurnSpent { kSpent, kNoneLeft, kShipLost };

@@ -213,7 +213,6 @@ std::string DeletePlayer(Game& game, int player) {
   }
 
   const std::string message = "Deleting " + data.ReadPlayer(player).name() + "...";
-  PrintLine(game, message);
   RemoveShip(game, player);
 
   data.UpdatePlayer(player, [](PlayerRecord& rec) {
@@ -257,6 +256,9 @@ std::string DeletePlayer(Game& game, int player) {
   data.UpdatePlayers(victims, [&](int, PlayerRecord& rec) {
     if (rec.killed_by() == player) rec.set_killed_by(kDeletedPlayer);
   });
+  // Shown once the deletion is complete: a link that breaks on this line
+  // leaves no half-deleted player.
+  PrintLine(game, message);
   return message;
 }
 

@@ -397,6 +397,26 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   EXPECT_EQ(events.Read(7), (EventMessage{4, 1, -98, 1, 12}));
 }
 
+TEST_F(ShipsTest, ALinkThatBreaksAtTheDeletionNoticeLeavesThePlayerWhollyDeleted) {
+  u.AddPlayer(4, "Dan", 6);
+  u.AddPlayer(7, "Gwen", 6);
+  data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_killed_by(7); });
+  Guard(12, 40, 7);
+  RadioFile radio(u.retry, u.clock);
+  radio.Write(1, RadioMessage{2, 0, 0, RadioText("")});
+  radio.Write(2, RadioMessage{1, 7, 4, RadioText("to Gwen")});
+  u.kit.hang_up_before = "Deleting Gwen...";
+
+  EXPECT_THROW(DeletePlayer(game, 7), CallEnded);
+
+  EXPECT_EQ(Player(7).name_length(), 0);
+  EXPECT_EQ(Player(7).sector(), 0);
+  EXPECT_THAT(Ships(6), ElementsAre(4));
+  EXPECT_EQ(Sector(12).fighter_owner(), 0);
+  EXPECT_EQ(Player(4).killed_by(), -98);
+  EXPECT_EQ(radio.Read(2).active, 0);
+}
+
 TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
   u.AddPlayer(7, "Gwen", 6);
   u.AddTeams(1);

@@ -1,8 +1,10 @@
 #pragma once
 // The universe checker: reads every file of the game directory (the current
 // directory), names each thing the game relies on that does not hold and,
-// when asked, mends what has one sound mend. It holds the guards the game
-// waits for while it works, so no call changes what it reads or mends.
+// when asked, mends what has one sound mend. While it works it holds the
+// guards of the maintenance, the ranking, the occupant lists and the message
+// files; the rest of play goes on, so each mend is made from the records as
+// they stand when it runs, and --repair is for a quiet door.
 #include <iosfwd>
 
 namespace dh {

@@ -198,35 +198,36 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
   DataFile& data = game.Data();
   force = std::min(force, c.size[g]);
   const int at = c.location[g];
-  if (p < 2 || p > data.map().P || force < 1 || at == 0 || !data.ReadSector(at).cabal_owned()) return;
-  const PlayerRecord victim = data.ReadPlayer(p);
-  if (victim.sector() != at) return;
+  if (!data.map().IsPlayer(p) || force < 1 || at == 0) return;
 
-  const Losses losses =
-      Fight(game, [&](const Losses& l) { return l.cabal < force && l.player <= victim.fighters(); });
-  // Other groups standing in the sector keep their fighters.
-  c.size[g] -= losses.cabal;
-  bool sector_lost = false;
-  data.UpdateSector(at, [&](SectorRecord& s) {
+  // The fight is fought from the ship and the sector as they stand, both held.
+  bool struck = false, sector_lost = false, killed = false;
+  Losses losses;
+  std::string name;
+  data.UpdatePlayerAndSector(p, at, [&](PlayerRecord& r, SectorRecord& s) {
+    if (!s.cabal_owned() || r.sector() != at) return;
+    struck = true;
+    name = r.name();
+    const int fighters = r.fighters();
+    losses = Fight(game, [&](const Losses& l) { return l.cabal < force && l.player <= fighters; });
+    // Other groups standing in the sector keep their fighters.
     s.set_fighters(s.fighters() - losses.cabal);
     sector_lost = s.fighters() < 1;
     if (sector_lost) {
       s.set_fighters(0);
       s.set_fighter_owner(0);
     }
+    killed = fighters - losses.player <= 0;
+    if (!killed) r.set_fighters(fighters - losses.player);
   });
+  if (!struck) return;
+  c.size[g] -= losses.cabal;
   const bool group_lost = c.size[g] < 1 || sector_lost;
   if (group_lost) Remove(c, g);
 
   WriteEvent(game, losses.player, p, kCabal, sector, kFightersDestroyed);
-  bool killed = false;
-  data.UpdatePlayer(p, [&](PlayerRecord& r) {
-    const int left = r.fighters() - losses.player;
-    killed = left <= 0;
-    if (!killed) r.set_fighters(left);
-  });
   if (killed) KillPlayer(game, game.MaintenanceRunning, p, kCabal);
-  LogSysop(game, BattleReport(g, victim.name(), losses) + (group_lost ? " (Cabal dstrd)" : "") +
+  LogSysop(game, BattleReport(g, name, losses) + (group_lost ? " (Cabal dstrd)" : "") +
                      (killed ? " (Player dstrd)" : ""));
 }
 

@@ -1,5 +1,8 @@
 #include "DH500T/maintenance/cabal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "DH2SUB/events.h"
+#include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
 #include "testing/universe.h"
@@ -216,6 +220,48 @@ TEST_F(CabalTest, StrikeThatSpendsTheGroupAndKillsThePlayerSaysBoth) {
   EXPECT_EQ(Sector(30).fighter_owner(), 0);
   EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
   EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 2, dstrd 3 (Cabal dstrd) (Player dstrd)"));
+}
+
+// Rolls that note, each time one is drawn, whether another open file
+// description of DHDATA.DAT would find records a and b locked.
+class LockProbingRandom : public ScriptedRandom {
+ public:
+  LockProbingRandom(int a, int b) : a_(a), b_(b) {}
+  int Random(int n) override {
+    draws_held.push_back(Held(a_) && Held(b_));
+    return ScriptedRandom::Random(n);
+  }
+  std::vector<bool> draws_held;
+
+ private:
+  static bool Held(int n) {
+    const int fd = ::open(kDataFileName, O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(n - 1) * kRecordSize;
+    fl.l_len = kRecordSize;
+    const bool held = fd >= 0 && ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    if (fd >= 0) ::close(fd);
+    return held;
+  }
+  int a_, b_;
+};
+
+TEST_F(CabalTest, StrikeFightsWhileTheShipAndTheSectorAreHeld) {
+  Bob(30, 2);
+  CabalGroups c;
+  c.location[6] = 30;
+  c.size[6] = 50;
+  Fighters(30, 50, -1);
+  LockProbingRandom rolls(data.map().Player(kBob), data.map().Sector(30));
+  for (int i = 0; i < 3; ++i) rolls.AddRoll(1);
+  Game strike(u.term, u.clock, rolls);
+  OpenDataFile(strike);
+  strike.MaintenanceRunning = 1;
+  CabalStrike(strike, c, kBob, 20, 6, 30);
+  EXPECT_THAT(rolls.draws_held, ElementsAre(true, true, true));
+  EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
 }
 
 TEST_F(CabalTest, StrikeDoesNothingWithoutAVictimInACabalSector) {

@@ -162,6 +162,9 @@ EntryPoint AttackShip(Game& game) {
       x.refusal = Exchange::kGone;  // left the sector or died while the caller chose
     } else {
       Fight(game.random, committed, me, enemy, x);
+      // The death is decided here, under both locks: an attacker on another
+      // node then finds the ship dead and cannot kill it a second time.
+      if (x.theirs_left < 1) enemy.set_killed_by(game.PlayerRec);
     }
   });
   if (x.refusal == Exchange::kTooMany) {

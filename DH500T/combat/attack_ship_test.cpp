@@ -1,5 +1,10 @@
 #include "DH500T/combat/combat.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "DH2SUB/ships.h"
 #include "DH500T/combat/combat_fixture.h"
 #include "store/message_files.h"
@@ -298,6 +303,71 @@ TEST_F(AttackShipTest, ChangesMadeWhileTheCallerChoosesAreKept) {
   EXPECT_EQ(Bob().killed_by(), 0);
   EXPECT_EQ(Event(2), (EventMessage{kBob, 1, kAlice, 2, 10}));  // the one battle fought
   EXPECT_EQ(Event(3).type, 0);
+}
+
+}  // namespace
+}  // namespace dh::testing
+
+namespace dh::testing {
+namespace {
+
+// Two attackers on two nodes strike the same defenceless ship at once: it
+// dies once, with one killer, one log line and one salvage.
+TEST_F(AttackShipTest, TwoAttackersAtOnceKillAShipOnce) {
+  Meet(true);
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const int p : {kAlice, kCarol}) SetPlayer(p, [](PlayerRecord& r) { r.set_holds(20); });
+    SetPlayer(kBob, [](PlayerRecord& r) { r.set_fighters(0); });
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const int p : {kAlice, kCarol}) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(start[1]);
+        char c;
+        while (::read(start[0], &c, 1) > 0) {
+        }
+        int status = 0;
+        try {
+          Node n;
+          n.game.PlayerRec = p;
+          n.game.PlayerName = n.game.Data().ReadPlayer(p).name();
+          n.game.CurrentSector = 10;
+          n.kit.Type({"n", "y", "1"});  // the other attacker first in the list, then Bob
+          for (int roll = 0; roll < 7; ++roll) n.random.AddRoll(1 + (roll == 0));
+          AttackShip(n.game);
+        } catch (...) {
+          status = 3;
+        }
+        ::_exit(status);
+      }
+      children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    ASSERT_NE(Bob().killed_by(), 0) << round;
+    EXPECT_EQ(Alice().holds() + data.ReadPlayer(kCarol).holds(), 40 + 6) << round;  // one salvage of six holds
+    const auto log = ReadTextLines(kSysopLogName);
+    const int kills = static_cast<int>(std::count_if(log.begin(), log.end(),
+                                           [](const std::string& l) { return l.ends_with(" killed Bob"); }));
+    ASSERT_EQ(kills, round + 1) << round;
+    // Bob back in space for the next round, the list again Alice, Carol, Bob.
+    SetPlayer(kBob, [](PlayerRecord& r) {
+      r.set_killed_by(0);
+      r.set_sector(10);
+    });
+    for (const int p : {kAlice, kCarol}) RemoveShip(game, p);
+    for (const int p : {kBob, kCarol, kAlice}) ASSERT_FALSE(PlaceShip(game, p));
+  }
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
   Losses losses;
   std::string name;
   data.UpdatePlayerAndSector(p, at, [&](PlayerRecord& r, SectorRecord& s) {
-    if (!s.cabal_owned() || r.sector() != at) return;
+    if (!s.cabal_owned() || r.sector() != at || r.killed_by() != 0) return;
     struck = true;
     name = r.name();
     const int fighters = r.fighters();
@@ -218,7 +218,11 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
       s.set_fighter_owner(0);
     }
     killed = fighters - losses.player <= 0;
-    if (!killed) r.set_fighters(fighters - losses.player);
+    if (killed) {
+      r.set_killed_by(kCabal);  // decided under the lock: no second killer
+    } else {
+      r.set_fighters(fighters - losses.player);
+    }
   });
   if (!struck) return;
   c.size[g] -= losses.cabal;

@@ -13,7 +13,6 @@
 namespace dh {
 namespace {
 
-bool FitsInteger(int v) { return v >= -32768 && v <= 32767; }
 
 // Moves the records that keep() holds to the front of records 2 ... last, in
 // order, and returns the new last. Each move is noted in the header first
@@ -57,13 +56,13 @@ void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, in
     events.Update(newest, [&](EventMessage& m) {
       // A total beyond a 16-bit count goes into a record of its own.
       merged = m.recipient == recipient && m.type == type && m.var_a == actor && m.var_c == sector &&
-               FitsInteger(m.var_b + amount);
+               FitsInt(m.var_b + amount);
       if (merged) m.var_b += amount;
     });
     if (merged) return;
   }
   const int fresh = header.recipient + 1;
-  if (!FitsInteger(fresh)) {
+  if (!FitsInt(fresh)) {
     // The header cannot count another record: the event is dropped.
     LogSysop(game, StampText(game.clock.Now()) + " " + kEventFileName + " is full: an event for player" +
                        Num(recipient) + " was dropped");

@@ -9,12 +9,6 @@
 namespace dh {
 namespace {
 
-std::string Column(int value, int width) {
-  std::string text = Num(value);
-  RightJustify(text, width);
-  return text;
-}
-
 }  // namespace
 
 PlanetRecord UpdatePlanet(Game& game, int planet) {
@@ -47,8 +41,8 @@ PlanetRecord ShowPlanetReport(Game& game, int planet, const PlayerRecord& ship) 
     if (c == kQuarks) term.ShowLine("");
     const int carried = c == kQuarks ? ship.quarks() : ship.cargo(c);
     term.Color(c);
-    term.ShowLine(std::string(InfoOf(c).display_name) + Column(p.productivity(c), 5) + Column(p.amount(c), 8) +
-                  Column(carried, 8));
+    term.ShowLine(std::string(InfoOf(c).display_name) + RightJustified(Num(p.productivity(c)), 5) +
+                  RightJustified(Num(p.amount(c)), 8) + RightJustified(Num(carried), 8));
   }
   term.Color(kMagenta);
   term.NewLineFirst = 1;

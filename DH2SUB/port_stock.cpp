@@ -10,17 +10,10 @@ namespace dh {
 namespace {
 
 constexpr float kMostDays = 10;
-constexpr float kLargestWhole = 32767;
 
 void ShowReportHeading(Game& game, const std::string& name, const DateTime& now) {
   game.term.ShowLine("");
   game.term.ShowNotice("Commerce report for <" + name + ":> (" + DateText(now) + ") " + TimeText(now));
-}
-
-std::string Column(double value, int width) {
-  std::string text = Num(value);
-  RightJustify(text, width);
-  return text;
 }
 
 }  // namespace
@@ -32,7 +25,7 @@ float ElapsedDays(int today, int minute, int last_day, int last_minute) {
 float Regenerate(float amount, int productivity, float elapsed) {
   if (elapsed < 0 || productivity < 1) return amount;
   const float grown = amount + static_cast<float>(productivity) * std::min(elapsed, kMostDays);
-  return std::min({grown, kMostDays * static_cast<float>(productivity), kLargestWhole});
+  return std::min({grown, kMostDays * static_cast<float>(productivity), static_cast<float>(kHighestInt)});
 }
 
 float StockPrice(Commodity c, float amount, int productivity, int max_change) {
@@ -80,7 +73,7 @@ void ShowCommerceReport(Game& game, const PortState& port, const PlayerRecord& s
   for (const Commodity c : kTradeGoods) {
     term.Color(c);
     term.ShowLine(std::string(InfoOf(c).display_name) + (port.Buys(c) ? " Buying " : " Selling") +
-                  Column(port.amount[c], 7) + Column(ship.cargo(c), 9));
+                  RightJustified(Num(port.amount[c]), 7) + RightJustified(Num(ship.cargo(c)), 9));
   }
 }
 

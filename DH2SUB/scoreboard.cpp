@@ -138,10 +138,6 @@ std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
   return table;
 }
 
-std::string Justified(std::string text, int width) {
-  RightJustify(text, width);
-  return text;
-}
 
 }  // namespace
 
@@ -151,8 +147,8 @@ int RankPlayers(Game& game) {
 }
 
 std::string RankingLine(int rank, const PlayerRecord& p) {
-  return Justified(Num(rank), 4) + Justified(Num(p.rank_value()), 14) +
-         (p.on_team() == 1 ? Justified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name();
+  return RightJustified(Num(rank), 4) + RightJustified(Num(p.rank_value()), 14) +
+         (p.on_team() == 1 ? RightJustified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name();
 }
 
 std::vector<TeamRank> RankTeams(Game& game) {
@@ -183,8 +179,8 @@ void WriteScoreboard(Game& game, const std::string& path) {
   const std::vector<TeamRank> teams = RankTeamsOf(ranking, game.Data().settings().team_record_count());
   for (std::size_t i = 0; i < teams.size(); ++i) {
     if (teams[i].value > 0) {
-      lines.push_back(Justified(Num(static_cast<double>(i + 1)), 4) + Justified(Num(teams[i].value), 14) +
-                      Justified(Num(teams[i].team), 4));
+      lines.push_back(RightJustified(Num(static_cast<double>(i + 1)), 4) + RightJustified(Num(teams[i].value), 14) +
+                      RightJustified(Num(teams[i].team), 4));
     }
   }
   if (!path.empty()) WriteTextFile(path, lines);

@@ -16,6 +16,11 @@ void Capitalise(std::string& text) {
   }
 }
 
+std::string RightJustified(std::string text, int width) {
+  RightJustify(text, width);
+  return text;
+}
+
 void RightJustify(std::string& text, int width) {
   if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
 }

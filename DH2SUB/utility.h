@@ -11,6 +11,8 @@ namespace dh {
 void Capitalise(std::string& text);
 // Blanks in front until the text is width characters long.
 void RightJustify(std::string& text, int width);
+// The same, returned: a column of a report.
+std::string RightJustified(std::string text, int width);
 // The printable characters (blank to "~") of a text typed by a player.
 std::string PrintableText(const std::string& text);
 // The text without its escape sequences (ESC [ ... final byte, ESC O x,

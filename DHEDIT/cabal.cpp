@@ -101,7 +101,7 @@ Moved MoveGroup(Editor& ed, int g, int to, const Occupation& seen) {
     }
     const int carried = old != nullptr && old->cabal_owned() ? old->fighters() : 0;
     const int staying = dest.cabal_owned() ? dest.fighters() : 0;
-    if (staying + carried > kHighestWhole) {
+    if (staying + carried > kHighestInt) {
       moved = Moved::kTooMany;
       return;
     }
@@ -143,7 +143,7 @@ bool Relocate(Editor& ed, int g, int to) {
     switch (MoveGroup(ed, g, to, seen)) {
       case Moved::kDone: return true;
       case Moved::kTooMany:
-        EditorShowLine(ed, "    Together they would be more than" + Num(kHighestWhole) + " fighters.");
+        EditorShowLine(ed, "    Together they would be more than" + Num(kHighestInt) + " fighters.");
         return false;
       case Moved::kSectorChanged: break;  // asked again about what stands there now
     }

@@ -220,7 +220,7 @@ int DaysAgo(Editor& ed, int day) { return DayNumber(ed.game) - day; }
 std::optional<int> AskDaysAgo(Editor& ed, const std::string& prompt, const std::function<void()>& help) {
   const int today = DayNumber(ed.game);
   const std::optional<int> ago =
-      AskWhole(ed, prompt, {.lowest = today - kHighestWhole, .highest = today - kLowestWhole, .help = help});
+      AskWhole(ed, prompt, {.lowest = today - kHighestInt, .highest = today - kLowestInt, .help = help});
   if (!ago) return std::nullopt;
   return today - *ago;
 }

@@ -87,8 +87,6 @@ std::string AskWithHelp(Editor& ed, const std::string& prompt, const std::vector
                         bool new_line_first = false);
 
 // The range of a 16-bit field, and the line that refuses a number outside a range.
-inline constexpr int kLowestWhole = -32768;
-inline constexpr int kHighestWhole = 32767;
 std::string RangeMessage(int lowest, int highest);
 
 // A whole number for a 16-bit field (or a narrower range), typed as a line
@@ -96,8 +94,8 @@ std::string RangeMessage(int lowest, int highest);
 // lowest ... highest is answered with the range message and the question
 // again; an empty line gives `empty`, or nothing (no change).
 struct WholeRules {
-  int lowest = kLowestWhole;
-  int highest = kHighestWhole;
+  int lowest = kLowestInt;
+  int highest = kHighestInt;
   std::string range_message{};  // "": RangeMessage(lowest, highest)
   std::optional<int> empty{};
   bool new_line_first = false;  // an empty line before each asking

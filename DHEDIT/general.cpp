@@ -48,8 +48,8 @@ void Warn(Editor& ed, const std::string& warning) {
 // A setting typed as a whole number and stored with set; the warning when
 // the value stored lies outside lowest ... highest.
 struct SettingRules {
-  int lowest = kLowestWhole;
-  int highest = kHighestWhole;
+  int lowest = kLowestInt;
+  int highest = kHighestInt;
   const char* warning = "";
   bool new_line_first = false;  // an empty line before the prompt
 };

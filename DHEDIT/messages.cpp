@@ -97,8 +97,8 @@ std::optional<int> AskWho(Editor& ed, const std::string& prompt) {
     const int who = FindPlayer(ed, ed.EditorLine);
     if (who == 0) {
       EditorShowLine(ed, "Player not found.");
-    } else if (who < kLowestWhole || who > kHighestWhole) {
-      EditorShowLine(ed, RangeMessage(kLowestWhole, kHighestWhole));
+    } else if (who < kLowestInt || who > kHighestInt) {
+      EditorShowLine(ed, RangeMessage(kLowestInt, kHighestInt));
     } else {
       return who;
     }
@@ -130,7 +130,7 @@ void AddEvent(Editor& ed) {
   EventFile events = Events(ed);
   RecordFile::Guard guard(events.file(), kEventFileGuard);
   const int fresh = events.Read(1).recipient + 1;
-  if (fresh > kHighestWhole) {
+  if (fresh > kHighestInt) {
     EditorShowLine(ed, "The message file is full.");
     return;
   }

@@ -44,8 +44,8 @@ void ShowPlanetScreen(Editor& ed, int n) {
 // A whole number typed and stored with set; the warning when it lies
 // outside lowest ... highest.
 std::function<Command(Game&)> Field(Editor& ed, int n, const char* prompt, bool new_line_first,
-                                    std::function<void(PlanetRecord&, int)> set, int lowest = kLowestWhole,
-                                    int highest = kHighestWhole, const char* warning = "") {
+                                    std::function<void(PlanetRecord&, int)> set, int lowest = kLowestInt,
+                                    int highest = kHighestInt, const char* warning = "") {
   return [&ed, n, prompt, new_line_first, set, lowest, highest, warning](Game&) -> Command {
     const std::optional<int> value = AskWhole(ed, prompt, {.new_line_first = new_line_first});
     if (!value) return std::nullopt;
@@ -57,7 +57,7 @@ std::function<Command(Game&)> Field(Editor& ed, int n, const char* prompt, bool 
 
 std::function<Command(Game&)> Amount(Editor& ed, int n, Commodity c, const char* prompt) {
   return Field(
-      ed, n, prompt, true, [c](PlanetRecord& p, int v) { p.set_amount(c, v); }, 0, kHighestWhole,
+      ed, n, prompt, true, [c](PlanetRecord& p, int v) { p.set_amount(c, v); }, 0, kHighestInt,
       "*** Warning, should be positive ***");
 }
 

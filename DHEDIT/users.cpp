@@ -121,8 +121,8 @@ Command KilledBy(Selected& s) {
     if (answer.empty()) return std::nullopt;
     const int killer = answer == "0" ? 0 : FindPlayer(ed, answer);
     if (answer != "0" && killer == 0) continue;
-    if (killer < kLowestWhole || killer > kHighestWhole) {
-      EditorShowLine(ed, RangeMessage(kLowestWhole, kHighestWhole));
+    if (killer < kLowestInt || killer > kHighestInt) {
+      EditorShowLine(ed, RangeMessage(kLowestInt, kHighestInt));
       continue;
     }
     ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) { r.set_killed_by(killer); });

@@ -110,7 +110,6 @@ double Val(const std::string& text) {
 
 double Whole(double x) { return std::floor(x + 0.5); }
 
-bool FitsInteger(double x) { return x >= -32768 && x <= 32767; }
 
 const char* const kOutOfRange = "That number is outside what the game can keep (-32768 to 32767).";
 
@@ -120,7 +119,7 @@ int AskNumber(Console& c, const std::string& question, double empty_value) {
     c.Line(question);
     const std::string answer = c.Answer();
     const double value = answer.empty() ? empty_value : Whole(Val(answer));
-    if (FitsInteger(value)) return static_cast<int>(value);
+    if (FitsInt(value)) return static_cast<int>(value);
     c.Line(kOutOfRange);
   }
 }

@@ -186,10 +186,6 @@ class DataFile {
   template <class F> void UpdatePlayerAndPort(int p, int k, F&& f) {
     UpdateBothAs<PlayerRecord, PortRecord>(map_.Player(p), map_.Port(k), f);
   }
-  // f(player, planet): goods or troops moved between a ship and a planet.
-  template <class F> void UpdatePlayerAndPlanet(int p, int k, F&& f) {
-    UpdateBothAs<PlayerRecord, PlanetRecord>(map_.Player(p), map_.Planet(k), f);
-  }
   // f(a, b): two different players, such as an attacker and his target.
   template <class F> void UpdateTwoPlayers(int a, int b, F&& f) {
     UpdateBothAs<PlayerRecord, PlayerRecord>(map_.Player(a), map_.Player(b), f);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "store/raw_record.h"
+
 namespace dh {
 namespace {
 
@@ -11,7 +13,7 @@ int GetInt(const std::uint8_t* b, int offset) {
 }
 
 void PutInt(std::uint8_t* b, int offset, int value) {
-  if (value < -32768 || value > 32767) throw RunTimeError(6, "Overflow");
+  if (!FitsInt(value)) throw RunTimeError(6, "Overflow");
   const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
   b[offset] = static_cast<std::uint8_t>(u & 0xFF);
   b[offset + 1] = static_cast<std::uint8_t>(u >> 8);

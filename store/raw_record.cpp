@@ -19,7 +19,7 @@ void RawRecord::SetText(std::string_view text) {
 
 void RawRecord::SetInt(int k, int value) {
   assert(k >= 1 && k <= 21);
-  if (value < -32768 || value > 32767) {
+  if (!FitsInt(value)) {
     throw RunTimeError(6, "Overflow");
   }
   const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));

@@ -13,6 +13,10 @@
 namespace dh {
 
 constexpr int kRecordSize = 90;
+// The range of a 16-bit field: every count, day and record number.
+inline constexpr int kLowestInt = -32768;
+inline constexpr int kHighestInt = 32767;
+constexpr bool FitsInt(double v) { return v >= kLowestInt && v <= kHighestInt; }
 constexpr int kTextWidth = 40;
 
 constexpr int IntOffset(int k) { return k == 21 ? 88 : 40 + 2 * (k - 1); }

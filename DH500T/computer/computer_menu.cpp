@@ -84,7 +84,6 @@ struct PowerUse {
 };
 
 // The fighters field holds at most this.
-constexpr int kMostFighters = 32767;
 
 constexpr PowerUse kPowerUses[] = {
     {'1', "1) Set Cloaking device power level.", "Add how many Quarks to Cloaking device? ",
@@ -92,7 +91,7 @@ constexpr PowerUse kPowerUses[] = {
      &PlayerRecord::set_cloaking},
     {'2', "2) Set shield power level.         ", "Add how many Quarks to Shields? ", "Can't remove power from Shields",
      10000, "The most it can be is 10,000", &PlayerRecord::shields, &PlayerRecord::set_shields},
-    {'3', "3) Convert quarks to Fighters      ", "Convert how many Quarks to Fighters? ", nullptr, kMostFighters,
+    {'3', "3) Convert quarks to Fighters      ", "Convert how many Quarks to Fighters? ", nullptr, kHighestInt,
      nullptr, &PlayerRecord::fighters, &PlayerRecord::set_fighters},
 };
 

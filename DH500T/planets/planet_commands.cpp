@@ -17,7 +17,6 @@ namespace {
 
 using Command = std::optional<EntryPoint>;
 
-constexpr int kLargestCount = 32767;  // of a 16-bit count
 
 // One of the planet's goods at its prompt.
 struct Item {
@@ -43,7 +42,7 @@ void Notice(Game& game, int colour, const std::string& text) {
 
 // How many more units of a good the ship can take: free holds for the
 // trade goods, room in the 16-bit count for quarks.
-int Room(const PlayerRecord& me, Commodity c) { return c == kQuarks ? kLargestCount - me.quarks() : me.empty_holds(); }
+int Room(const PlayerRecord& me, Commodity c) { return c == kQuarks ? kHighestInt - me.quarks() : me.empty_holds(); }
 void Move(PlayerRecord& me, PlanetRecord& planet, Commodity c, int n) {
   if (c == kQuarks) {
     me.set_quarks(me.quarks() + n);
@@ -145,7 +144,7 @@ Command GroundTroops(Game& game, int planet) {
         const int available = me.ground_troops() + p.troops();
         if (HeldByAnother(p, game.PlayerRec)) {
           outcome = kHeldNow;
-        } else if (n > available || n > kLargestCount || available - n > kLargestCount) {
+        } else if (n > available || n > kHighestInt || available - n > kHighestInt) {
           outcome = kTooMany;
         } else {
           me.set_ground_troops(available - static_cast<int>(n));

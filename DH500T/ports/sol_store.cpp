@@ -13,7 +13,6 @@ constexpr float kTurnPrice = 300;  // credits a turn
 constexpr float kTroopPrice = 2;   // quarks a ground troop
 constexpr float kMostHolds = 50;
 constexpr float kMostFighters = 9999;
-constexpr float kLargestCount = 32767;  // of a 16-bit count
 
 // What became of a purchase: made (no refusal), or refused with the line
 // shown before the question comes again.
@@ -57,7 +56,7 @@ Verdict TheMost(const std::string& lacking, float most) {
 std::optional<Verdict> Unaffordable(float n, float price, float purse, const std::string& lacking, int count) {
   const float affordable = std::floor(purse / price);
   if (n * price > purse) return TheMost(lacking, affordable);
-  const float room = kLargestCount - static_cast<float>(count);
+  const float room = kHighestInt - static_cast<float>(count);
   if (n > room) return TheMost(lacking, std::max(0.0f, std::min(affordable, room)));
   return std::nullopt;
 }

@@ -13,7 +13,6 @@ namespace dh {
 namespace {
 
 constexpr const char* kAnsiScreenName = "DHANSI.DAT";
-constexpr double kMostMinutes = 32767;
 
 void Banner(Game& game, int color, const std::string& text, bool new_line_first = false) {
   Terminal& term = game.term;
@@ -83,7 +82,7 @@ void ProgramStart(Game& game) {
   b.ProgramName = "DH500T.";
   game.kit.KitStart();
   game.options = ReadOptions();
-  const double idle = std::clamp(DecimalValue(game.options.idle_time), 0.0, kMostMinutes);
+  const double idle = std::clamp(DecimalValue(game.options.idle_time), 0.0, static_cast<double>(kHighestInt));
   game.kit.SetTimeLimits(static_cast<int>(idle), game.options.max_time);
   game.MaintenanceRunning = 0;
   game.MustLeave = 0;

@@ -25,13 +25,13 @@ struct Ranking {
 
 int TeamOf(const PlayerRecord& p) { return p.on_team() == 1 ? p.team() : 0; }
 
-float ShipValue(const PlayerRecord& p) {
+float ShipValue(const PlayerRecord& p, ShieldsCount shields) {
   if (p.name_length() == 0) return kEmptySlot;
   if (p.killed_by() != 0) return 0;
   float v = static_cast<float>(p.fighters()) * 100;
   v += static_cast<float>(p.holds()) * 500;
   for (const Commodity c : kTradeGoods) v += static_cast<float>(p.cargo(c)) * InfoOf(c).base_price;
-  v += static_cast<float>(p.shields()) * 100;
+  if (shields == ShieldsCount::kYes) v += static_cast<float>(p.shields()) * 100;
   v += p.credits();
   return v;
 }
@@ -71,7 +71,7 @@ void SetRankFields(PlayerRecord& rec, float value, int next) {
 // Only the records whose ranking fields change are written, and of those
 // only rank_value and rank_next, so a change another node makes meanwhile is
 // kept. Descending rank_value; equal values in record order.
-Ranking Rank(Game& game) {
+Ranking Rank(Game& game, ShieldsCount shields) {
   DataFile& data = game.Data();
   Ranking ranking;
   {
@@ -87,7 +87,7 @@ Ranking Rank(Game& game) {
     stored_value.reserve(players);
     stored_next.reserve(players);
     data.ScanPlayers(2, [&](int, const PlayerRecord& p) {
-      value.push_back(MbfRounded(ShipValue(p)));
+      value.push_back(MbfRounded(ShipValue(p, shields)));
       ranking.team.push_back(TeamOf(p));
       stored_value.push_back(p.rank_value());
       stored_next.push_back(p.rank_next());
@@ -115,11 +115,6 @@ Ranking Rank(Game& game) {
     }
     data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
   }
-  // A progress dot for every 20th record of each of the three passes.
-  if (game.RankingQuiet != 1) {
-    const int players = data.map().players(), sectors = data.map().sectors();
-    for (int dot = 0; dot < players / 20 + sectors / 20 + players / 20; ++dot) ShowDot(game);
-  }
   return ranking;
 }
 
@@ -142,9 +137,17 @@ std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
 }  // namespace
 
 int RankPlayers(Game& game) {
-  const Ranking ranking = Rank(game);
+  const Ranking ranking = Rank(game, ShieldsCount::kYes);
+  // A progress dot for every 20th record of each of the three passes, once
+  // the ranking's guard is let go.
+  if (game.RankingQuiet != 1) {
+    const int players = game.Map().players(), sectors = game.Map().sectors();
+    for (int dot = 0; dot < players / 20 + sectors / 20 + players / 20; ++dot) ShowDot(game);
+  }
   return ranking.order.empty() ? 0 : ranking.order.front();
 }
+
+std::vector<int> RankByWorth(Game& game, ShieldsCount shields) { return Rank(game, shields).order; }
 
 std::string RankingLine(int rank, const PlayerRecord& p) {
   return RightJustified(Num(rank), 4) + RightJustified(Num(p.rank_value()), 14) +
@@ -169,7 +172,7 @@ void WriteScoreboard(Game& game, const std::string& path) {
   std::vector<std::string> lines = {
       "", "  D R I F T H A U L   I I - 500T   S C O R E B O A R D  ", "",
       "Last updated at: " + DateText(now) + " " + TimeText(now), ""};
-  const Ranking ranking = Rank(game);
+  const Ranking ranking = Rank(game, ShieldsCount::kYes);
   lines.insert(lines.end(), {"Player Rankings", "Rank     Value      Team   Player",
                              "==== ============= ====== ================"});
   for (std::size_t i = 0; i < ranking.order.size() && i < 10; ++i) {

@@ -16,6 +16,14 @@ struct TeamRank {
 // Writes rank_value and rank_next of every player record; returns the record
 // of the best player, 0 when there is none.
 int RankPlayers(Game& game);
+// Whether a ship's shields count towards its worth: in the game's ranking
+// they do, in the sysop's report they do not.
+enum class ShieldsCount { kYes, kNo };
+// The ranking pass of RankPlayers, valuing ships as asked and showing no
+// progress: rank_value and rank_next written where they change, under the
+// ranking guard. The ranked player records, best first, equal worth in
+// record order.
+std::vector<int> RankByWorth(Game& game, ShieldsCount shields);
 // A player's line of the ranking, on the scoreboard and on the computer's
 // screen: rank, value, team number (blank when on no team) and name.
 std::string RankingLine(int rank, const PlayerRecord& p);

@@ -147,10 +147,11 @@ ScreenEnd EventEditor(Editor& ed);
 ScreenEnd RadioEditor(Editor& ed);
 ScreenEnd TeamEditor(Editor& ed);
 
-// The report's ranking: every player record's rank_value (the ship's worth
-// without its shields, plus 100 for each fighter guarding a sector; 0 dead,
-// -1 an empty slot) and rank_next written, each record once. Returns the
-// ranked players as ranked, best first, equal values in record order.
+// The report's ranking: the game's ranking pass with the ships' shields left
+// out (rank_value: the ship's worth plus 100 for each fighter guarding a
+// sector; 0 dead, -1 an empty slot), rank_value and rank_next written where
+// they change. Returns the ranked players, best first, equal values in
+// record order.
 struct RankedPlayer {
   int record = 0;
   PlayerRecord player;

@@ -1,28 +1,14 @@
 // The player/sector report: every player ranked by the worth of his ship,
 // then every guarded sector; also printed when the sysop asks.
-#include <algorithm>
-
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/scoreboard.h"
 #include "DHEDIT/editor.h"
-#include "store/guards.h"
 #include "store/num.h"
 
 namespace dh {
 namespace {
 
-constexpr float kEmptySlot = -1;
 constexpr std::size_t kNameWidth = 20;
-
-// The ship's worth without its shields; 0 for a dead player.
-float ShipWorth(const PlayerRecord& p) {
-  if (p.empty()) return kEmptySlot;
-  if (p.killed_by() != 0) return 0;
-  float v = static_cast<float>(p.fighters()) * 100;
-  v += static_cast<float>(p.holds()) * 500;
-  for (const Commodity c : kTradeGoods) v += static_cast<float>(p.cargo(c)) * InfoOf(c).base_price;
-  v += p.credits();
-  return v;
-}
 
 // The name in its column: padded to 20, and a long one cut to its last 20.
 std::string NameColumn(std::string name) {
@@ -84,44 +70,15 @@ void ShowGuardedSectors(Editor& ed) {
 }  // namespace
 
 std::vector<RankedPlayer> RankForReport(Editor& ed) {
-  DataFile& data = ed.Data();
-  RecordFile::Guard guard(data.file(), kRankingGuard);
-  const int P = data.map().P;
-  std::vector<RankedPlayer> players;
-  players.reserve(P - 1);
-  for (int r = 2; r <= P; ++r) {
-    RankedPlayer p{r, data.ReadPlayer(r)};
-    p.player.set_rank_value(ShipWorth(p.player));
+  const std::vector<int> order = RankByWorth(ed.game, ShieldsCount::kNo);
+  std::vector<PlayerRecord> players;
+  ed.Data().ScanPlayers(2, [&](int, const PlayerRecord& p) {
     players.push_back(p);
-  }
-  for (int s = 1; s <= data.map().sectors(); ++s) {
-    const SectorRecord sector = data.ReadSector(s);
-    const int owner = sector.fighter_owner();
-    // An owner beyond the player records counts for nobody.
-    if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
-      PlayerRecord& p = players[owner - 2].player;
-      p.set_rank_value(p.rank_value() + static_cast<float>(sector.fighters()) * 100);
-    }
-  }
-  std::vector<RankedPlayer> ranked;
-  for (const RankedPlayer& p : players) {
-    if (p.player.rank_value() != kEmptySlot) ranked.push_back(p);
-  }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const RankedPlayer& a, const RankedPlayer& b) {
-    return a.player.rank_value() > b.player.rank_value();
+    return false;
   });
-  for (std::size_t i = 0; i < ranked.size(); ++i) {
-    const int next = i + 1 < ranked.size() ? ranked[i + 1].record : -1;
-    ranked[i].player.set_rank_next(next);
-    players[ranked[i].record - 2].player.set_rank_next(next);
-  }
-  for (const RankedPlayer& p : players) {
-    const bool listed = p.player.rank_value() != kEmptySlot;
-    data.UpdatePlayer(p.record, [&](PlayerRecord& r) {
-      r.set_rank_value(p.player.rank_value());
-      if (listed) r.set_rank_next(p.player.rank_next());
-    });
-  }
+  std::vector<RankedPlayer> ranked;
+  ranked.reserve(order.size());
+  for (const int r : order) ranked.push_back({r, players[r - 2]});
   return ranked;
 }
 

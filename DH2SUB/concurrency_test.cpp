@@ -66,30 +66,7 @@ TEST(Concurrency, NodesWritingEventsMovingShipsAndSendingRadioLoseNothing) {
   for (int node = 0; node < kNodes; ++node) u.AddPlayer(PlayerOfNode(node), "Node" + std::to_string(node), 1);
   u.AddPlayer(kActor, "Watcher", 2);  // stays put in a list the nodes share
 
-  // The nodes start together when the parent closes the pipe.
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int node = 0; node < kNodes; ++node) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(start[1]);
-      char c;
-      while (::read(start[0], &c, 1) > 0) {
-      }
-      ::_exit(PlayAsNode(node));
-    }
-    children.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+  RunNodesAtOnce(kNodes, PlayAsNode);
 
   // Every ship in the list of the sector it is in, once; no other cell in use.
   DataFile& data = u.game.Data();

@@ -164,6 +164,12 @@ std::vector<std::string> ScriptKit::Lines() const {
   return lines;
 }
 
+const ScriptKit::Piece& ScriptKit::PieceOf(const std::string& text) const {
+  static const Piece kNone{.text = "", .color = -1, .effect = -1, .bright = -1};
+  const Piece* piece = Find(text);
+  return piece == nullptr ? kNone : *piece;
+}
+
 int ScriptKit::Count(const std::string& line) const {
   const std::vector<std::string> lines = Lines();
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));

@@ -60,6 +60,9 @@ class ScriptKit : public Kit {
   std::vector<std::string> Lines() const;
   // The piece whose text contains needle (first match), or nullptr.
   const Piece* Find(const std::string& needle) const;
+  // The first piece containing text, for its colour and effects; when none
+  // does, a piece whose colour, effect and bright are -1.
+  const Piece& PieceOf(const std::string& text) const;
   // Whether a line of the transcript is exactly line, and how many are.
   bool Shows(const std::string& line) const { return Count(line) > 0; }
   int Count(const std::string& line) const;

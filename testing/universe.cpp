@@ -1,5 +1,7 @@
 #include "testing/universe.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -120,6 +122,38 @@ void Universe::AddTeams(int n) {
   for (int t = m.N + 1; t <= m.N + n; ++t) data.Write(m.L + t, RawRecord());
   data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + n); });
   data.ReadSettings();
+}
+
+void RunNodesAtOnce(int count, const std::function<int(int node)>& node) {
+  // The nodes start together when the parent closes the pipe.
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char c;
+      while (::read(start[0], &c, 1) > 0) {
+      }
+      int status = 3;
+      try {
+        status = node(i);
+      } catch (...) {
+      }
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 }  // namespace dh::testing

@@ -4,6 +4,7 @@
 // player slots, the message files, and a Game over a ScriptKit with a fixed
 // clock and scripted chance.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,5 +73,11 @@ class Node {
   ScriptedRandom random;
   Game game;
 };
+
+// Runs node(i) for i = 0 ... count - 1, each in a process of its own (a
+// board node of its own), all released at the same moment, and waits for
+// them. A node's result is its exit status; an exception is status 3. The
+// test fails unless every node ends with 0.
+void RunNodesAtOnce(int count, const std::function<int(int node)>& node);
 
 }  // namespace dh::testing

@@ -1,8 +1,5 @@
 #include "DH500T/combat/combat.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "DH2SUB/ships.h"
@@ -319,41 +316,17 @@ TEST_F(AttackShipTest, TwoAttackersAtOnceKillAShipOnce) {
   for (int round = 0; round < kRounds; ++round) {
     for (const int p : {kAlice, kCarol}) SetPlayer(p, [](PlayerRecord& r) { r.set_holds(20); });
     SetPlayer(kBob, [](PlayerRecord& r) { r.set_fighters(0); });
-    int start[2];
-    ASSERT_EQ(::pipe(start), 0);
-    std::vector<pid_t> children;
-    for (const int p : {kAlice, kCarol}) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ::close(start[1]);
-        char c;
-        while (::read(start[0], &c, 1) > 0) {
-        }
-        int status = 0;
-        try {
-          Node n;
-          n.game.PlayerRec = p;
-          n.game.PlayerName = n.game.Data().ReadPlayer(p).name();
-          n.game.CurrentSector = 10;
-          n.kit.Type({"n", "y", "1"});  // the other attacker first in the list, then Bob
-          for (int roll = 0; roll < 7; ++roll) n.random.AddRoll(1 + (roll == 0));
-          AttackShip(n.game);
-        } catch (...) {
-          status = 3;
-        }
-        ::_exit(status);
-      }
-      children.push_back(pid);
-    }
-    ::close(start[0]);
-    ::close(start[1]);
-    for (const pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    const int attackers[] = {kAlice, kCarol};
+    RunNodesAtOnce(2, [&](int i) {
+      Node n;
+      n.game.PlayerRec = attackers[i];
+      n.game.PlayerName = n.game.Data().ReadPlayer(attackers[i]).name();
+      n.game.CurrentSector = 10;
+      n.kit.Type({"n", "y", "1"});  // the other attacker first in the list, then Bob
+      for (int roll = 0; roll < 7; ++roll) n.random.AddRoll(1 + (roll == 0));
+      AttackShip(n.game);
+      return 0;
+    });
     ASSERT_NE(Bob().killed_by(), 0) << round;
     EXPECT_EQ(Alice().holds() + data.ReadPlayer(kCarol).holds(), 40 + 6) << round;  // one salvage of six holds
     const auto log = ReadTextLines(kSysopLogName);

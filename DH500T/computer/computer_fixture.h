@@ -39,11 +39,7 @@ class ComputerTest : public ::testing::Test {
   bool Shows(const std::string& line) const { return u.kit.Shows(line); }
   int Count(const std::string& line) const { return u.kit.Count(line); }
   // The first piece of output containing text (its colour and effects).
-  const ScriptKit::Piece& PieceOf(const std::string& text) const {
-    const ScriptKit::Piece* piece = u.kit.Find(text);
-    if (piece == nullptr) throw std::runtime_error("not shown: " + text);
-    return *piece;
-  }
+  const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
   void ClearScreen() { u.kit.pieces.clear(); }
   // Runs a computer command on a clear screen with these answers, every one
   // of which it must take.

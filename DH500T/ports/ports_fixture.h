@@ -87,13 +87,8 @@ class PortsTest : public ::testing::Test {
     }
     return out;
   }
-  // The first piece of output containing text; fails the test when none does.
-  const ScriptKit::Piece& PieceOf(const std::string& text) const {
-    static const ScriptKit::Piece none{.text = "", .color = -1, .effect = -1, .bright = -1};
-    const ScriptKit::Piece* piece = u.kit.Find(text);
-    EXPECT_NE(piece, nullptr) << text;
-    return piece == nullptr ? none : *piece;
-  }
+  // The first piece of output containing text (colour and effects -1 when none does).
+  const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
 
   Universe u{TwoPorts()};
   Game& game = u.game;

@@ -1,7 +1,5 @@
 #include "DH500T/teams/teams.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -432,41 +430,15 @@ TEST_F(TeamMenuTest, TheSearchListsTheOtherMembersAndTheDead) {
 TEST_F(TeamMenuTest, NodesCreatingAndQuittingAtOnceNeverShareATeam) {
   constexpr int kRounds = 100;
   const std::vector<int> players = {kAlice, kBob, kCarol, kDan};
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
-  std::vector<pid_t> children;
-  for (int p : players) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(start[1]);
-      char c;
-      while (::read(start[0], &c, 1) > 0) {
-      }
-      int status = 0;
-      try {
-        Node n;
-        n.game.PlayerRec = p;
-        for (int round = 0; round < kRounds; ++round) {
-          n.kit.Type({"2", "pass", "4", "Y"});
-        }
-        n.kit.Type({"2", "last", "1"});
-        if (TeamMenu(n.game) != EntryPoint::Arrive || n.kit.unread() != 0) status = 2;
-      } catch (...) {
-        status = 3;
-      }
-      ::_exit(status);
+  RunNodesAtOnce(static_cast<int>(players.size()), [&](int i) {
+    Node n;
+    n.game.PlayerRec = players[i];
+    for (int round = 0; round < kRounds; ++round) {
+      n.kit.Type({"2", "pass", "4", "Y"});
     }
-    children.push_back(pid);
-  }
-  ::close(start[0]);
-  ::close(start[1]);
-  for (const pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
+    n.kit.Type({"2", "last", "1"});
+    return TeamMenu(n.game) == EntryPoint::Arrive && n.kit.unread() == 0 ? 0 : 2;
+  });
 
   const int count = TeamCount();
   EXPECT_GE(count, 1);

@@ -1,6 +1,5 @@
 #include "DH500T/teams/teams.h"
 
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "DH2SUB/sector_view.h"
 
 #include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
 #include "store/num.h"
 
 namespace dh {
@@ -54,10 +55,12 @@ void ShowSectorFighters(Game& game, const SectorRecord& sector) {
   } else if (owner == game.PlayerRec) {
     term.ShowLine(count + " (yours)");
   } else {
-    const PlayerRecord p = game.Data().ReadPlayer(owner);
-    const std::string team = p.on_team() == 1 ? "  Team [" + Num(p.team()) + "]" : "";
+    // An owner beyond the player records (a damaged file) has no name to show.
+    const bool known = game.Map().IsPlayer(owner);
+    const PlayerRecord p = known ? game.Data().ReadPlayer(owner) : PlayerRecord();
+    const std::string team = known && p.on_team() == 1 ? "  Team [" + Num(p.team()) + "]" : "";
     term.NewLineFirst = 1;
-    term.ShowLine(count + " (belong to " + p.name() + team + ")");
+    term.ShowLine(count + " (belong to " + (known ? p.name() : UnknownPlayer(owner)) + team + ")");
   }
 }
 

@@ -51,6 +51,12 @@ std::string WithoutEscapes(const std::string& text) {
   return kept;
 }
 
+std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
+
+std::string NameOrUnknown(Game& game, int n) {
+  return game.Map().IsPlayer(n) ? game.Data().ReadPlayer(n).name() : UnknownPlayer(n);
+}
+
 void PrintLine(Game& game, const std::string& text) {
   game.kit.block.KitOutput = text;
   game.kit.KitSendLine();

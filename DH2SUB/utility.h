@@ -29,6 +29,11 @@ void ShowDot(Game& game);
 void ShowFile(Game& game, const std::string& file_name);
 // (Re)opens DHDATA.DAT and reads its settings.
 void OpenDataFile(Game& game);
+// Where a record names a player that is none (a list cell of player 0, an
+// owner beyond the player records, a damaged file): "<unknown #n>".
+std::string UnknownPlayer(int n);
+// Player n's name, or UnknownPlayer(n) when n is no player record.
+std::string NameOrUnknown(Game& game, int n);
 // Sectors 1 to 7 around Sol, the Union: no fighters are stationed there and
 // no Cabal group rests there.
 inline bool InUnion(int sector) { return sector >= 1 && sector <= 7; }

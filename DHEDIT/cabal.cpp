@@ -3,6 +3,7 @@
 // maintenance guard, so that they never interleave with another node's
 // daily run moving the same fleets.
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/utility.h"
 #include "DHEDIT/editor.h"
 #include "store/guards.h"
 #include "store/num.h"
@@ -133,7 +134,7 @@ bool Relocate(Editor& ed, int g, int to) {
         return false;
       }
     } else if (seen.fighters) {
-      const std::string owner = seen.owner == 0 ? "(nobody)" : NameOrUnknown(ed, seen.owner);
+      const std::string owner = seen.owner == 0 ? "(nobody)" : NameOrUnknown(ed.game, seen.owner);
       EditorShowText(ed, "    There are" + Num(at.fighters()) + " fighters belonging to ");
       EditorShowLine(ed, owner + " in that sector.");
       if (!AskYesNoLine(ed.game, {.text = "    <D>elete player's fighters or <A>bort [A]? "}, false, 'A')) {

@@ -257,12 +257,6 @@ int FindPlanet(Editor& ed, const std::string& text) {
   return FindByName(ed, text, 1, ed.Map().planets(), [&ed](int k) { return ed.Data().ReadPlanet(k).name(); });
 }
 
-std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
-
-std::string NameOrUnknown(Editor& ed, int n) {
-  return ed.Map().IsPlayer(n) ? ed.Data().ReadPlayer(n).name() : UnknownPlayer(n);
-}
-
 void PadColumn(double number, int column, std::string& line) {
   const std::string text = Num(number);
   const long long blanks = static_cast<long long>(column) - static_cast<long long>(line.size() + text.size());

@@ -121,11 +121,6 @@ int FindPlayer(Editor& ed, const std::string& text);
 // The same over the ports, giving a port number, and over the planets.
 int FindPort(Editor& ed, const std::string& text);
 int FindPlanet(Editor& ed, const std::string& text);
-// Where a record names a player that is none (a list cell of player 0, an
-// owner beyond the player records).
-std::string UnknownPlayer(int n);
-// Player n's name, or UnknownPlayer(n) when n is no player record.
-std::string NameOrUnknown(Editor& ed, int n);
 
 // Appends the number (in numeric text form) to the line so that it ends at
 // character position `column`, then one blank; a number that does not fit

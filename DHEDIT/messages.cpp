@@ -70,8 +70,8 @@ std::string EventText(Editor& ed, const EventMessage& m) {
   if (m.type != kFightersDestroyed) return "<Unknown message>";
   const std::string by = m.var_a == kCabal           ? "The Cabal"
                          : m.var_a == kDeletedPlayer ? "A deleted player"
-                                                     : NameOrUnknown(ed, m.var_a);
-  return "To " + NameOrUnknown(ed, m.recipient) + ": " + by + " destroyed" + Num(m.var_b) + " fighters.";
+                                                     : NameOrUnknown(ed.game, m.var_a);
+  return "To " + NameOrUnknown(ed.game, m.recipient) + ": " + by + " destroyed" + Num(m.var_b) + " fighters.";
 }
 
 void ListText(Editor& ed) {
@@ -190,8 +190,8 @@ std::optional<std::string> AskRadioText(Editor& ed) {
 void EditRadio(Editor& ed, int n) {
   const RadioMessage m = Radio(ed).Read(n);
   EditorShowLine(ed, "Message #: " + Num(n) + "    Message Active: " + (m.active == 1 ? "Yes" : "NO"));
-  EditorShowLine(ed, "Message From " + NameOrUnknown(ed, m.from) + ":");
-  EditorShowLine(ed, "Message To   " + NameOrUnknown(ed, m.to) + ":");
+  EditorShowLine(ed, "Message From " + NameOrUnknown(ed.game, m.from) + ":");
+  EditorShowLine(ed, "Message To   " + NameOrUnknown(ed.game, m.to) + ":");
   EditorShowLine(ed, m.text);
   EditorShowLine(ed, "");
   EditorShowText(ed, "Correct message to edit (Y/[N])? ");

@@ -2,6 +2,7 @@
 // then every guarded sector; also printed when the sysop asks.
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/scoreboard.h"
+#include "DH2SUB/utility.h"
 #include "DHEDIT/editor.h"
 #include "store/num.h"
 

@@ -2,6 +2,7 @@
 // route between any two sectors.
 #include "DH2SUB/menu.h"
 #include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
 #include "DHEDIT/editor.h"
 #include "store/num.h"
 

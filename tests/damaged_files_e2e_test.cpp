@@ -124,5 +124,29 @@ TEST_F(DamagedFilesE2e, TheMaintenanceDeletesAPlayerOnATeamThatDoesNotExist) {
   EXPECT_EQ(dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{}).status, 0);
 }
 
+// Fighters owned by a number that is no player, and a Cabal group placed
+// outside the universe: the caller meets the fighters and plays on, and the
+// next day's maintenance disbands the group with a line in the sysop log.
+TEST_F(DamagedFilesE2e, AGarrisonOfNobodyAndACabalGroupOutsideTheUniverseStopNoCall) {
+  dir.LeaveDamaged();
+  ASSERT_EQ(Play(std::string(kNewPlayer) + "QY").status, 0);
+  const int nobody = dir.Settings().last_player_record() + 5;
+  dir.ChangeSector(2, [&](SectorRecord& r) {
+    r.set_fighters(5);
+    r.set_fighter_owner(nobody);
+  });
+  dir.ChangeSector(3, [](SectorRecord& r) { r.set_cabal_location(9999); });  // group 3
+  const Outcome run = Play(std::string(kKnownPlayer) + "M2\nQY");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 2", " 5 (belong to <unknown #" + std::to_string(nobody) + ">)",
+                                    "You have to destroy the fighters before you can enter this sector."}))
+      << run.out;
+
+  const Outcome next = Play(std::string(kKnownPlayer) + "QY", "Alice Smith", kNextDay);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_THAT(SysopLog(), HasSubstr("    Cabal group 3 stood in sector 9999, outside the universe: the group is disbanded"));
+  EXPECT_LE(dir.Sector(3).cabal_location(), dir.Settings().sector_count());  // gone, or formed anew inside
+}
+
 }  // namespace
 }  // namespace dh::e2e

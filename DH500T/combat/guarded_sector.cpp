@@ -21,7 +21,10 @@ constexpr int kBaseGarrison = 3000;
 // Where a menu choice leads: nothing = back to the menu.
 using Outcome = std::optional<EntryPoint>;
 
-bool OnTeam(Game& game, int player) { return game.Data().ReadPlayer(player).on_team() == 1; }
+// A player on a team; an owner that is no player (a damaged file) is on none.
+bool OnTeam(Game& game, int player) {
+  return game.Map().IsPlayer(player) && game.Data().ReadPlayer(player).on_team() == 1;
+}
 
 // The exchanges of one attack on the sector's fighters: how many of the
 // committed the caller lost, how many of the garrison he destroyed, and

@@ -189,7 +189,7 @@ void CabalStep(Game& game, CabalGroups& c, int from, int to, int g) {
     }
   });
   if (owner == 0) return;
-  LogSysop(game, BattleReport(g, data.ReadPlayer(owner).name(), losses));
+  LogSysop(game, BattleReport(g, NameOrUnknown(game, owner), losses));
   WriteEvent(game, losses.player, owner, kCabal, to, kFightersDestroyed);
 }
 
@@ -239,7 +239,15 @@ void MoveCabal(Game& game) {
   DataFile& data = game.Data();
   CabalGroups c;
   const std::vector<SectorRecord> homes = data.ReadRangeAs<SectorRecord>(data.map().Sector(1), data.map().Sector(9));
-  for (int g = 1; g <= 9; ++g) c.location[g] = homes[g - 1].cabal_location();
+  for (int g = 1; g <= 9; ++g) {
+    c.location[g] = homes[g - 1].cabal_location();
+    // A group placed outside the universe (a damaged file) is no group.
+    if (c.location[g] != 0 && !data.map().IsSector(c.location[g])) {
+      LogSysop(game, "    Cabal group" + Num(g) + " stood in sector" + Num(c.location[g]) +
+                         ", outside the universe: the group is disbanded");
+      c.location[g] = 0;
+    }
+  }
   // Of two groups in one place the higher-numbered one ceases to exist.
   for (int g = 1; g <= 8; ++g) {
     for (int h = g + 1; h <= 9; ++h) {

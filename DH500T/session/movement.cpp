@@ -55,7 +55,7 @@ EntryPoint Arrive(Game& game) {
   for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
   const int owner = game.SectorRec.fighter_owner();
   const bool free = owner == game.PlayerRec || game.SectorRec.fighters() == 0 ||
-                    (owner > 0 && me.on_team() == 1 && data.ReadPlayer(owner).team() == game.MyTeam);
+                    (game.Map().IsPlayer(owner) && me.on_team() == 1 && data.ReadPlayer(owner).team() == game.MyTeam);
   if (!free) return EntryPoint::GuardedSector;
   if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
   return ShowSectorAndPrompt(game);

@@ -5,6 +5,7 @@
 #include "DH2SUB/menu.h"
 #include "DH2SUB/ships.h"
 #include "DHEDIT/editor.h"
+#include "store/guards.h"
 #include "store/num.h"
 #include "store/text_file.h"
 
@@ -227,11 +228,25 @@ Command Team(Selected& s) {
   return std::nullopt;
 }
 
+// The player named in the question is deleted, unless his record has
+// been freed (and perhaps taken by a newcomer) since it was asked.
 Command Delete(Selected& s) {
   Editor& ed = s.ed;
   const std::string name = ed.Data().ReadPlayer(s.player).name();
   if (!AskYesNoLine(ed.game, {.text = "Delete " + name + " (Y/N)  [N]? "}, false, 'N')) return std::nullopt;
-  ed.EditorLine = DeletePlayer(ed.game, s.player);
+  std::optional<std::string> notice;
+  {
+    RecordFile::Guard guard(ed.Data().file(), kMaintenanceGuard);
+    notice = DeletePlayer(ed.game, s.player, name);
+  }
+  if (notice) {
+    ed.EditorLine = *notice;
+  } else if (name.empty()) {
+    EditorShowLine(ed, "That record holds no player: nothing was deleted.");
+    return std::nullopt;
+  } else {
+    EditorShowLine(ed, name + " is no longer in record" + Num(s.player) + ": nothing was deleted.");
+  }
   s.player = 0;
   return std::nullopt;
 }

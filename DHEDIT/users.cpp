@@ -144,7 +144,8 @@ bool Listed(Editor& ed, int player) {
 }
 
 // The ship leaves its sector's list and joins the new one's; with no list
-// cell to be had the editor returns to the game and nothing changes.
+// cell to be had the editor returns to the game and nothing changes. A
+// free record is refused.
 Command Location(Selected& s) {
   Editor& ed = s.ed;
   const std::optional<int> sector =
@@ -157,7 +158,16 @@ Command Location(Selected& s) {
     return UserNext::kReturnToGame;
   }
   RemoveShip(ed.game, s.player);
-  ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) { r.set_sector(*sector); });
+  // A free record has no ship to list.
+  bool active = false;
+  ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) {
+    active = !r.empty();
+    if (active) r.set_sector(*sector);
+  });
+  if (!active) {
+    EditorShowLine(ed, "The player record is inactive: it has no ship to place.");
+    return std::nullopt;
+  }
   if (PlaceShip(ed.game, s.player)) return UserNext::kReturnToGame;
   return std::nullopt;
 }

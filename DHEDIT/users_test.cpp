@@ -202,6 +202,14 @@ TEST_F(UserEditorTest, LocationMovesTheShipBetweenLists) {
   EXPECT_THAT(Occupants(6), ElementsAre(kBob));
 }
 
+TEST_F(UserEditorTest, AnInactiveRecordIsGivenNoLocation) {
+  const int free_record = 4;
+  const std::string before = FileBytes(kDataFileName);
+  Edit(free_record, {"E", "7"});
+  EXPECT_EQ(After("Location? 7"), "The player record is inactive: it has no ship to place.");
+  EXPECT_EQ(FileBytes(kDataFileName), before);
+}
+
 TEST_F(UserEditorTest, WithNoFreeListCellTheEditorReturnsToTheGameAndNothingMoves) {
   // Every cell in use: ten ships for ten player records.
   for (int p = 4; p <= 11; ++p) u.AddPlayer(p, "Pilot " + std::to_string(p), 10);

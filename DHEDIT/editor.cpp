@@ -99,7 +99,10 @@ Menu<ReturnToGame> MainMenu(Editor& ed) {
       .help_heading = [&ed](Game&) { EditorShowLine(ed, ""); },
       .help_line = [&ed](Game&, const std::string& line) { EditorShowLine(ed, line); },
       .help_footer = [&ed](Game&) { EditorShowLine(ed, ""); },
-      .help_layout = [](const std::vector<HelpEntry>& entries) { return TwoColumnList(entries, kHelpColumnWidth, kHelpOwnLineIndent); },
+      .help_layout =
+          [](const std::vector<HelpEntry>& entries) {
+            return TwoColumnList(entries, kHelpColumnWidth, kHelpOwnLineIndent);
+          },
       .on_enter = [&ed](Game&) { EditorShowLine(ed, "(? = Help)"); },
       .on_other = [&ed](Game&) { UnknownCommand(ed); },
   };

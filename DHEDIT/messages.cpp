@@ -246,9 +246,8 @@ ScreenEnd RadioEditor(Editor& ed) {
                              ListRadio(ed, last);
                              return true;
                            }};
-  while (const std::optional<int> n = AskWhole(ed, "Which message do you wish to edit - [L]ist, [ENTER]=end? ", message)) {
-    EditRadio(ed, *n);
-  }
+  const std::string question = "Which message do you wish to edit - [L]ist, [ENTER]=end? ";
+  while (const std::optional<int> n = AskWhole(ed, question, message)) EditRadio(ed, *n);
   return std::nullopt;
 }
 

@@ -168,17 +168,23 @@ TEST_F(EditorEntryTest, PrintingEchoesLinesAndPromptsWithCrLf) {
   EditorShowLine(ed, "Report");
   EditorShowText(ed, "Sure? ");
   EditorShowLine(ed, "yes");
-  // The questions the editor shares with the game print alike (what the
-  // sysop types is not printed).
-  Type({"12", "y", "n"});
+  ed.EchoToPrinter = 0;
+  EditorShowLine(ed, "not printed either");
+  EXPECT_EQ(FileBytes(kPrintFileName), "earlier\r\nReport\r\nSure? yes\r\n");
+  EXPECT_THAT(Lines(), ElementsAre("not printed", "Report", "Sure? yes", "not printed either"));
+}
+
+TEST_F(EditorEntryTest, TheQuestionsSharedWithTheGamePrintTheirPromptsToo) {
+  // What the sysop types is not printed.
+  ed.EchoToPrinter = 1;
+  Type({"12", "y", "n", "n"});
   AskWhole(ed, "How many? ", {.new_line_first = true});
   FindPlayer(ed, "Bo");
   AskYesNoLine(game, {.text = "Again? "}, false);
   ed.EchoToPrinter = 0;
-  EditorShowLine(ed, "not printed either");
-  EXPECT_EQ(FileBytes(kPrintFileName), "earlier\r\nReport\r\nSure? yes\r\n\r\nHow many? Bob (Y/N)[Y]? Again? ");
-  EXPECT_THAT(Lines(), ElementsAre("not printed", "Report", "Sure? yes", "", "How many? 12", "Bob (Y/N)[Y]? y",
-                                   "Again? n", "not printed either"));
+  AskYesNoLine(game, {.text = "Not printed? "}, false);
+  EXPECT_EQ(FileBytes(kPrintFileName), "\r\nHow many? Bob (Y/N)[Y]? Again? ");
+  EXPECT_EQ(u.kit.unread(), 0u);
 }
 
 TEST(PadColumn, NumbersEndAtTheirColumn) {

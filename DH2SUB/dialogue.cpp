@@ -46,6 +46,7 @@ std::optional<double> AskNumber(Game& game, const Prompt& prompt, const NumberRu
       rules.help();
       continue;
     }
+    if (rules.command && rules.command(answer)) continue;
     if (answer.size() > rules.longest) {
       if (rules.too_long == Refusal::kAskAgain) continue;
       return std::nullopt;
@@ -85,10 +86,14 @@ bool AskYesNoLine(Game& game, const Prompt& prompt, bool empty_means_yes, char l
   return StartsWith(answer, letter) == (letter == 'Y');
 }
 
+int NearestWhole(double value) {
+  return static_cast<int>(std::clamp(std::floor(value + 0.5), -2147483648.0, 2147483647.0));
+}
+
 int SearchByNumberOrName(const std::string& text, const NameSearch& search) {
   if (text.empty()) return 0;
   const double number = DecimalValue(text);
-  if (number != 0) return static_cast<int>(std::clamp(std::floor(number + 0.5), -2147483648.0, 2147483647.0));
+  if (number != 0) return NearestWhole(number);
   for (int n = search.first; n <= search.last; ++n) {
     const std::string name = search.name_of(n);
     if (!name.empty() && name.find(text) != std::string::npos && search.confirm(name)) return n;

@@ -46,6 +46,9 @@ struct NumberRules {
   Refusal out_of_range = Refusal::kGiveUp;
   std::string range_message{};        // shown (when not empty) before the refusal
   std::function<void()> help{};       // "?" alone shows it and asks again; none: "?" is a number's text
+  // An answer the question takes as a command of its own (a list shown
+  // again, say): true when it was one, and the question comes again.
+  std::function<bool(const std::string&)> command{};
 };
 
 // Asks until an answer keeps the rules or one gives up (nothing then).
@@ -63,6 +66,10 @@ bool AskYesNoKey(Game& game, const Prompt& prompt, bool enter_means_yes, char le
 // case with letter ('Y': it means yes, 'N': it means no), anything else
 // meaning the opposite.
 bool AskYesNoLine(Game& game, const Prompt& prompt, bool empty_means_yes, char letter = 'Y');
+
+// The whole number nearest a typed value (halves round up), held to the
+// range of int.
+int NearestWhole(double value);
 
 // A search by number or by piece of a name over the numbers first ... last.
 struct NameSearch {

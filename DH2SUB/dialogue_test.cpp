@@ -199,5 +199,29 @@ TEST_F(DialogueTest, AMenuListsAndRunsOnlyTheRowsItOffers) {
   EXPECT_EQ(MenuRound(game, menu), 1);
 }
 
+TEST_F(DialogueTest, ATwoColumnHelpListPairsTheRowsOffered) {
+  auto row = [](char key, const char* help, int flags = kAlways) {
+    return MenuRow<int>{key, help, flags, Goto(1)};
+  };
+  const Menu<int> menu{
+      .rows = {row('A', "A - alone ", kOwnLine), row('B', "B - bee"), row('S', "S - sysop", kSysopOnly),
+               row('C', "C - a longer one"), row('D', "D - dee"), row('E', "E - odd"), row('Z', "Z - last", kOwnLine),
+               row('Y', "Y - after")},
+      .help_line = [](Game& g, const std::string& line) { g.term.ShowLine(line); },
+      .help_footer = [](Game& g) { g.term.ShowLine("end"); },
+      .help_layout = [](const std::vector<HelpEntry>& e) { return TwoColumnList(e, 10, 3); },
+  };
+  // The row not offered leaves no gap; a row longer than the column is
+  // followed at once; one without a partner stands unpadded.
+  ShowHelp(game, menu);
+  EXPECT_THAT(u.kit.Lines(), ElementsAre("   A - alone ", "B - bee   C - a longer one", "D - dee   E - odd",
+                                         "   Z - last", "Y - after", "end"));
+  u.kit.pieces.clear();
+  game.kit.block.CallerIsSysop = 1;
+  ShowHelp(game, menu);
+  EXPECT_THAT(u.kit.Lines(), ElementsAre("   A - alone ", "B - bee   S - sysop", "C - a longer oneD - dee",
+                                         "E - odd", "   Z - last", "Y - after", "end"));
+}
+
 }  // namespace
 }  // namespace dh::testing

@@ -12,14 +12,28 @@
 
 namespace dh {
 
-// When a row is offered; a row not offered is left out of the help list and
-// its key does nothing.
+// When a row is offered, and how its help is listed; a row not offered is
+// left out of the help list and its key does nothing.
 enum MenuFlag : int {
   kAlways = 0,
   kSysopOnly = 1,  // only to the sysop
   kTeamOnly = 2,   // only while the caller's record says he is on a team
+  kOwnLine = 4,    // in a two-column help list, on a line of its own
 };
 bool Offered(Game& game, int flags);
+
+// The help of one row offered, as a help list is laid out from it.
+struct HelpEntry {
+  std::string help;
+  int flags = kAlways;
+};
+// Each entry's lines in turn ("\n" between a row's lines).
+std::vector<std::string> OneColumnList(const std::vector<HelpEntry>& entries);
+// Two entries to a line, the first padded with blanks to `width`
+// characters; an entry flagged kOwnLine stands alone, after `indent`
+// blanks, and the entries after it pair up afresh.
+std::vector<std::string> TwoColumnList(const std::vector<HelpEntry>& entries, std::size_t width,
+                                       std::size_t indent);
 
 // Next is what a choice leads to: the game's entry point, or a screen's own.
 template <class Next>
@@ -37,6 +51,9 @@ struct Menu {
   std::function<char(Game&)> read_key{};          // default: one key ('\r' for Enter)
   std::function<void(Game&)> help_heading{};      // "?" shows it, then the help lines
   std::function<void(Game&, const std::string&)> help_line{};  // shows one help line
+  std::function<void(Game&)> help_footer{};       // shown after the help lines
+  // Lays the help of the rows offered out in lines; none: OneColumnList.
+  std::function<std::vector<std::string>(const std::vector<HelpEntry>&)> help_layout{};
   std::function<void(Game&)> on_enter{};          // Enter; none: as any other key
   std::function<void(Game&)> on_other{};          // any other key; none: ignored
   // Run after each key is read: a value leads there instead of the key's
@@ -65,8 +82,21 @@ std::function<std::optional<Next>(Game&)> Goto(Next next) {
 
 // One key as KitReadKey gives it; '\r' for Enter.
 char ReadMenuKey(Game& game);
-// Shows each of a row's help lines ("\n" between them).
-void ShowHelpLines(Game& game, const std::string& help, const std::function<void(Game&, const std::string&)>& line);
+
+// The help list, as "?" shows it: the heading, the help of the rows offered
+// laid out in lines, the footer.
+template <class Next>
+void ShowHelp(Game& game, const Menu<Next>& menu) {
+  if (menu.help_heading) menu.help_heading(game);
+  std::vector<HelpEntry> entries;
+  for (const MenuRow<Next>& row : menu.rows) {
+    if (!row.help.empty() && Offered(game, row.flags)) entries.push_back({row.help, row.flags});
+  }
+  for (const std::string& line : menu.help_layout ? menu.help_layout(entries) : OneColumnList(entries)) {
+    menu.help_line(game, line);
+  }
+  if (menu.help_footer) menu.help_footer(game);
+}
 
 template <class Next>
 std::optional<Next> MenuRound(Game& game, const Menu<Next>& menu) {
@@ -76,10 +106,7 @@ std::optional<Next> MenuRound(Game& game, const Menu<Next>& menu) {
     if (std::optional<Next> away = menu.before_command(game)) return away;
   }
   if (key == '?' && menu.help_line) {
-    if (menu.help_heading) menu.help_heading(game);
-    for (const MenuRow<Next>& row : menu.rows) {
-      if (!row.help.empty() && Offered(game, row.flags)) ShowHelpLines(game, row.help, menu.help_line);
-    }
+    ShowHelp(game, menu);
     return std::nullopt;
   }
   if (key == '\r' && menu.on_enter) {

@@ -93,7 +93,7 @@ TEST_F(RadioTest, AStoredEscapeSequenceNeverReachesTheScreen) {
 
 TEST_F(RadioTest, AMessageFromADeletedPlayerShowsTheNameNowInHisRecord) {
   SendRadio(game, 4, 3, "from beyond");
-  DeletePlayer(game, 3);
+  DeletePlayer(game, 3, "Carl");
   DeliverRadio(game, 4);
   EXPECT_TRUE(u.kit.Find("Message From :") != nullptr);
 }

@@ -29,6 +29,20 @@ void ClearFightersOf(Game& game, int player) {
   });
 }
 
+// Planets whose troops the player owned are left without an owner.
+void ClearPlanetsOf(DataFile& data, int player) {
+  const RecordMap& m = data.map();
+  if (m.planets() == 0) return;
+  const std::vector<PlanetRecord> planets = data.ReadRangeAs<PlanetRecord>(m.Planet(1), m.Planet(m.planets()));
+  std::vector<int> owned;
+  for (int k = 1; k <= m.planets(); ++k) {
+    if (planets[k - 1].owner() == player) owned.push_back(m.Planet(k));
+  }
+  data.UpdateEachAs<PlanetRecord>(owned, [&](int, PlanetRecord& rec) {
+    if (rec.owner() == player) rec.set_owner(0);
+  });
+}
+
 // Frees a list cell and returns the cell that followed it.
 int FreeCell(DataFile& data, int cell) {
   int next = 0;
@@ -193,9 +207,14 @@ void NewShipFields(PlayerRecord& rec, const GameSettings& settings, int day) {
   rec.set_credits(static_cast<float>(settings.initial_credits()));
 }
 
-std::string DeletePlayer(Game& game, int player) {
+std::optional<std::string> DeletePlayer(Game& game, int player, const std::string& name) {
   DataFile& data = game.Data();
+  const PlayerRecord shown = data.ReadPlayer(player);
+  if (shown.empty() || shown.name() != name) return std::nullopt;
+  // What the player owns outside his record goes first, while the record
+  // still holds him: a newcomer given the freed record starts with nothing.
   ClearFightersOf(game, player);
+  ClearPlanetsOf(data, player);
 
   const PlayerRecord before = data.ReadPlayer(player);
   if (before.on_team() == 1) {

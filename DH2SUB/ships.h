@@ -58,8 +58,12 @@ bool InitialiseShip(Game& game, int day, int player);
 // The fields of a new ship, as InitialiseShip sets them (the ship is placed
 // in no sector by this).
 void NewShipFields(PlayerRecord& rec, const GameSettings& settings, int day);
-// Removes the player from the game; returns the notice shown.
-std::string DeletePlayer(Game& game, int player);
+// Removes the player from the game (his fighters, planets, team place and
+// messages waiting for him go too), provided his record still holds the
+// player of that name; returns the notice shown, nothing when the record
+// holds no such player. The caller holds kMaintenanceGuard, which every
+// deletion holds, so that no other deletion frees the record meanwhile.
+std::optional<std::string> DeletePlayer(Game& game, int player, const std::string& name);
 // Rebuilds every occupant list from the players' sector fields: each ship in
 // space (a player whose sector is one of the universe) is listed once, in
 // that sector, with its own record as its cell; every other cell is freed.

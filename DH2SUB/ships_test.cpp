@@ -342,6 +342,8 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   d.UpdatePlayer(8, [](PlayerRecord& r) { r.set_killed_by(-1); });
   Guard(12, 40, 7);
   Guard(13, 5, 4);
+  for (int k : {1, 3}) d.UpdatePlanet(k, [](PlanetRecord& p) { p.set_owner(7); });  // 3 is a free slot
+  d.UpdatePlanet(2, [](PlanetRecord& p) { p.set_owner(4); });
   EventFile events(u.retry, u.clock);
   events.Write(1, EventMessage{6, 5, 0, 0, 0});
   events.Write(2, EventMessage{4, 1, 7, 10, 12});   // Gwen destroyed Dan's fighters
@@ -356,13 +358,16 @@ TEST_F(ShipsTest, DeletingAPlayerRemovesEveryReferenceToHim) {
   radio.Write(3, RadioMessage{1, 4, 7, RadioText("from Gwen")});
   radio.Write(4, RadioMessage{1, 7, 8, RadioText("to Gwen again")});
 
-  const std::string message = DeletePlayer(game, 7);
+  const std::optional<std::string> message = DeletePlayer(game, 7, "Gwen");
 
   EXPECT_EQ(message, "Deleting Gwen...");
   EXPECT_THAT(u.kit.Lines(), ElementsAre("Deleting Gwen..."));
   EXPECT_EQ(Sector(12).fighters(), 0);
   EXPECT_EQ(Sector(12).fighter_owner(), 0);
   EXPECT_EQ(Sector(13).fighter_owner(), 4);
+  EXPECT_EQ(d.ReadPlanet(1).owner(), 0);
+  EXPECT_EQ(d.ReadPlanet(2).owner(), 4);
+  EXPECT_EQ(d.ReadPlanet(3).owner(), 0);
   EXPECT_EQ(d.ReadTeam(2).members(), 0);
   EXPECT_EQ(d.ReadTeam(2).active(), 0);
   EXPECT_EQ(d.ReadTeam(2).password(), "    ");  // dissolved as by its last member quitting
@@ -402,19 +407,38 @@ TEST_F(ShipsTest, ALinkThatBreaksAtTheDeletionNoticeLeavesThePlayerWhollyDeleted
   u.AddPlayer(7, "Gwen", 6);
   data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_killed_by(7); });
   Guard(12, 40, 7);
+  data().UpdatePlanet(1, [](PlanetRecord& p) { p.set_owner(7); });
   RadioFile radio(u.retry, u.clock);
   radio.Write(1, RadioMessage{2, 0, 0, RadioText("")});
   radio.Write(2, RadioMessage{1, 7, 4, RadioText("to Gwen")});
   u.kit.hang_up_before = "Deleting Gwen...";
 
-  EXPECT_THROW(DeletePlayer(game, 7), CallEnded);
+  EXPECT_THROW(DeletePlayer(game, 7, "Gwen"), CallEnded);
 
   EXPECT_EQ(Player(7).name_length(), 0);
   EXPECT_EQ(Player(7).sector(), 0);
   EXPECT_THAT(Ships(6), ElementsAre(4));
   EXPECT_EQ(Sector(12).fighter_owner(), 0);
+  EXPECT_EQ(data().ReadPlanet(1).owner(), 0);
   EXPECT_EQ(Player(4).killed_by(), -98);
   EXPECT_EQ(radio.Read(2).active, 0);
+}
+
+TEST_F(ShipsTest, ARecordThatNoLongerHoldsThePlayerNamedIsNotDeleted) {
+  u.AddPlayer(4, "Dan", 6);
+  u.AddPlayer(7, "Gwen", 6);
+  Guard(12, 40, 7);
+  data().UpdatePlanet(1, [](PlanetRecord& p) { p.set_owner(7); });
+  data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_killed_by(7); });
+  // Gwen was deleted meanwhile and a newcomer took her record; record 5 is free.
+  data().UpdatePlayer(7, [](PlayerRecord& r) { r.set_name("Ned"); });
+  const std::string before = FileText(kDataFileName);
+
+  EXPECT_EQ(DeletePlayer(game, 7, "Gwen"), std::nullopt);
+  EXPECT_EQ(DeletePlayer(game, 5, ""), std::nullopt);
+
+  EXPECT_EQ(FileText(kDataFileName), before);
+  EXPECT_THAT(u.kit.Lines(), ElementsAre());
 }
 
 TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
@@ -429,7 +453,7 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamWithOthersKeepsTheTeam) {
     r.set_on_team(1);
     r.set_team(1);
   });
-  DeletePlayer(game, 7);
+  DeletePlayer(game, 7, "Gwen");
   EXPECT_EQ(game.Data().ReadTeam(1).members(), 2);
   EXPECT_EQ(game.Data().ReadTeam(1).active(), 1);
   EXPECT_EQ(game.Data().ReadTeam(1).password(), "Gw3n");
@@ -448,7 +472,7 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamThatDoesNotExistLeavesTheTeamsAlone) {
       r.set_on_team(1);
       r.set_team(team);
     });
-    EXPECT_EQ(DeletePlayer(game, 7), "Deleting Gwen...");
+    EXPECT_EQ(DeletePlayer(game, 7, "Gwen"), "Deleting Gwen...");
     EXPECT_EQ(data().ReadTeam(1).members(), 2) << team;
     EXPECT_EQ(Player(7).on_team(), 0) << team;
     EXPECT_EQ(Player(7).name_length(), 0) << team;

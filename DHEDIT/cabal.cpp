@@ -93,8 +93,9 @@ Moved MoveGroup(Editor& ed, int g, int to, const Occupation& seen) {
   RecordFile::Guard guard(data.file(), kMaintenanceGuard);
   const int from = data.ReadSector(g).cabal_location();
   Moved moved = Moved::kDone;
-  // Only the Cabal's fighters travel: a player who took the group's sector
-  // keeps his garrison.
+  // Only the Cabal's fighters travel, and the Cabal's mark leaves with the
+  // group even when it had none: a player who took the group's sector keeps
+  // his garrison.
   auto move = [&](SectorRecord* old, SectorRecord& dest) {
     if (OccupationOf(dest) != seen) {
       moved = Moved::kSectorChanged;
@@ -106,7 +107,7 @@ Moved MoveGroup(Editor& ed, int g, int to, const Occupation& seen) {
       moved = Moved::kTooMany;
       return;
     }
-    if (carried != 0) {
+    if (old != nullptr && old->cabal_owned()) {
       old->set_fighters(0);
       old->set_fighter_owner(0);
     }

@@ -143,6 +143,11 @@ TEST_F(CabalEditorTest, AGroupCarriesOnlyTheCabalsFighters) {
   EXPECT_EQ(Sector(31).fighter_owner(), -1);
   EXPECT_EQ(Sector(31).fighters(), 0);
   EXPECT_EQ(Location(3), 31);
+  // A group without fighters takes the Cabal's mark along.
+  Run({"3", "33", "", ""});
+  EXPECT_EQ(Sector(31).fighter_owner(), 0);
+  EXPECT_EQ(Sector(33).fighter_owner(), -1);
+  EXPECT_EQ(Location(3), 33);
   // Combined beyond a 16-bit count: refused, nothing changes.
   Guard(31, 30000, -1);
   Group(4, 32);

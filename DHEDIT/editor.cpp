@@ -16,6 +16,10 @@ namespace {
 // Route searches go on while the level is below 9999: they fail only where
 // no route exists at all.
 constexpr int kRouteLastLevel = 9998;
+// The main menu's help list: two commands to a line, the second at column
+// 26; a command on a line of its own stands after 15 blanks.
+constexpr std::size_t kHelpColumnWidth = 25;
+constexpr std::size_t kHelpOwnLineIndent = 15;
 
 void ReturnToGameSequence(Editor& ed) {
   ed.game.data.reset();
@@ -58,27 +62,24 @@ std::function<ScreenEnd(Game&)> Screen(Editor& ed, const char* heading, ScreenEn
 
 Menu<ReturnToGame> MainMenu(Editor& ed) {
   return {
-      // The help lines pair two commands each, so a row's line may name the next row's key too.
       .rows =
           {
-              {'A', "               A - Team Editor    ", kAlways, Screen(ed, "<Team Editor>", TeamEditor)},
-              {'C', "C - Cabal editor         D - Daily message editor", kAlways,
-               Screen(ed, "<Cabal editor>", CabalEditor)},
-              {'D', "", kAlways, Screen(ed, "<Daily message editor>", EventEditor)},
-              {'G', "G - edit General info    L - Planet editor", kAlways, Screen(ed, "<General info>", GeneralEditor)},
-              {'L', "", kAlways, Screen(ed, "<Planet editor>", PlanetEditor)},
-              {'M', "M - radio Message editor P - Port editor", kAlways,
-               Screen(ed, "<Radio Message Editor>", RadioEditor)},
-              {'P', "", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
-              {'R', "R - Report on players    S - Sector editor", kAlways, Screen(ed, "<Report>", PlayerReport)},
-              {'S', "", kAlways, Screen(ed, "<Sector Editor>", SectorEditor)},
-              {'T', "T - Return to Drifthaul  U - User editor", kAlways,
+              {'A', "A - Team Editor    ", kOwnLine, Screen(ed, "<Team Editor>", TeamEditor)},
+              {'C', "C - Cabal editor", kAlways, Screen(ed, "<Cabal editor>", CabalEditor)},
+              {'D', "D - Daily message editor", kAlways, Screen(ed, "<Daily message editor>", EventEditor)},
+              {'G', "G - edit General info", kAlways, Screen(ed, "<General info>", GeneralEditor)},
+              {'L', "L - Planet editor", kAlways, Screen(ed, "<Planet editor>", PlanetEditor)},
+              {'M', "M - radio Message editor", kAlways, Screen(ed, "<Radio Message Editor>", RadioEditor)},
+              {'P', "P - Port editor", kAlways, Screen(ed, "<Port Editor>", PortEditor)},
+              {'R', "R - Report on players", kAlways, Screen(ed, "<Report>", PlayerReport)},
+              {'S', "S - Sector editor", kAlways, Screen(ed, "<Sector Editor>", SectorEditor)},
+              {'T', "T - Return to Drifthaul", kAlways,
                [&ed](Game&) -> ScreenEnd {
                  EditorShowLine(ed, "<Drifthaul>");
                  return ReturnToGame{};
                }},
-              {'U', "", kAlways, Screen(ed, "<User Editor>", UserEditor)},
-              {'Z', "               Z - Instructions\n", kAlways,
+              {'U', "U - User editor", kAlways, Screen(ed, "<User Editor>", UserEditor)},
+              {'Z', "Z - Instructions", kOwnLine,
                [&ed](Game&) -> ScreenEnd {
                  EditorShowLine(ed, "<Instructions>");
                  InstructionsQuestion(ed);
@@ -97,6 +98,11 @@ Menu<ReturnToGame> MainMenu(Editor& ed) {
       .read_key = [&ed](Game&) { return EditorKey(ed); },
       .help_heading = [&ed](Game&) { EditorShowLine(ed, ""); },
       .help_line = [&ed](Game&, const std::string& line) { EditorShowLine(ed, line); },
+      .help_footer = [&ed](Game&) { EditorShowLine(ed, ""); },
+      .help_layout =
+          [](const std::vector<HelpEntry>& entries) {
+            return TwoColumnList(entries, kHelpColumnWidth, kHelpOwnLineIndent);
+          },
       .on_enter = [&ed](Game&) { EditorShowLine(ed, "(? = Help)"); },
       .on_other = [&ed](Game&) { UnknownCommand(ed); },
   };
@@ -128,22 +134,21 @@ void RunEditor(Game& game) {
   ReturnToGameSequence(ed);
 }
 
-void EditorShowLine(Editor& ed) {
-  ed.game.kit.block.KitOutput = ed.EditorLine;
-  if (ed.EchoToPrinter == 1) AppendText(kPrintFileName, ed.EditorLine + "\r\n");
-  ed.game.kit.KitSendLine();
+Editor::Editor(Game& game) : game(game) {
+  game.term.echo = [this](std::string_view text) {
+    if (EchoToPrinter == 1) AppendText(kPrintFileName, std::string(text));
+  };
 }
 
-void EditorShowText(Editor& ed) {
-  ed.game.kit.block.KitOutput = ed.EditorLine;
-  if (ed.EchoToPrinter == 1) AppendText(kPrintFileName, ed.EditorLine);
-  ed.game.kit.KitSendText();
-}
+Editor::~Editor() { game.term.echo = nullptr; }
+
+void EditorShowLine(Editor& ed) { ed.game.term.ShowLine(ed.EditorLine); }
+
+void EditorShowText(Editor& ed) { ed.game.term.ShowText(ed.EditorLine); }
 
 void EditorAskLine(Editor& ed) {
-  ed.game.kit.block.InputMode = 0;
-  ed.game.kit.KitReadLine();
-  ed.EditorLine = ed.game.kit.block.KitInput;
+  ed.game.term.AskLine();
+  ed.EditorLine = ed.game.term.LineText;
 }
 
 void EditorShowLine(Editor& ed, std::string_view text) {
@@ -206,13 +211,14 @@ std::optional<int> AskWhole(Editor& ed, const std::string& prompt, const WholeRu
       .lowest = rules.lowest - 0.5,
       .highest = std::nextafter(rules.highest + 0.5, -std::numeric_limits<double>::infinity()),
       .out_of_range = Refusal::kAskAgain,
-      .range_message = rules.range_message.empty() ? RangeMessage(rules.lowest, rules.highest) : rules.range_message,
+      .range_message = rules.range_message.value_or(RangeMessage(rules.lowest, rules.highest)),
       .help = rules.help,
+      .command = rules.command,
   };
   const std::optional<double> value =
       AskNumber(ed.game, {.text = prompt, .new_line_first = rules.new_line_first}, number);
   if (!value) return std::nullopt;
-  return static_cast<int>(std::floor(*value + 0.5));
+  return NearestWhole(*value);
 }
 
 int DaysAgo(Editor& ed, int day) { return DayNumber(ed.game) - day; }

@@ -27,14 +27,20 @@ inline constexpr const char* kPrintFileName = "DHPRINT.TXT";
 // The sysop's instructions for the editor.
 inline constexpr const char* kEditorDocName = "DHEDITOR.DOC";
 
-// What the editor keeps from entry to exit.
+// What the editor keeps from entry to exit. Everything it shows goes
+// through the game's terminal, its own lines and the shared questions'
+// alike, and so through the printer echo.
 struct Editor {
-  explicit Editor(Game& game) : game(game) {}
+  explicit Editor(Game& game);
+  ~Editor();
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
+
   Game& game;
   // The working line: what EditorShowLine and EditorShowText send, and what
   // EditorAskLine read.
   std::string EditorLine;
-  // 1: every line and prompt the editor sends is also printed (appended to
+  // 1: every line and prompt shown is also printed (appended to
   // DHPRINT.TXT, lines ended by CR LF).
   int EchoToPrinter = 0;
 
@@ -47,8 +53,7 @@ struct Editor {
 struct ReturnToGame {};
 using ScreenEnd = std::optional<ReturnToGame>;
 
-// EditorLine through the kit as a line, or as text without a line end (every
-// prompt); also printed while EchoToPrinter is 1.
+// EditorLine shown as a line, or as text without a line end (every prompt).
 void EditorShowLine(Editor& ed);
 void EditorShowText(Editor& ed);
 // Reads a line into EditorLine exactly as typed (no trimming, case kept).
@@ -90,16 +95,18 @@ std::string AskWithHelp(Editor& ed, const std::string& prompt, const std::vector
 std::string RangeMessage(int lowest, int highest);
 
 // A whole number for a 16-bit field (or a narrower range), typed as a line
-// after the prompt and rounded to the nearest whole number. An answer outside
-// lowest ... highest is answered with the range message and the question
-// again; an empty line gives `empty`, or nothing (no change).
+// after the prompt and rounded to the nearest whole number; an answer that
+// is no number is 0. An answer outside lowest ... highest is answered with
+// the range message and the question again; an empty line gives `empty`,
+// or nothing (no change).
 struct WholeRules {
   int lowest = kLowestInt;
   int highest = kHighestInt;
-  std::string range_message{};  // "": RangeMessage(lowest, highest)
+  std::optional<std::string> range_message{};  // none: RangeMessage(lowest, highest); "": asked again without a word
   std::optional<int> empty{};
   bool new_line_first = false;  // an empty line before each asking
   std::function<void()> help{};  // "?" alone shows it and asks again
+  std::function<bool(const std::string&)> command{};  // as NumberRules::command
 };
 std::optional<int> AskWhole(Editor& ed, const std::string& prompt, const WholeRules& rules = {});
 

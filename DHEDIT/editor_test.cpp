@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DH2SUB/dialogue.h"
 #include "DHEDIT/editor_fixture.h"
 #include "store/fault.h"
 
@@ -171,6 +172,19 @@ TEST_F(EditorEntryTest, PrintingEchoesLinesAndPromptsWithCrLf) {
   EditorShowLine(ed, "not printed either");
   EXPECT_EQ(FileBytes(kPrintFileName), "earlier\r\nReport\r\nSure? yes\r\n");
   EXPECT_THAT(Lines(), ElementsAre("not printed", "Report", "Sure? yes", "not printed either"));
+}
+
+TEST_F(EditorEntryTest, TheQuestionsSharedWithTheGamePrintTheirPromptsToo) {
+  // What the sysop types is not printed.
+  ed.EchoToPrinter = 1;
+  Type({"12", "y", "n", "n"});
+  AskWhole(ed, "How many? ", {.new_line_first = true});
+  FindPlayer(ed, "Bo");
+  AskYesNoLine(game, {.text = "Again? "}, false);
+  ed.EchoToPrinter = 0;
+  AskYesNoLine(game, {.text = "Not printed? "}, false);
+  EXPECT_EQ(FileBytes(kPrintFileName), "\r\nHow many? Bob (Y/N)[Y]? Again? ");
+  EXPECT_EQ(u.kit.unread(), 0u);
 }
 
 TEST(PadColumn, NumbersEndAtTheirColumn) {

@@ -2,10 +2,7 @@
 // editor (DHRMSG.DAT). Every change holds the file's guard, as the game's
 // own writers and the daily compression do, and is made only while the
 // entry is still within the file's list.
-#include <cmath>
-
 #include "DH2SUB/menu.h"
-#include "DH2SUB/typed_number.h"
 #include "DH2SUB/utility.h"
 #include "DHEDIT/editor.h"
 #include "store/message_files.h"
@@ -142,15 +139,6 @@ void AddEvent(Editor& ed) {
   EditorShowLine(ed, "New null message has been added at the end of the file.");
 }
 
-void ShowEventMenu(Editor& ed) {
-  EditorShowLine(ed, "");
-  EditorShowLine(ed, "<A> List messages with numbers");
-  EditorShowLine(ed, "<B> List messages with text");
-  EditorShowLine(ed, "<C> Edit a message");
-  EditorShowLine(ed, "<D> Enter a message");
-  EditorShowLine(ed, "[ENTER] Exit message editor");
-}
-
 RadioFile Radio(Editor& ed) { return RadioFile(ed.game.retry, ed.game.clock); }
 
 void ListRadio(Editor& ed, int last) {
@@ -224,22 +212,23 @@ ScreenEnd EventEditor(Editor& ed) {
   const Menu<Done> commands{
       .rows =
           {
-              {'\r', "", kAlways, Goto(Done{})},
-              {'?', "", kAlways, Stay<Done>(ed, ShowEventMenu)},
-              {'A', "", kAlways, Stay<Done>(ed, ListNumbers)},
-              {'B', "", kAlways, Stay<Done>(ed, ListText)},
-              {'C', "", kAlways, Stay<Done>(ed, EditEvent)},
-              {'D', "", kAlways, Stay<Done>(ed, AddEvent)},
+              {'A', "<A> List messages with numbers", kAlways, Stay<Done>(ed, ListNumbers)},
+              {'B', "<B> List messages with text", kAlways, Stay<Done>(ed, ListText)},
+              {'C', "<C> Edit a message", kAlways, Stay<Done>(ed, EditEvent)},
+              {'D', "<D> Enter a message", kAlways, Stay<Done>(ed, AddEvent)},
+              {'\r', "[ENTER] Exit message editor", kAlways, Goto(Done{})},
           },
       .prompt = CommandPrompt(ed, "Message editor command (?=help)? "),
       .read_key = [&ed](Game&) { return EditorKey(ed); },
+      .help_heading = [&ed](Game&) { EditorShowLine(ed, ""); },
+      .help_line = [&ed](Game&, const std::string& line) { EditorShowLine(ed, line); },
       .on_other =
           [&ed](Game&) {
             EditorShowLine(ed, "");
             EditorShowLine(ed, "Invalid command.  Enter ? for help");
           },
   };
-  ShowEventMenu(ed);
+  ShowHelp(ed.game, commands);
   RunMenu(ed.game, commands);
   return std::nullopt;
 }
@@ -247,17 +236,19 @@ ScreenEnd EventEditor(Editor& ed) {
 ScreenEnd RadioEditor(Editor& ed) {
   const int last = Radio(ed).Read(1).active;
   ListRadio(ed, last);
-  for (;;) {
-    EditorShowText(ed, "Which message do you wish to edit - [L]ist, [ENTER]=end? ");
-    EditorAskLine(ed);
-    if (ed.EditorLine.empty()) return std::nullopt;
-    if (ed.EditorLine[0] == 'L') {
-      ListRadio(ed, last);
-      continue;
-    }
-    const double n = std::floor(DecimalValue(ed.EditorLine) + 0.5);
-    if (n > 1 && n <= last) EditRadio(ed, static_cast<int>(n));
-  }
+  // "L" (upper case) lists again; a number that names no message is asked
+  // for again without a word.
+  const WholeRules message{.lowest = 2,
+                           .highest = last,
+                           .range_message = "",
+                           .command = [&ed, last](const std::string& answer) {
+                             if (answer.empty() || answer[0] != 'L') return false;
+                             ListRadio(ed, last);
+                             return true;
+                           }};
+  const std::string question = "Which message do you wish to edit - [L]ist, [ENTER]=end? ";
+  while (const std::optional<int> n = AskWhole(ed, question, message)) EditRadio(ed, *n);
+  return std::nullopt;
 }
 
 }  // namespace dh

@@ -2,8 +2,7 @@
 // field, and deleting or creating a planet. A planet and the sector that
 // holds it change under both their locks, as buying and destroying one in
 // the game do.
-#include <cmath>
-
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/menu.h"
 #include "DH2SUB/planet_stock.h"
 #include "DH2SUB/typed_number.h"
@@ -169,12 +168,12 @@ void EditPlanet(Editor& ed, int n) {
 int ChoosePlanet(Editor& ed, const std::string& answer) {
   int planet = 0;
   if (answer[0] == '/') {
-    const double s = std::floor(DecimalValue(answer.substr(1)) + 0.5);
-    if (s < 1 || s > ed.Map().sectors()) {
+    const int s = NearestWhole(DecimalValue(answer.substr(1)));
+    if (!ed.Map().IsSector(s)) {
       EditorShowLine(ed, "Invalid sector number.");
       return 0;
     }
-    planet = ed.Data().ReadSector(static_cast<int>(s)).planet();
+    planet = ed.Data().ReadSector(s).planet();
     if (planet == 0) {
       EditorShowLine(ed, "There isn't a planet in that sector.");
       return 0;

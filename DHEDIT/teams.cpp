@@ -1,9 +1,9 @@
 // The team editor: whether a team exists, its password and its number of
 // players.
-#include <cmath>
+#include <limits>
 
+#include "DH2SUB/dialogue.h"
 #include "DH2SUB/menu.h"
-#include "DH2SUB/typed_number.h"
 #include "DHEDIT/editor.h"
 #include "store/num.h"
 
@@ -97,23 +97,27 @@ void EditTeam(Editor& ed, int t) {
 }  // namespace
 
 ScreenEnd TeamEditor(Editor& ed) {
-  for (;;) {
-    EditorShowText(ed, "Enter Team number you wish to edit - [L]ist, [ENTER]=end? ");
-    EditorAskLine(ed);
-    if (ed.EditorLine.empty()) return std::nullopt;
-    if ((ed.EditorLine[0] & 223) == 'L') {
-      ListTeams(ed);
-      continue;
-    }
-    const double t = std::floor(DecimalValue(ed.EditorLine) + 0.5);
-    if (t <= 0) continue;
+  // "L" lists the teams; a number below 1 (an answer that is no number
+  // included) is asked for again without a word.
+  const NumberRules team{.longest = std::numeric_limits<std::size_t>::max(),
+                         .lowest = 0.5,
+                         .out_of_range = Refusal::kAskAgain,
+                         .command = [&ed](const std::string& answer) {
+                           if (answer.empty() || (answer[0] & 223) != 'L') return false;
+                           ListTeams(ed);
+                           return true;
+                         }};
+  const Prompt question{.text = "Enter Team number you wish to edit - [L]ist, [ENTER]=end? "};
+  while (const std::optional<double> typed = AskNumber(ed.game, question, team)) {
+    const int t = NearestWhole(*typed);
     // Teams may have been made on another node since the file was opened.
     if (t > ed.Data().ReadSettings().team_record_count()) {
       EditorShowLine(ed, "Invalid Team Number!");
       continue;
     }
-    EditTeam(ed, static_cast<int>(t));
+    EditTeam(ed, t);
   }
+  return std::nullopt;
 }
 
 }  // namespace dh

@@ -5,6 +5,7 @@
 #include "DH2SUB/menu.h"
 #include "DH2SUB/ships.h"
 #include "DHEDIT/editor.h"
+#include "store/guards.h"
 #include "store/num.h"
 #include "store/text_file.h"
 
@@ -143,7 +144,8 @@ bool Listed(Editor& ed, int player) {
 }
 
 // The ship leaves its sector's list and joins the new one's; with no list
-// cell to be had the editor returns to the game and nothing changes.
+// cell to be had the editor returns to the game and nothing changes. A
+// free record is refused.
 Command Location(Selected& s) {
   Editor& ed = s.ed;
   const std::optional<int> sector =
@@ -156,7 +158,16 @@ Command Location(Selected& s) {
     return UserNext::kReturnToGame;
   }
   RemoveShip(ed.game, s.player);
-  ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) { r.set_sector(*sector); });
+  // A free record has no ship to list.
+  bool active = false;
+  ed.Data().UpdatePlayer(s.player, [&](PlayerRecord& r) {
+    active = !r.empty();
+    if (active) r.set_sector(*sector);
+  });
+  if (!active) {
+    EditorShowLine(ed, "The player record is inactive: it has no ship to place.");
+    return std::nullopt;
+  }
   if (PlaceShip(ed.game, s.player)) return UserNext::kReturnToGame;
   return std::nullopt;
 }
@@ -227,11 +238,25 @@ Command Team(Selected& s) {
   return std::nullopt;
 }
 
+// The player named in the question is deleted, unless his record has
+// been freed (and perhaps taken by a newcomer) since it was asked.
 Command Delete(Selected& s) {
   Editor& ed = s.ed;
   const std::string name = ed.Data().ReadPlayer(s.player).name();
   if (!AskYesNoLine(ed.game, {.text = "Delete " + name + " (Y/N)  [N]? "}, false, 'N')) return std::nullopt;
-  ed.EditorLine = DeletePlayer(ed.game, s.player);
+  std::optional<std::string> notice;
+  {
+    RecordFile::Guard guard(ed.Data().file(), kMaintenanceGuard);
+    notice = DeletePlayer(ed.game, s.player, name);
+  }
+  if (notice) {
+    ed.EditorLine = *notice;
+  } else if (name.empty()) {
+    EditorShowLine(ed, "That record holds no player: nothing was deleted.");
+    return std::nullopt;
+  } else {
+    EditorShowLine(ed, name + " is no longer in record" + Num(s.player) + ": nothing was deleted.");
+  }
   s.player = 0;
   return std::nullopt;
 }

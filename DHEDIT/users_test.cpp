@@ -2,6 +2,7 @@
 // commands and their checks, the occupant lists on C and E, the deletion.
 #include "DH2SUB/ships.h"
 #include "DHEDIT/editor_fixture.h"
+#include "store/guards.h"
 
 namespace dh::testing {
 namespace {
@@ -201,6 +202,14 @@ TEST_F(UserEditorTest, LocationMovesTheShipBetweenLists) {
   EXPECT_THAT(Occupants(6), ElementsAre(kBob));
 }
 
+TEST_F(UserEditorTest, AnInactiveRecordIsGivenNoLocation) {
+  const int free_record = 4;
+  const std::string before = FileBytes(kDataFileName);
+  Edit(free_record, {"E", "7"});
+  EXPECT_EQ(After("Location? 7"), "The player record is inactive: it has no ship to place.");
+  EXPECT_EQ(FileBytes(kDataFileName), before);
+}
+
 TEST_F(UserEditorTest, WithNoFreeListCellTheEditorReturnsToTheGameAndNothingMoves) {
   // Every cell in use: ten ships for ten player records.
   for (int p = 4; p <= 11; ++p) u.AddPlayer(p, "Pilot " + std::to_string(p), 10);
@@ -228,13 +237,36 @@ TEST_F(UserEditorTest, DeletionOnlyByAnExclamationMarkAlone) {
   EXPECT_EQ(Count("Delete Bob (Y/N)  [N]? "), 1);
   EXPECT_FALSE(Player(kBob).empty());
 
+  Data().UpdatePlanet(2, [](PlanetRecord& p) { p.set_owner(kBob); });
   Edit(kBob, {"!", "y", "D", "?", "x"});
   EXPECT_EQ(After("Delete Bob (Y/N)  [N]? y"), "Deleting Bob...");
   EXPECT_TRUE(Player(kBob).empty());
   EXPECT_TRUE(Occupants(6).empty());
+  EXPECT_EQ(Data().ReadPlanet(2).owner(), 0);  // the next player in his record does not inherit it
   EXPECT_EQ(After("Command (?=List)? D"), "No player selected.");
   EXPECT_EQ(After("Command (?=List)? ?"), "No player selected.");
   EXPECT_EQ(After("Command (?=List)? x"), "Invalid command.  Enter ? for help.");
+}
+
+TEST_F(UserEditorTest, ADeletionAsksAboutThePlayerAndDeletesNoOneElse) {
+  // While the sysop is asked, Bob is deleted on another node and a newcomer
+  // takes his record.
+  Reset();
+  Type({"3", "!"});
+  u.kit.Meanwhile([&] {
+    Node other;
+    RecordFile::Guard guard(other.game.Data().file(), kMaintenanceGuard);
+    DeletePlayer(other.game, kBob, "Bob");
+    other.game.Data().UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Nora"); });
+  });
+  Type({"y", "?", "", "4", "!", "y", "", ""});
+  UserEditor(ed);
+  EXPECT_EQ(After("Delete Bob (Y/N)  [N]? y"), "Bob is no longer in record 3: nothing was deleted.");
+  EXPECT_EQ(After("Command (?=List)? ?"), "No player selected.");
+  EXPECT_EQ(Player(kBob).name(), "Nora");
+  // A record that holds no player has nobody to delete.
+  EXPECT_EQ(After("Delete  (Y/N)  [N]? y"), "That record holds no player: nothing was deleted.");
+  EXPECT_EQ(Count("Deleting Bob..."), 0);
 }
 
 TEST_F(UserEditorTest, EachAnswerChangesOnlyItsFieldOfTheRecordAsItStands) {

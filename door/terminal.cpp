@@ -2,19 +2,24 @@
 
 namespace dh {
 
-void Terminal::ShowLine() {
+void Terminal::Send(bool line_end) {
   kit.block.KitOutput = LineText;
-  if (NewLineFirst == 1) kit.KitNewLine();
+  if (NewLineFirst == 1) {
+    kit.KitNewLine();
+    if (echo) echo("\r\n");
+  }
   NewLineFirst = 0;
-  kit.KitSendLine();
+  if (echo) echo(line_end ? LineText + "\r\n" : LineText);
+  if (line_end) {
+    kit.KitSendLine();
+  } else {
+    kit.KitSendText();
+  }
 }
 
-void Terminal::ShowText() {
-  kit.block.KitOutput = LineText;
-  if (NewLineFirst == 1) kit.KitNewLine();
-  NewLineFirst = 0;
-  kit.KitSendText();
-}
+void Terminal::ShowLine() { Send(true); }
+
+void Terminal::ShowText() { Send(false); }
 
 void Terminal::ShowNotice() {
   kit.block.TextColor = kGreen;

@@ -1,6 +1,7 @@
 #pragma once
 // The game's side of the terminal layer: the working line and the output and
 // input routines every line of the game goes through.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ class Terminal {
   Kit& kit;
   std::string LineText;
   int NewLineFirst = 0;
+  // Given everything ShowLine, ShowText and ShowNotice send, as sent (each
+  // line end as CR LF): the editor's printer echo. Empty: nothing is echoed.
+  std::function<void(std::string_view)> echo;
 
   void ShowLine();
   void ShowText();
@@ -32,6 +36,10 @@ class Terminal {
   void Color(int c) { kit.block.TextColor = c; }
   void Effect(int e) { kit.block.TextEffect = e; }
   void Bright() { kit.block.Bright = 1; }
+
+ private:
+  // LineText after a new line when NewLineFirst asks for one, ended or not.
+  void Send(bool line_end);
 };
 
 }  // namespace dh

@@ -142,6 +142,87 @@ TEST_F(EditorE2e, ACallerWhoMovesAndTradesWhileTheSysopEditsHimLosesNothingAndNe
   EXPECT_EQ(Listed(1, kAlice), 0);
 }
 
+TEST_F(EditorE2e, ACallerTheSysopMovesIsShownTheNewSectorAtHisNextCommandAndFliesOnFromThere) {
+  ASSERT_EQ(dir.Play(Sysop(std::string(kSysopNewPlayer) + "QY")).status, 0);
+  LiveCall alice(dir, Call{});
+  ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.out();
+  alice.Type(kKnownPlayer);
+  ASSERT_TRUE(alice.WaitFor("Command? (? = HELP)")) << alice.out();
+
+  LiveCall sysop(dir, Sysop(""));
+  ASSERT_TRUE(sysop.WaitFor("Press any key to continue...")) << sysop.out();
+  sysop.Type(std::string(kSysopKnown) + "EY" + "U\n2\nE\n9\n?\n");
+  ASSERT_TRUE(sysop.WaitFor("<E> Location: sector 9")) << sysop.out();
+
+  // Alice, at Sol on her screen, asks to move: she is shown sector 9 first,
+  // and moves on from there.
+  const int onward = dir.Sector(9).warp(1);
+  alice.Type("M");
+  ASSERT_TRUE(alice.WaitFor("Sector: 9\r\n", 10)) << alice.out();
+  alice.Type("M" + std::to_string(onward) + "\nQY");
+  const Outcome played = alice.Finish();
+  EXPECT_EQ(played.status, 0);
+  const auto lines = played.Lines();
+  const int shown = Find(lines, "Sector: 9");
+  ASSERT_GE(shown, 0) << played.out;
+  EXPECT_EQ(Find(lines, "<Move>"), Find(lines, "<Move>", shown)) << played.out;
+  EXPECT_TRUE(InOrder(std::vector<std::string>(lines.begin() + shown, lines.end()),
+                      {"Sector: 9", "<Move>", "Sector: " + std::to_string(onward), "<Quit>"}))
+      << played.out;
+  EXPECT_EQ(dir.Player(kAlice).sector(), onward);
+  EXPECT_EQ(dir.Player(kAlice).last_sector(), 9);
+  EXPECT_EQ(Listed(onward, kAlice), 1);
+
+  sysop.Type("\n\nT\n" + std::string(kSysopKnown) + "QY");
+  EXPECT_EQ(sysop.Finish().status, 0);
+}
+
+TEST_F(EditorE2e, ADeletionTheSysopConfirmsAfterThePlayerWasDeletedElsewhereSparesTheNewcomerInHisRecord) {
+  ASSERT_EQ(dir.Play(Sysop(std::string(kSysopNewPlayer) + "QY")).status, 0);
+  // Alice owns a planet and has been away long enough for the next daily
+  // run to delete her.
+  const int first_planet = dir.Settings().last_port_record() + 1;
+  dir.ChangeRecord(first_planet, [](RawRecord& raw) {
+    PlanetRecord planet(raw);
+    planet.set_name("Eden");
+    planet.set_owner(kAlice);
+    planet.set_troops(5);
+    raw = planet.raw;
+  });
+  dir.ChangeSector(9, [](SectorRecord& r) { r.set_planet(1); });
+  const int away = dir.Settings().days_until_deletion() + 1;
+  dir.ChangePlayer(kAlice, [&](PlayerRecord& r) { r.set_last_day_on(r.last_day_on() - away); });
+
+  LiveCall sysop(dir, Sysop(""));
+  ASSERT_TRUE(sysop.WaitFor("Press any key to continue...")) << sysop.out();
+  sysop.Type(std::string(kSysopKnown) + "EY" + "U\n2\n!\n");
+  ASSERT_TRUE(sysop.WaitFor("Delete Alice Smith (Y/N)  [N]? ")) << sysop.out();
+
+  // Meanwhile the next day's first caller runs the daily maintenance, which
+  // deletes Alice, and is given her record.
+  Call carl;
+  carl.now = kNextDay;
+  carl.caller = "Carl Jones";
+  carl.keys = std::string(kNewPlayer) + "QY";
+  const Outcome newcomer = dir.Play(carl);
+  ASSERT_EQ(newcomer.status, 0) << newcomer.err;
+  ASSERT_EQ(dir.Player(kAlice).name(), "Carl Jones");
+  EXPECT_EQ(PlanetRecord(dir.Record(first_planet)).owner(), 0);
+
+  sysop.Type("y\n\n\nT\n" + std::string(kSysopKnown) + "QY");
+  const Outcome edited = sysop.Finish();
+  EXPECT_EQ(edited.status, 0);
+  EXPECT_TRUE(InOrder(edited.Lines(), {"Delete Alice Smith (Y/N)  [N]? y",
+                                       "Alice Smith is no longer in record 2: nothing was deleted.",
+                                       "Returning to Drifthaul..."}))
+      << edited.out;
+  const PlayerRecord carls = dir.Player(kAlice);
+  EXPECT_EQ(carls.name(), "Carl Jones");
+  EXPECT_EQ(carls.sector(), 1);
+  EXPECT_EQ(Listed(1, kAlice), 1);
+  EXPECT_EQ(PlanetRecord(dir.Record(first_planet)).owner(), 0);
+}
+
 TEST_F(EditorE2e, TheSysopEditsTheCabalAPlanetTheSettingsAndTheMessagesAndPrintsTheReport) {
   ASSERT_EQ(dir.Play(Sysop(std::string(kSysopNewPlayer) + "QY")).status, 0);
   // A radio message from the sysop that Alice has not read yet, and a Cabal attack she is still to hear of.

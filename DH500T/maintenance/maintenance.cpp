@@ -46,8 +46,7 @@ void AgePlayers(Game& game, int deletion_limit) {
     if (leaving(r)) deleted.emplace_back(p, r);
   });
   for (const auto& [p, player] : deleted) {
-    DeletePlayer(game, p);
-    LogSysop(game, "  - " + player.name() + " deleted from game");
+    if (DeletePlayer(game, p, player.name())) LogSysop(game, "  - " + player.name() + " deleted from game");
   }
 }
 

@@ -53,6 +53,16 @@ Command Editor(Game& game) {
   return EntryPoint::RunEditor;
 }
 
+// The caller's record as stored now, before his command: a ship lost
+// meanwhile ends the call, and one the sysop moved to another sector is
+// shown where it stands.
+Command Refresh(Game& game) {
+  const PlayerRecord me = game.Data().ReadPlayer(game.PlayerRec);
+  if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
+  if (me.sector() != game.CurrentSector) return EntryPoint::Arrive;
+  return std::nullopt;
+}
+
 const Menu<EntryPoint>& Commands() {
   static const Menu<EntryPoint> menu{
       .rows =
@@ -84,7 +94,7 @@ const Menu<EntryPoint>& Commands() {
       .help_line = [](Game& game, const std::string& line) { game.term.ShowNotice(line); },
       .on_enter = [](Game& game) { game.term.ShowLine("? = Help"); },
       .on_other = InvalidCommand,
-      .before_command = LeaveIfShipLost<EntryPoint>,
+      .before_command = Refresh,
   };
   return menu;
 }
@@ -92,7 +102,7 @@ const Menu<EntryPoint>& Commands() {
 }  // namespace
 
 EntryPoint CommandLoop(Game& game) {
-  if (const Command away = LeaveIfShipLost<EntryPoint>(game)) return *away;
+  if (const Command away = Refresh(game)) return *away;
   return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop);
 }
 

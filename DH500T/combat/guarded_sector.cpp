@@ -139,14 +139,16 @@ Outcome Attack(Game& game) {
 }
 
 // The retreat draw: the sector the caller came from, else a random warp out.
+// Only a sector of the universe other than this one will do: a last_sector
+// or warp that names none (a damaged record) counts as no place recorded.
 // Nothing when no warp leads out of this sector.
 std::optional<int> RetreatDestination(Game& game) {
-  bool way_out = false;
-  for (int i = 1; i <= 6; ++i) way_out = way_out || (game.WarpList[i] != 0 && game.WarpList[i] != game.CurrentSector);
-  int to = game.Data().ReadPlayer(game.PlayerRec).last_sector();
-  if (to != 0 && to != game.CurrentSector) return to;
-  if (!way_out) return {};
-  while (to == 0 || to == game.CurrentSector) to = game.WarpList[game.random.Random(6)];
+  const auto usable = [&](int s) { return game.Map().IsSector(s) && s != game.CurrentSector; };
+  const int last = game.Data().ReadPlayer(game.PlayerRec).last_sector();
+  if (usable(last)) return last;
+  if (std::none_of(game.WarpList.begin() + 1, game.WarpList.end(), usable)) return {};
+  int to = 0;
+  while (!usable(to)) to = game.WarpList[game.random.Random(6)];
   return to;
 }
 

@@ -356,6 +356,27 @@ TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   EXPECT_THAT(ReadTextLines(kSysopLogName), ::testing::Contains("  -  Alice killed Alice"));
 }
 
+// A last_sector that names no sector of the universe (a damaged record)
+// counts as none: the retreat draws a warp out, and nothing is written
+// before the destination is known to be a sector.
+TEST_F(GuardedSectorTest, ARetreatToNoSectorDrawsAWarpInstead) {
+  for (const int last : {9999, 91, -3}) {
+    PutShip(game, kAlice, 10);
+    EnterAs(10, last);
+    SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(20); });
+    Guard(10, 5, kBob);
+    u.kit.Type({"R"});
+    u.random.AddRoll(2);  // warp B, sector 9
+
+    EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive) << last;
+
+    EXPECT_EQ(Alice().sector(), 9) << last;
+    EXPECT_EQ(Alice().last_sector(), 10) << last;
+    EXPECT_EQ(Alice().fighters(), 19) << last;
+    EXPECT_EQ(u.random.left(), 0u) << last;
+  }
+}
+
 TEST_F(GuardedSectorTest, NoRetreatFromASectorWithoutAWayOut) {
   EnterAs(10, 0);
   game.WarpList = {0, 10, 0, 0, 0, 0, 0};

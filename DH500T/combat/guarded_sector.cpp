@@ -77,8 +77,8 @@ void Fight(RandomSource& chance, Odds odds, int committed, int garrison, Battle&
 // fought and settled inside the locks of the caller's ship and the sector,
 // from both as stored there: what is reported, paid and told the owner is
 // what this battle destroyed. A garrison emptied or taken over while the
-// caller chose how many to send is not fought: Arrive shows the sector as
-// it then stands.
+// caller chose how many to send, or a ship destroyed meanwhile, fights no
+// battle: Arrive shows the sector as it then stands, or ends the call.
 Outcome Attack(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Attack>");
@@ -103,7 +103,7 @@ Outcome Attack(Game& game) {
       b.refusal = Battle::kTooMany;
       return;
     }
-    if (sector.fighters() == 0 || sector.fighter_owner() != owner) {
+    if (ShipLostMeanwhile(me) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
       b.refusal = Battle::kGone;
       return;
     }

@@ -154,16 +154,18 @@ TEST_F(GuardedSectorTest, ChangesMadeWhileTheCallerChoosesAreKept) {
 }
 
 // The garrison is emptied or taken over on another node while the caller
-// types how many fighters to send: no battle, nothing paid, nothing told,
-// and Arrive shows the sector as it now stands.
+// types how many fighters to send, or his ship is destroyed: no battle,
+// nothing paid, nothing told, and Arrive shows the sector as it now stands
+// (or ends the call).
 TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
   constexpr int kCarol = 4;
   const struct {
     const char* what;
-    int fighters, owner;
+    int fighters, owner, killed_by;
   } cases[] = {
-      {"another battle destroyed them all", 0, 0},
-      {"Carol's fighters stand there now", 7, kCarol},
+      {"another battle destroyed them all", 0, 0, 0},
+      {"Carol's fighters stand there now", 7, kCarol, 0},
+      {"Bob destroyed Alice's ship", 5, kCabal, kBob},
   };
   for (const auto& c : cases) {
     u.kit.pieces.clear();
@@ -175,6 +177,7 @@ TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
         r.set_fighters(c.fighters);
         r.set_fighter_owner(c.owner);
       });
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_killed_by(c.killed_by); });
     });
     u.kit.Type("3");
 

@@ -201,16 +201,20 @@ enum class Battle { kCheckAgain, kLeft };
 // is fought and settled inside the locks of the ship, the sector and the
 // planet, from the troops stored there: what is reported and told the owner
 // is what this battle did. Troops gone or changed hands since the defence
-// check are not fought.
+// check are not fought, nor by a ship destroyed meanwhile.
 std::optional<Battle> Attack(Game& game, int planet, int owner) {
   const double typed = AskNumber(game, {.text = "How many troops do you wish to use? "},
                                  {.longest = std::numeric_limits<std::size_t>::max(), .empty = 0, .whole = true})
                            .value();
   if (typed < 0) return Battle::kLeft;
-  enum { kFought, kTooMany, kChanged } outcome = kFought;
+  enum { kFought, kTooMany, kChanged, kShipLost } outcome = kFought;
   int lost = 0, killed = 0, own_left = 0, enemy_left = 0;
   if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord& me, PlanetRecord& p) {
         lost = killed = 0;
+        if (ShipLostMeanwhile(me)) {
+          outcome = kShipLost;
+          return;
+        }
         if (typed > me.ground_troops()) {
           outcome = kTooMany;
           return;
@@ -240,6 +244,7 @@ std::optional<Battle> Attack(Game& game, int planet, int owner) {
     game.term.ShowLine("You don't have that many troops.");
     return std::nullopt;
   }
+  if (outcome == kShipLost) return Battle::kLeft;
   if (outcome == kChanged) return Battle::kCheckAgain;
   if (killed > 0 && game.Map().IsPlayer(owner)) {
     WriteEvent(game, killed, owner, game.PlayerRec, game.CurrentSector, kGroundTroopsDestroyed);

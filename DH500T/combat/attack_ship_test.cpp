@@ -5,8 +5,8 @@
 #include "DH2SUB/ships.h"
 #include "DH500T/combat/combat_fixture.h"
 #include "store/message_files.h"
-#include "testing/act_at_draw.h"
 #include "store/text_file.h"
+#include "testing/act_at_draw.h"
 
 namespace dh::testing {
 namespace {

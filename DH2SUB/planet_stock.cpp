@@ -9,6 +9,14 @@
 namespace dh {
 namespace {
 
+// A planet's good after `elapsed` days: by the ports' rule, except that the
+// cap of ten days' production holds for every productivity, so a good the
+// planet makes none of (a productivity below 1) keeps none.
+float Produce(float amount, int productivity, float elapsed) {
+  if (productivity < 1) return 0;
+  return Regenerate(amount, productivity, elapsed);
+}
+
 }  // namespace
 
 PlanetRecord UpdatePlanet(Game& game, int planet) {
@@ -20,7 +28,7 @@ PlanetRecord UpdatePlanet(Game& game, int planet) {
     // A clock set back counts as no time gone by: nothing is made, but a
     // stock above ten days' production is still cut to it.
     const float elapsed = std::max(0.0f, ElapsedDays(today, minute, r.last_update_day(), r.last_update_minute()));
-    for (const Commodity c : kPlanetGoods) r.set_stock(c, Regenerate(r.stock(c), r.productivity(c), elapsed));
+    for (const Commodity c : kPlanetGoods) r.set_stock(c, Produce(r.stock(c), r.productivity(c), elapsed));
     r.set_last_update_day(today);
     r.set_last_update_minute(minute);
     written = r;

@@ -9,9 +9,10 @@ namespace dh {
 
 // Brings the planet's four goods up to date with the game's clock, by the
 // ports' regeneration rule except that a clock set back counts as no time
-// (the ten days' cap still applies), in one locked update that writes the
-// whole amounts, their fractions and the new time stamps back. A free record
-// is brought up to date too.
+// and that the ten days' cap always applies (a good of productivity below 1
+// keeps none), in one locked update that writes the whole amounts, their
+// fractions and the new time stamps back. A free record is brought up to
+// date too.
 // Returns the record as written.
 PlanetRecord UpdatePlanet(Game& game, int planet);
 

@@ -44,6 +44,8 @@ TEST_F(PlanetStockTest, EveryGoodGrowsWithTheTimeGoneByAndIsWrittenBackWithNewSt
       {1, kStamp, 2, 5, 5000, 7, 5000},       // the fraction carried on
       {0, kStamp + 60, 4, 6, 2500, 6, 2500},  // the clock went back: nothing made
       {0, kStamp + 60, 1, 15, 0, 10, 0},      // nor more kept than ten days' production
+      {3, kStamp, 0, 15, 2500, 0, 0},         // a good the planet makes none of keeps none
+      {0, kStamp + 60, -2, 15, 0, 0, 0},      // nor does one of a damaged productivity
   };
   for (const auto& c : cases) {
     Stamp(c.days_ago, c.minute, c.productivity, c.amount, c.fraction);

@@ -106,12 +106,13 @@ TEST_F(PlanetEditorTest, TheFieldsAndTheirWarnings) {
   }
   const PlanetRecord p = Planet(2);
   EXPECT_EQ(p.amount(kOre), -5);
-  EXPECT_EQ(p.amount(kOrganics), 70);
+  // Each display after a productivity below 1 keeps none of that good.
+  EXPECT_EQ(p.amount(kOrganics), 0);
   EXPECT_EQ(p.amount(kEquipment), -1);
   EXPECT_EQ(p.productivity(kOre), 3001);
   EXPECT_EQ(p.productivity(kOrganics), -2);
   EXPECT_EQ(p.productivity(kEquipment), 3000);
-  EXPECT_EQ(p.amount(kQuarks), -9);
+  EXPECT_EQ(p.amount(kQuarks), 0);
   EXPECT_EQ(p.productivity(kQuarks), -4);
   EXPECT_EQ(p.troops(), 12);
   EXPECT_EQ(p.owner(), -77);

@@ -28,6 +28,19 @@ int Count(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
+// The number a line beginning with `start` reports after it, 0 when no line
+// does; a second such line fails the test.
+int Reported(const std::vector<std::string>& lines, const std::string& start) {
+  int found = 0, n = 0;
+  for (const std::string& line : lines) {
+    if (!line.starts_with(start)) continue;
+    ++found;
+    n = std::stoi(line.substr(start.size()));
+  }
+  EXPECT_LE(found, 1) << start;
+  return n;
+}
+
 class CombatE2e : public ::testing::Test {
  protected:
   GameDir dir;
@@ -255,6 +268,45 @@ TEST_F(CombatE2e, EnteringTheCabalBaseWithoutItsFightersConquersIt) {
   EXPECT_EQ(dir.Sector(85).fighters(), 3000);
   EXPECT_EQ(dir.Sector(85).fighter_owner(), -1);
   EXPECT_THAT(dir.File("DHNEWS.DAT"), HasSubstr("Congratulations go to Alice Smith who invaded the Cabal empire"));
+}
+
+// Four callers, 9999 fighters each, arrive at once in a sector of 9999
+// Cabal fighters and send all of theirs: the battles are fought one after
+// the other, and the fighters and credits they report add up exactly to
+// what the records show.
+TEST_F(CombatE2e, CallersAttackingOneGarrisonAtOnceShareOutExactlyWhatItHeld) {
+  const std::vector<std::string> callers = {"Alice Smith", "Bob Jones", "Carol King", "Dave Lee"};
+  for (const std::string& caller : callers) MakePlayer(caller);
+  ClearTheWay();
+  constexpr int kGarrison = 9999, kFleet = 9999;
+  Guard(8, kGarrison, -1);
+  std::vector<e2e::Call> calls;
+  for (std::size_t i = 0; i < callers.size(); ++i) {
+    dir.ChangePlayer(kAlice + static_cast<int>(i), [](PlayerRecord& r) { r.set_fighters(kFleet); });
+    e2e::Call call;
+    call.caller = callers[i];
+    call.seed = std::to_string(i + 1);
+    call.keys = std::string(kKnownPlayer) + kToSector8 + "A" + std::to_string(kFleet) + "\nQY";
+    calls.push_back(call);
+  }
+  const float credits_before = dir.Player(kAlice).credits();
+
+  const std::vector<Outcome> runs = dir.PlayAtOnce(calls);
+
+  int destroyed = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    ASSERT_EQ(runs[i].status, 0) << runs[i].err;
+    const auto lines = runs[i].Lines();
+    const int lost = Reported(lines, "You lost [");
+    const int took = Reported(lines, "You destroyed [");
+    EXPECT_EQ(Reported(lines, "You just recieved ("), 25 * took) << runs[i].out;
+    const PlayerRecord p = dir.Player(kAlice + static_cast<int>(i));
+    EXPECT_EQ(p.fighters(), kFleet - lost) << callers[i];
+    EXPECT_EQ(p.credits(), credits_before + static_cast<float>(25 * took)) << callers[i];
+    destroyed += took;
+  }
+  EXPECT_GT(destroyed, 0);
+  EXPECT_EQ(dir.Sector(8).fighters() + destroyed, kGarrison);
 }
 
 TEST_F(CombatE2e, StationingAndTakingBackFighters) {

@@ -82,6 +82,19 @@ TEST_F(LinkFaults, TheBannerNamesTheSysopOnlyWhenTheBoardOrTheCommandLineDoes) {
   }
 }
 
+// DOOR.SYS names no board: the banner names it as the goodbye does.
+TEST_F(LinkFaults, ABoardWithoutANameIsTheBoardInTheBannerAsInTheGoodbye) {
+  const Outcome run = PlayWith("DOOR.SYS", DropLines(31, {{10, "Cal Cole"}, {19, "90"}, {20, "NG"}}), {},
+                               std::string(kNewPlayer) + "QY");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = run.Lines();
+  const int version = Find(lines, " 500 Sector Version");
+  ASSERT_GE(version, 0) << run.out;
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + version + 1, lines.begin() + version + 5),
+            (std::vector<std::string>{"", "the board", "", "Converted to PCBoard"}));
+  EXPECT_THAT(lines, Contains("Returning to the board..."));
+}
+
 TEST_F(LinkFaults, ACommHandleThatIsNoSocketMeansStandardInputAndOutput) {
   const struct {
     std::string handle;

@@ -12,6 +12,43 @@
 namespace dh {
 namespace {
 
+// Holds drawn from the wreck without putting them back.
+struct Salvage {
+  int holds = 0, empty = 0, ore = 0, organics = 0, equipment = 0;
+};
+
+// The caller's share of the wreck's holds, drawn from them as they stood
+// when it died, and added to his ship.
+Salvage SalvageWreck(RandomSource& chance, PlayerRecord& me, const PlayerRecord& wreck) {
+  Salvage haul;
+  const int wanted = static_cast<int>(std::floor(wreck.holds() * 0.25)) + 1;
+  const int s = std::min(wanted, kHoldsLimit - me.holds());
+  if (s < 1) return haul;
+  int left = wreck.holds(), o = wreck.ore(), g = wreck.organics(), e = wreck.equipment();
+  for (int i = 0; i < s; ++i, --left) {
+    // A wreck without holds yields empty ones.
+    const int k = left < 1 ? o + g + e : chance.Random(left) - 1;
+    if (k < o) {
+      --o;
+      ++haul.ore;
+    } else if (k < o + g) {
+      --g;
+      ++haul.organics;
+    } else if (k < o + g + e) {
+      --e;
+      ++haul.equipment;
+    } else {
+      ++haul.empty;
+    }
+  }
+  haul.holds = s;
+  me.set_holds(me.holds() + s);
+  me.set_ore(me.ore() + haul.ore);
+  me.set_organics(me.organics() + haul.organics);
+  me.set_equipment(me.equipment() + haul.equipment);
+  return haul;
+}
+
 // One attack on a ship, fought and settled on both ships' records as stored
 // when it is written.
 struct Exchange {
@@ -19,6 +56,7 @@ struct Exchange {
   int lost = 0, destroyed = 0;
   bool shields_hit = false;  // a shield point took an attacking fighter
   int mine_left = 0, theirs_left = 0;
+  Salvage haul;  // when the target died
 };
 
 // The exchanges, one fighter at a time, until the target's fighters or the
@@ -68,45 +106,6 @@ int ChooseTarget(Game& game) {
     if (Offer(game, c.player, "N", kGreen)) return c.player;
   }
   return 0;
-}
-
-// Holds drawn from the wreck without putting them back.
-struct Salvage {
-  int holds = 0, empty = 0, ore = 0, organics = 0, equipment = 0;
-};
-
-Salvage SalvageWreck(Game& game, int target) {
-  const PlayerRecord wreck = game.Data().ReadPlayer(target);
-  Salvage haul;
-  game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& me) {
-    haul = {};
-    const int wanted = static_cast<int>(std::floor(wreck.holds() * 0.25)) + 1;
-    const int s = std::min(wanted, kHoldsLimit - me.holds());
-    if (s < 1) return;
-    int left = wreck.holds(), o = wreck.ore(), g = wreck.organics(), e = wreck.equipment();
-    for (int i = 0; i < s; ++i, --left) {
-      // A wreck without holds yields empty ones.
-      const int k = left < 1 ? o + g + e : game.random.Random(left) - 1;
-      if (k < o) {
-        --o;
-        ++haul.ore;
-      } else if (k < o + g) {
-        --g;
-        ++haul.organics;
-      } else if (k < o + g + e) {
-        --e;
-        ++haul.equipment;
-      } else {
-        ++haul.empty;
-      }
-    }
-    haul.holds = s;
-    me.set_holds(me.holds() + s);
-    me.set_ore(me.ore() + haul.ore);
-    me.set_organics(me.organics() + haul.organics);
-    me.set_equipment(me.equipment() + haul.equipment);
-  });
-  return haul;
 }
 
 void ShowSalvage(Game& game, const Salvage& haul) {
@@ -162,9 +161,13 @@ EntryPoint AttackShip(Game& game) {
       x.refusal = Exchange::kGone;  // left the sector or died while the caller chose
     } else {
       Fight(game.random, committed, me, enemy, x);
-      // The death is decided here, under both locks: an attacker on another
-      // node then finds the ship dead and cannot kill it a second time.
-      if (x.theirs_left < 1) enemy.set_killed_by(game.PlayerRec);
+      // The death and the salvage are decided here, under both locks: an
+      // attacker on another node then finds the ship dead and cannot kill it
+      // a second time, and the wreck is salvaged as it died.
+      if (x.theirs_left < 1) {
+        enemy.set_killed_by(game.PlayerRec);
+        x.haul = SalvageWreck(game.random, me, enemy);
+      }
     }
   });
   if (x.refusal == Exchange::kTooMany) {
@@ -177,11 +180,7 @@ EntryPoint AttackShip(Game& game) {
   }
   if (x.destroyed > 0) WriteEvent(game, x.destroyed, target, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
   const bool destroyed_all = x.theirs_left < 1;
-  Salvage haul;
-  if (destroyed_all) {
-    KillPlayer(game, game.MaintenanceRunning, target, game.PlayerRec);
-    haul = SalvageWreck(game, target);
-  }
+  if (destroyed_all) KillPlayer(game, game.MaintenanceRunning, target, game.PlayerRec);
 
   term.ShowLine("");
   if (x.shields_hit) {
@@ -199,7 +198,7 @@ EntryPoint AttackShip(Game& game) {
   }
   term.Color(kBrown);
   term.ShowLine("You destroyed all enemy fighters.");
-  ShowSalvage(game, haul);
+  ShowSalvage(game, x.haul);
   return EntryPoint::CommandLoop;
 }
 

@@ -6,6 +6,7 @@
 #include "DH500T/combat/combat_fixture.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
+#include "testing/act_at_draw.h"
 
 namespace dh::testing {
 namespace {
@@ -128,6 +129,40 @@ TEST_F(AttackShipTest, AShipWithoutFightersFallsAfterOneExchangeAndIsSalvaged) {
   EXPECT_EQ(Sector(11).fighter_owner(), 0);
   EXPECT_EQ(Event(1), (EventMessage{1, 0, 0, 0, 0}));  // no fighter of his was destroyed
   EXPECT_THAT(ReadTextLines(kSysopLogName), Contains("  -  Alice killed Bob"));
+}
+
+// Bob's ship dies carrying 4 holds of ore. At that draw another node is
+// writing an event and then sells Bob's ore, which it can do only once the
+// attack lets go of his record: the salvage is drawn from the wreck as it
+// died, and the sale comes after it.
+TEST_F(AttackShipTest, TheWreckIsSalvagedAsItDied) {
+  Meet();
+  SetPlayer(kBob, [](PlayerRecord& r) {
+    r.set_fighters(0);
+    r.set_holds(4);
+    r.set_ore(4);
+  });
+  ActAtDraw chance(1, [](Node& n, const std::function<void()>& ready) {
+    EventFile events(n.retry, n.clock);
+    RecordFile::Guard writing(events.file(), kEventFileGuard);
+    ready();
+    n.game.Data().UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_ore(0); });
+  });
+  for (const int roll : {2, 1, 1}) chance.AddRoll(roll);  // Bob's none destroyed; two of his four holds
+  SystemClock clock;
+  const auto alice = GameLike(game, chance, clock);
+  u.kit.Type({"y", "1"});
+
+  EXPECT_EQ(AttackShip(*alice), EntryPoint::CommandLoop);
+  chance.Finish();
+
+  EXPECT_THAT(LinesFrom("You destroyed the ship and salvaged these cargo holds:", 2),
+              ElementsAre("You destroyed the ship and salvaged these cargo holds:", "   2 with ore"));
+  EXPECT_EQ(Alice().holds(), 22);
+  EXPECT_EQ(Alice().ore(), 2);
+  EXPECT_EQ(Bob().killed_by(), kAlice);
+  EXPECT_EQ(Bob().ore(), 0);
+  EXPECT_EQ(chance.left(), 0u);
 }
 
 TEST_F(AttackShipTest, SalvageFillsTheHoldsUpToFifty) {

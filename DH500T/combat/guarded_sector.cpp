@@ -26,46 +26,59 @@ bool OnTeam(Game& game, int player) {
   return game.Map().IsPlayer(player) && game.Data().ReadPlayer(player).on_team() == 1;
 }
 
-// The exchanges of one attack on the sector's fighters: how many of the
-// committed the caller lost, how many of the garrison he destroyed, and
-// whose they were.
+// One attack on the sector's fighters, fought from the caller's fleet and
+// the garrison as stored under the battle's locks.
 struct Battle {
-  int lost = 0, destroyed = 0, owner = 0;
+  enum Refusal { kNone, kTooMany, kGone } refusal = kNone;
+  int lost = 0, destroyed = 0;
+  int left = 0;           // the garrison after the battle
   bool shielded = false;  // the Cabal base's shields took the whole attack
 };
 
-Battle Fight(Game& game, int committed, const SectorRecord& sector) {
-  Battle b;
-  b.owner = sector.fighter_owner();
-  const int enemy_fighters = sector.fighters();
-  RandomSource& chance = game.random;
-  while (b.destroyed < enemy_fighters && b.lost < committed) {
-    b.owner = game.Data().ReadSector(game.CurrentSector).fighter_owner();
-    const bool defender_on_team = b.owner > 0 && OnTeam(game, b.owner);
-    const bool caller_on_team = OnTeam(game, game.PlayerRec);
-    if (game.CurrentSector == kCabalBase) {
-      if (chance.Random(6) + chance.Random(6) == 7) {
-        b.shielded = true;
-        b.lost = committed;
-      }
-      while (b.destroyed < enemy_fighters && b.lost < committed) {
-        if (chance.Random(2) == 1) ++b.destroyed; else ++b.lost;
-      }
-    } else if (defender_on_team && !caller_on_team) {
-      if (chance.Random(10) > 6) ++b.lost; else ++b.destroyed;
-    } else if (caller_on_team && b.owner > 0 && !defender_on_team) {
-      if (chance.Random(10) > 6) ++b.destroyed; else ++b.lost;
-    } else {
-      if (chance.Random(2) == 1) ++b.lost; else ++b.destroyed;
+// Who has the better of each exchange: a team against a lone ship, either
+// way; the Cabal base fights the whole battle at once behind its shields.
+enum class Odds { kEven, kDefender, kAttacker, kBase };
+
+Odds OddsOf(Game& game, bool caller_on_team, int owner, bool owner_on_team) {
+  if (game.CurrentSector == kCabalBase) return Odds::kBase;
+  if (owner_on_team && !caller_on_team) return Odds::kDefender;
+  if (caller_on_team && owner > 0 && !owner_on_team) return Odds::kAttacker;
+  return Odds::kEven;
+}
+
+// The exchanges, until `garrison` fighters are destroyed or the committed
+// are lost.
+void Fight(RandomSource& chance, Odds odds, int committed, int garrison, Battle& b) {
+  while (b.destroyed < garrison && b.lost < committed) {
+    switch (odds) {
+      case Odds::kBase:
+        if (chance.Random(6) + chance.Random(6) == 7) {
+          b.shielded = true;
+          b.lost = committed;
+        }
+        while (b.destroyed < garrison && b.lost < committed) {
+          if (chance.Random(2) == 1) ++b.destroyed; else ++b.lost;
+        }
+        break;
+      case Odds::kDefender:
+        if (chance.Random(10) > 6) ++b.lost; else ++b.destroyed;
+        break;
+      case Odds::kAttacker:
+        if (chance.Random(10) > 6) ++b.destroyed; else ++b.lost;
+        break;
+      case Odds::kEven:
+        if (chance.Random(2) == 1) ++b.lost; else ++b.destroyed;
+        break;
     }
   }
-  return b;
 }
 
 // Fights the sector's fighters with some of the caller's. The battle is
-// fought against the fighters stored once the caller has answered, and
-// settled on the records as stored then: what another node changed while
-// the caller chose (a strike, another battle) is kept.
+// fought and settled inside the locks of the caller's ship and the sector,
+// from both as stored there: what is reported, paid and told the owner is
+// what this battle destroyed. A garrison emptied or taken over while the
+// caller chose how many to send, or a ship destroyed meanwhile, fights no
+// battle: Arrive shows the sector as it then stands, or ends the call.
 Outcome Attack(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Attack>");
@@ -73,42 +86,52 @@ Outcome Attack(Game& game) {
     term.ShowLine("You don't have any fighters!");
     return {};
   }
+  // The garrison attacked is the one whose owner the caller faces now.
+  const int owner = game.Data().ReadSector(game.CurrentSector).fighter_owner();
   const std::optional<double> value =
       AskNumber(game, {.text = "How many fighters do you wish to use? "},
                 {.longest = 4, .whole = true, .lowest = 1, .highest = 9999});
   if (!value) return {};
   const int committed = static_cast<int>(*value);
-  if (committed > game.Data().ReadPlayer(game.PlayerRec).fighters()) {
+  // Read before the locks: the owner's record is not one of them.
+  const bool owner_on_team = owner > 0 && OnTeam(game, owner);
+
+  Battle b;
+  game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
+    b = {};
+    if (committed > me.fighters()) {
+      b.refusal = Battle::kTooMany;
+      return;
+    }
+    if (ShipLostMeanwhile(me) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
+      b.refusal = Battle::kGone;
+      return;
+    }
+    Fight(game.random, OddsOf(game, me.on_team() == 1, owner, owner_on_team), committed, sector.fighters(), b);
+    me.set_fighters(me.fighters() - b.lost);
+    if (owner < 0) me.set_credits(me.credits() + static_cast<float>(kCabalBounty * b.destroyed));
+    b.left = sector.fighters() - b.destroyed;
+    sector.set_fighters(std::max(0, b.left));
+    if (b.left < 1) sector.set_fighter_owner(0);
+  });
+  if (b.refusal == Battle::kTooMany) {
     term.ShowLine("");
     term.ShowLine("You don't have that many fighters.");
     return {};
   }
-  const Battle battle = Fight(game, committed, game.Data().ReadSector(game.CurrentSector));
+  if (b.refusal == Battle::kGone) return EntryPoint::Arrive;
+  WriteEvent(game, b.destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
 
-  const bool cabal = battle.owner < 0;
-  const int bounty = cabal ? kCabalBounty * battle.destroyed : 0;
-  int left = 0;
-  game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
-    me.set_fighters(std::max(0, me.fighters() - battle.lost));
-    me.set_credits(me.credits() + static_cast<float>(bounty));
-    left = sector.fighters();
-    if (sector.fighter_owner() != battle.owner) return;  // taken over meanwhile: not the garrison fought
-    left = sector.fighters() - battle.destroyed;
-    sector.set_fighters(left < 1 ? 0 : left);
-    if (left < 1) sector.set_fighter_owner(0);
-  });
-  WriteEvent(game, battle.destroyed, battle.owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
-
-  if (battle.shielded) term.ShowLine("Hyperbolic Shields protect the Cabal Base");
-  term.ShowNotice("You lost [" + Num(battle.lost) + " ] fighters");
-  term.ShowNotice("You destroyed [" + Num(battle.destroyed) + " ] enemy fighters.");
+  if (b.shielded) term.ShowLine("Hyperbolic Shields protect the Cabal Base");
+  term.ShowNotice("You lost [" + Num(b.lost) + " ] fighters");
+  term.ShowNotice("You destroyed [" + Num(b.destroyed) + " ] enemy fighters.");
   term.ShowLine("");
-  if (cabal) {
+  if (owner < 0) {
     term.Color(kBrown);
     term.NewLineFirst = 1;
-    term.ShowLine("You just recieved (" + Num(bounty) + " ) credits for that.");
+    term.ShowLine("You just recieved (" + Num(kCabalBounty * b.destroyed) + " ) credits for that.");
   }
-  if (left >= 1) return {};
+  if (b.left >= 1) return {};
   term.ShowLine("You destroyed all the fighters.");
   if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
   ShowSector(game);
@@ -116,14 +139,16 @@ Outcome Attack(Game& game) {
 }
 
 // The retreat draw: the sector the caller came from, else a random warp out.
+// Only a sector of the universe other than this one will do: a last_sector
+// or warp that names none (a damaged record) counts as no place recorded.
 // Nothing when no warp leads out of this sector.
 std::optional<int> RetreatDestination(Game& game) {
-  bool way_out = false;
-  for (int i = 1; i <= 6; ++i) way_out = way_out || (game.WarpList[i] != 0 && game.WarpList[i] != game.CurrentSector);
-  int to = game.Data().ReadPlayer(game.PlayerRec).last_sector();
-  if (to != 0 && to != game.CurrentSector) return to;
-  if (!way_out) return {};
-  while (to == 0 || to == game.CurrentSector) to = game.WarpList[game.random.Random(6)];
+  const auto usable = [&](int s) { return game.Map().IsSector(s) && s != game.CurrentSector; };
+  const int last = game.Data().ReadPlayer(game.PlayerRec).last_sector();
+  if (usable(last)) return last;
+  if (std::none_of(game.WarpList.begin() + 1, game.WarpList.end(), usable)) return {};
+  int to = 0;
+  while (!usable(to)) to = game.WarpList[game.random.Random(6)];
   return to;
 }
 

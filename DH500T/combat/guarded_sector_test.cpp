@@ -4,11 +4,15 @@
 #include "DH2SUB/events.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
+#include "testing/act_at_draw.h"
 
 namespace dh::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class GuardedSectorTest : public CombatTest {
  protected:
@@ -17,6 +21,16 @@ class GuardedSectorTest : public CombatTest {
     EnterAs(10, 9);
   }
   EventMessage Event(int n) { return EventFile(u.retry, u.clock).Read(n); }
+  // Fighters destroyed of p's, as the events written for him tell.
+  int Told(int p) {
+    EventFile events(u.retry, u.clock);
+    int told = 0;
+    for (int n = 2; n <= events.Read(1).type; ++n) {
+      const EventMessage e = events.Read(n);
+      if (e.recipient == p && e.type == kFightersDestroyed) told += e.var_b;
+    }
+    return told;
+  }
 };
 
 TEST_F(GuardedSectorTest, DestroyingEveryFighterFreesTheSectorAndTellsTheOwner) {
@@ -139,6 +153,98 @@ TEST_F(GuardedSectorTest, ChangesMadeWhileTheCallerChoosesAreKept) {
   }
 }
 
+// The garrison is emptied or taken over on another node while the caller
+// types how many fighters to send, or his ship is destroyed: no battle,
+// nothing paid, nothing told, and Arrive shows the sector as it now stands
+// (or ends the call).
+TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
+  constexpr int kCarol = 4;
+  const struct {
+    const char* what;
+    int fighters, owner, killed_by;
+  } cases[] = {
+      {"another battle destroyed them all", 0, 0, 0},
+      {"Carol's fighters stand there now", 7, kCarol, 0},
+      {"Bob destroyed Alice's ship", 5, kCabal, kBob},
+  };
+  for (const auto& c : cases) {
+    u.kit.pieces.clear();
+    Guard(10, 5, kCabal);
+    u.kit.Type("A");
+    u.kit.Meanwhile([&] {
+      Node other;
+      other.game.Data().UpdateSector(10, [&](SectorRecord& r) {
+        r.set_fighters(c.fighters);
+        r.set_fighter_owner(c.owner);
+      });
+      other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_killed_by(c.killed_by); });
+    });
+    u.kit.Type("3");
+
+    EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive) << c.what;
+
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("You lost ["))));
+    EXPECT_EQ(Alice().fighters(), 20) << c.what;
+    EXPECT_EQ(Alice().credits(), 200) << c.what;
+    EXPECT_EQ(Sector(10).fighters(), c.fighters) << c.what;
+    EXPECT_EQ(Sector(10).fighter_owner(), c.owner) << c.what;
+  }
+  EXPECT_EQ(Told(kCarol), 0);
+  EXPECT_EQ(Event(2).type, 0);
+}
+
+// Carol attacks the same garrison on another node at the moment Alice's
+// battle draws. The two battles are fought one after the other, each on the
+// garrison as stored: Alice's, under its locks, destroys the three; Carol's
+// finds the sector free. What they report, are paid and tell the owner adds
+// up to the three there were.
+TEST_F(GuardedSectorTest, TwoBattlesAtOnceFightTheGarrisonOnce) {
+  constexpr int kCarol = 4;
+  u.AddPlayer(kCarol, "Carol", 10);
+  for (const int owner : {kCabal, kBob}) {
+    u.kit.pieces.clear();
+    Guard(10, 3, owner);
+    for (const int p : {kAlice, kCarol}) {
+      SetPlayer(p, [](PlayerRecord& r) {
+        r.set_fighters(20);
+        r.set_credits(200);
+      });
+    }
+    EntryPoint carol_went = EntryPoint::Done;
+    std::vector<std::string> carol_saw;
+    ActAtDraw chance(1, [&](Node& n, const std::function<void()>& ready) {
+      if (LockedElsewhere(data.map().Sector(10))) ready();
+      n.game.PlayerRec = kCarol;
+      n.game.PlayerName = "Carol";
+      n.game.CurrentSector = 10;
+      n.game.SectorRec = n.game.Data().ReadSector(10);
+      for (int i = 1; i <= 6; ++i) n.game.WarpList[i] = n.game.SectorRec.warp(i);
+      n.kit.Type({"A", "10"});
+      for (int i = 0; i < 3; ++i) n.random.AddRoll(2);
+      carol_went = GuardedSectorMenu(n.game);
+      carol_saw = n.kit.Lines();
+    });
+    for (int i = 0; i < 3; ++i) chance.AddRoll(2);
+    SystemClock clock;
+    const auto alice = GameLike(game, chance, clock);
+    u.kit.Type({"A", "10"});
+
+    EXPECT_EQ(GuardedSectorMenu(*alice), EntryPoint::CommandLoop) << owner;
+    chance.Finish();
+
+    EXPECT_TRUE(Shows("You destroyed [ 3 ] enemy fighters.")) << owner;
+    EXPECT_EQ(carol_went, EntryPoint::Arrive) << owner;
+    EXPECT_THAT(carol_saw, Not(Contains(HasSubstr("You destroyed ["))));
+    EXPECT_EQ(Alice().credits(), owner == kCabal ? 200 + 3 * 25 : 200) << owner;
+    EXPECT_EQ(Alice().fighters(), 20) << owner;
+    EXPECT_EQ(data.ReadPlayer(kCarol).credits(), 200) << owner;
+    EXPECT_EQ(data.ReadPlayer(kCarol).fighters(), 20) << owner;
+    EXPECT_EQ(Sector(10).fighters(), 0) << owner;
+    EXPECT_EQ(Sector(10).fighter_owner(), 0) << owner;
+  }
+  EXPECT_EQ(Told(kBob), 3);
+}
+
 TEST_F(GuardedSectorTest, TeamsTurnTheOdds) {
   // One exchange each: a scripted roll outside the range drawn fails the test.
   // The Cabal is never on a team: a caller on a team fights it at even odds.
@@ -251,6 +357,27 @@ TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   EXPECT_EQ(Sector(12).fighter_owner(), 0);
   EXPECT_EQ(Sector(10).fighters(), 5);
   EXPECT_THAT(ReadTextLines(kSysopLogName), ::testing::Contains("  -  Alice killed Alice"));
+}
+
+// A last_sector that names no sector of the universe (a damaged record)
+// counts as none: the retreat draws a warp out, and nothing is written
+// before the destination is known to be a sector.
+TEST_F(GuardedSectorTest, ARetreatToNoSectorDrawsAWarpInstead) {
+  for (const int last : {9999, 91, -3}) {
+    PutShip(game, kAlice, 10);
+    EnterAs(10, last);
+    SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(20); });
+    Guard(10, 5, kBob);
+    u.kit.Type({"R"});
+    u.random.AddRoll(2);  // warp B, sector 9
+
+    EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive) << last;
+
+    EXPECT_EQ(Alice().sector(), 9) << last;
+    EXPECT_EQ(Alice().last_sector(), 10) << last;
+    EXPECT_EQ(Alice().fighters(), 19) << last;
+    EXPECT_EQ(u.random.left(), 0u) << last;
+  }
 }
 
 TEST_F(GuardedSectorTest, NoRetreatFromASectorWithoutAWayOut) {

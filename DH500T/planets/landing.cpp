@@ -159,11 +159,13 @@ EntryPoint CreatePlanet(Game& game) {
 enum class Defence { kMayLand, kKickedOff, kMustFight };
 
 // The planet's troops as stored now against the caller: the owner, his team
-// mates and anybody at an undefended planet may land.
-Defence CheckDefence(Game& game, int planet) {
+// mates and anybody at an undefended planet may land. `owner` is the owner
+// of the troops found.
+Defence CheckDefence(Game& game, int planet, int& owner) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
   const PlanetRecord p = data.ReadPlanet(planet);
+  owner = p.owner();
   if (p.troops() <= 0) return Defence::kMayLand;
   if (p.owner() == game.PlayerRec) {
     Notice(game, kGreen, "You have [" + Num(p.troops()) + " ] troops defending this planet");
@@ -173,9 +175,9 @@ Defence CheckDefence(Game& game, int planet) {
   term.ShowLine("");
   Notice(game, kGreen, "There are" + Num(p.troops()) + " ground troops defending this planet!");
   if (data.map().IsPlayer(p.owner())) {
-    const PlayerRecord owner = data.ReadPlayer(p.owner());
-    Notice(game, kGreen, "Belong to: <" + owner.name() + ">");
-    if (me.team() > 0 && me.team() == owner.team()) return Defence::kMayLand;
+    const PlayerRecord owner_record = data.ReadPlayer(p.owner());
+    Notice(game, kGreen, "Belong to: <" + owner_record.name() + ">");
+    if (me.team() > 0 && me.team() == owner_record.team()) return Defence::kMayLand;
   }
   if (me.ground_troops() < 1) {
     term.Color(kWhite);
@@ -189,57 +191,73 @@ Defence CheckDefence(Game& game, int planet) {
   return Defence::kMustFight;
 }
 
-enum class Battle { kFought, kLeft };
+// kCheckAgain: back to the defence check, which decides from the planet as
+// it then stands.
+enum class Battle { kCheckAgain, kLeft };
 
-// One battle: the caller's troops against the planet's, one against one
-// until the defenders are dead or the troops committed are lost (at least
-// one exchange, even with none committed). It is fought against the troops
-// stored once the caller has answered and settled on the records as stored
-// then, never below none on either side.
-std::optional<Battle> Attack(Game& game, int planet) {
+// One battle of the caller's troops against the troops of `owner` on the
+// planet: one against one until the defenders are dead or the troops
+// committed are lost (at least one exchange, even with none committed). It
+// is fought and settled inside the locks of the ship, the sector and the
+// planet, from the troops stored there: what is reported and told the owner
+// is what this battle did. Troops gone or changed hands since the defence
+// check are not fought, nor by a ship destroyed meanwhile.
+std::optional<Battle> Attack(Game& game, int planet, int owner) {
   const double typed = AskNumber(game, {.text = "How many troops do you wish to use? "},
                                  {.longest = std::numeric_limits<std::size_t>::max(), .empty = 0, .whole = true})
                            .value();
   if (typed < 0) return Battle::kLeft;
-  if (typed > Me(game).ground_troops()) {
-    game.term.ShowLine("You don't have that many troops.");
-    return std::nullopt;
-  }
-  const int committed = static_cast<int>(typed);
-  const int defenders = game.Data().ReadPlanet(planet).troops();
-  int lost = 0, killed = 0;
-  do {
-    if (game.random.Random(2) == 1) {
-      ++lost;
-    } else {
-      ++killed;
-    }
-  } while (defenders > killed && lost < committed);
-
-  int own_left = 0, enemy_left = 0, owner = 0, destroyed = 0;
+  enum { kFought, kTooMany, kChanged, kShipLost } outcome = kFought;
+  int lost = 0, killed = 0, own_left = 0, enemy_left = 0;
   if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord& me, PlanetRecord& p) {
+        lost = killed = 0;
+        if (ShipLostMeanwhile(me)) {
+          outcome = kShipLost;
+          return;
+        }
+        if (typed > me.ground_troops()) {
+          outcome = kTooMany;
+          return;
+        }
+        if (p.troops() <= 0 || p.owner() != owner) {
+          outcome = kChanged;
+          return;
+        }
+        outcome = kFought;
+        const int committed = static_cast<int>(typed);
+        do {
+          if (game.random.Random(2) == 1) {
+            ++lost;
+          } else {
+            ++killed;
+          }
+        } while (p.troops() > killed && lost < committed);
         me.set_ground_troops(std::max(0, me.ground_troops() - lost));
-        owner = p.owner();
-        destroyed = std::min(killed, std::max(0, p.troops()));
-        p.set_troops(p.troops() - destroyed);
-        if (destroyed > 0 && p.troops() == 0) p.set_owner(0);
+        p.set_troops(p.troops() - killed);
+        if (p.troops() == 0) p.set_owner(0);
         own_left = me.ground_troops();
         enemy_left = p.troops();
       })) {
     return Battle::kLeft;
   }
-  if (destroyed > 0 && game.Map().IsPlayer(owner)) {
-    WriteEvent(game, destroyed, owner, game.PlayerRec, game.CurrentSector, kGroundTroopsDestroyed);
+  if (outcome == kTooMany) {
+    game.term.ShowLine("You don't have that many troops.");
+    return std::nullopt;
+  }
+  if (outcome == kShipLost) return Battle::kLeft;
+  if (outcome == kChanged) return Battle::kCheckAgain;
+  if (killed > 0 && game.Map().IsPlayer(owner)) {
+    WriteEvent(game, killed, owner, game.PlayerRec, game.CurrentSector, kGroundTroopsDestroyed);
   }
   Notice(game, kGreen, "You lost [" + Num(lost) + " ] troop(s), [" + Num(own_left) + " ] remain.");
-  Notice(game, kGreen, "You destroyed [" + Num(destroyed) + " ] enemy troops, [" + Num(enemy_left) + " ] remain.");
-  return Battle::kFought;
+  Notice(game, kGreen, "You destroyed [" + Num(killed) + " ] enemy troops, [" + Num(enemy_left) + " ] remain.");
+  return Battle::kCheckAgain;
 }
 
-Menu<Battle> BattleMenu(int planet) {
+Menu<Battle> BattleMenu(int planet, int owner) {
   return {
       // The help list ends with an empty line.
-      .rows = {{'A', "<A> - Attack", kAlways, [planet](Game& g) { return Attack(g, planet); }},
+      .rows = {{'A', "<A> - Attack", kAlways, [planet, owner](Game& g) { return Attack(g, planet, owner); }},
                {'R', "<R> - Retreat\n", kAlways, Goto(Battle::kLeft)}},
       .prompt = [](Game& g) { Notice(g, kGreen, "Option? (A,R,?):  "); },
       .help_heading = [](Game& g) { g.term.ShowNotice("<Help>"); },
@@ -294,7 +312,8 @@ EntryPoint LandOrCreatePlanet(Game& game) {
 std::optional<EntryPoint> DefenceCheck(Game& game, int planet) {
   for (;;) {
     if (PlanetGone(game, planet)) return EntryPoint::Arrive;
-    switch (CheckDefence(game, planet)) {
+    int owner = 0;
+    switch (CheckDefence(game, planet, owner)) {
       case Defence::kMayLand:
         return std::nullopt;
       case Defence::kKickedOff:
@@ -302,7 +321,7 @@ std::optional<EntryPoint> DefenceCheck(Game& game, int planet) {
       case Defence::kMustFight:
         break;
     }
-    if (RunMenu(game, BattleMenu(planet)) == Battle::kLeft) return EntryPoint::Arrive;
+    if (RunMenu(game, BattleMenu(planet, owner)) == Battle::kLeft) return EntryPoint::Arrive;
   }
 }
 

@@ -1,11 +1,13 @@
 #include "DH500T/planets/planets_fixture.h"
 #include "store/message_files.h"
+#include "testing/act_at_draw.h"
 
 namespace dh::testing {
 namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsSupersetOf;
 using ::testing::Not;
 
@@ -339,23 +341,79 @@ TEST_F(DefendedPlanetTest, TheBattleIsSettledAgainstTheTroopsAsStored) {
   EXPECT_THAT(Said(), Contains("You destroyed [ 1 ] enemy troops, [ 0 ] remain."));
 }
 
-// Alice's ship is destroyed on another node while she reads the battle
-// menu: her key leads to Arrive, which ends the call, and no battle is fought.
-TEST_F(DefendedPlanetTest, AShipLostAtTheBattleMenuFightsNoMore) {
+// Bob took all his troops home while Alice typed how many to send: no
+// battle and no trooper lost; the defence check lets her land.
+TEST_F(DefendedPlanetTest, APlanetLeftUndefendedMeanwhileIsLandedOnWithoutABattle) {
   Defend(5);
-  AliceTroops(4);
+  AliceTroops(10);
+  u.kit.Type("A");
   u.kit.Meanwhile([] {
     Node other;
-    other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) {
-      r.set_killed_by(kBob);
-      r.set_sector(0);
-    });
+    other.game.Data().UpdatePlanet(kPlanet, [](PlanetRecord& r) { r.set_troops(0); });
   });
-  EXPECT_EQ(Land({"A"}), EntryPoint::Arrive);
-  EXPECT_EQ(u.kit.unread(), 0u);
-  EXPECT_EQ(Lines().back(), "Option? (A,R,?):  ");
-  EXPECT_EQ(Planet(kPlanet).troops(), 5);
-  EXPECT_EQ(Player(kAlice).ground_troops(), 4);
+  EXPECT_EQ(Land({"5", "L"}), EntryPoint::Arrive);
+  EXPECT_EQ(Player(kAlice).ground_troops(), 10);
+  EXPECT_THAT(Said(), Not(Contains(HasSubstr("You lost ["))));
+  EXPECT_THAT(Lines(), Contains("Planet command (? = help) [A]  "));
+}
+
+// Bob, standing on his planet on another node, takes his troops home at the
+// moment Alice's battle draws. The battle, under the planet's lock, is
+// fought against the three troops stored; Bob takes home what it left.
+TEST_F(DefendedPlanetTest, TroopsTakenHomeDuringABattleWaitForIt) {
+  Defend(3);
+  AliceTroops(10);
+  PutShip(game, kBob, kHere);
+  ActAtDraw chance(1, [&](Node& n, const std::function<void()>& ready) {
+    if (LockedElsewhere(data.map().Planet(kPlanet))) ready();
+    n.game.PlayerRec = kBob;
+    n.game.PlayerName = "Bob";
+    n.game.CurrentSector = kHere;
+    n.kit.Type({"G", "0", "L"});
+    PlanetCommandPrompt(n.game, kPlanet);
+  });
+  for (int i = 0; i < 3; ++i) chance.AddRoll(2);
+  SystemClock clock;
+  const auto alice = GameLike(game, chance, clock);
+  u.kit.Type({"A", "5", "L"});
+
+  EXPECT_EQ(LandOrCreatePlanet(*alice), EntryPoint::Arrive);
+  chance.Finish();
+
+  EXPECT_THAT(Said(), Contains("You destroyed [ 3 ] enemy troops, [ 0 ] remain."));
+  EXPECT_EQ(Player(kAlice).ground_troops(), 10);
+  EXPECT_EQ(Player(kBob).ground_troops(), 0);
+  EXPECT_EQ(Planet(kPlanet).troops(), 0);
+  EventFile events(u.retry, u.clock);
+  EXPECT_EQ(events.Read(events.Read(1).type), (EventMessage{kBob, kGroundTroopsDestroyed, kAlice, 3, kHere}));
+}
+
+// Alice's ship is destroyed on another node while she reads the battle
+// menu or types how many troops to send: she goes to Arrive, which ends the
+// call, and no battle is fought.
+TEST_F(DefendedPlanetTest, AShipLostAtTheBattleMenuFightsNoMore) {
+  for (const bool at_count : {false, true}) {
+    u.kit.pieces.clear();
+    Defend(5);
+    AliceTroops(4);
+    SetPlayer(kAlice, [](PlayerRecord& r) {
+      r.set_killed_by(0);
+      r.set_sector(kHere);
+    });
+    if (at_count) u.kit.Type("A");
+    u.kit.Meanwhile([] {
+      Node other;
+      other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) {
+        r.set_killed_by(kBob);
+        r.set_sector(0);
+      });
+    });
+    EXPECT_EQ(Land({at_count ? "3" : "A"}), EntryPoint::Arrive) << at_count;
+    EXPECT_EQ(u.kit.unread(), 0u) << at_count;
+    EXPECT_EQ(Lines().back(), at_count ? "How many troops do you wish to use? 3" : "Option? (A,R,?):  ");
+    EXPECT_EQ(Planet(kPlanet).troops(), 5) << at_count;
+    EXPECT_EQ(Player(kAlice).ground_troops(), 4) << at_count;
+  }
 }
 
 TEST_F(DefendedPlanetTest, DestroyingAsksFirstAndFreesTheRecordAndTheSector) {

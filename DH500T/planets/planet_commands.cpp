@@ -53,13 +53,12 @@ void Move(PlayerRecord& me, PlanetRecord& planet, Commodity c, int n) {
 }
 
 // Takes one good; the question offers as much as the planet has and the
-// holds take. The amount typed is taken from the planet's stock as stored
-// once it is typed.
+// ship has room for. The amount typed is taken from the planet's stock as
+// stored once it is typed.
 Command Take(Game& game, int planet, Commodity c) {
   Terminal& term = game.term;
   ShowHeading(game, ItemOf(c).take_heading);
-  const int amount = game.Data().ReadPlanet(planet).amount(c);
-  const int offered = std::max(0, c == kQuarks ? amount : std::min(Me(game).empty_holds(), amount));
+  const int offered = std::max(0, std::min(Room(Me(game), c), game.Data().ReadPlanet(planet).amount(c)));
   const std::optional<double> typed =
       AskNumber(game, {.text = "How much [" + Num(offered).substr(1) + "]? ", .colour = kGreen, .new_line_first = true},
                 {.longest = 5, .empty = offered, .whole = true});
@@ -78,7 +77,10 @@ Command Take(Game& game, int planet, Commodity c) {
     return EntryPoint::Arrive;
   }
   if (outcome == kTooMany) term.ShowLine("They don't have that many.");
-  if (outcome == kNoRoom) term.ShowLine("You don't have enough free cargo holds.");
+  if (outcome == kNoRoom) {
+    term.ShowLine(c == kQuarks ? "You are limited to [" + std::to_string(kHighestInt) + "] quarks."
+                               : "You don't have enough free cargo holds.");
+  }
   return {};
 }
 

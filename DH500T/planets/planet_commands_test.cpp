@@ -97,10 +97,11 @@ TEST_F(PlanetCommandsTest, QuarksNeedNoHoldsButStayASixteenBitCount) {
   EXPECT_EQ(Player(kAlice).quarks(), 7);
   EXPECT_EQ(Planet(kPlanet).amount(kQuarks), 0);
 
+  // Past 32767 quarks: the default is what fits, and a refusal names the limit.
   Goods({0, 0, 0, 10});
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_quarks(32760); });
   OnPlanet(kPlanet, {"4", "8"});
-  EXPECT_EQ(Said().back(), "You don't have enough free cargo holds.");
+  EXPECT_THAT(Said(), ElementsAre("<Take Quarks>", "How much [7]? 8", "You are limited to [32767] quarks."));
   EXPECT_EQ(Player(kAlice).quarks(), 32760);
   OnPlanet(kPlanet, {"A"});
   EXPECT_EQ(Said().back(), "You took [ 7 ] <Quarks>");

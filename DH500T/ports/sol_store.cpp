@@ -51,13 +51,18 @@ Verdict TheMost(const std::string& lacking, float most) {
 }
 
 // Turns and troops have no limit of their own, but their counts stay 16-bit
-// numbers: n of them at `price` each are refused when the purse is short or
-// when they would take `count` past that, naming the most that still fits.
-std::optional<Verdict> Unaffordable(float n, float price, float purse, const std::string& lacking, int count) {
+// numbers: n of them at `price` each are refused when the purse is short,
+// or, naming that limit, when they would take `count` past it; either
+// refusal names the most the purse buys that still fits.
+std::optional<Verdict> Unaffordable(float n, float price, float purse, const std::string& lacking, int count,
+                                    const std::string& counted) {
   const float affordable = std::floor(purse / price);
   if (n * price > purse) return TheMost(lacking, affordable);
   const float room = kHighestInt - static_cast<float>(count);
-  if (n > room) return TheMost(lacking, std::max(0.0f, std::min(affordable, room)));
+  if (n > room) {
+    return Verdict{"You are limited to [" + std::to_string(kHighestInt) + "] " + counted +
+                   ".  The most you can buy is" + Num(std::max(0.0f, std::min(affordable, room))) + "."};
+  }
   return std::nullopt;
 }
 
@@ -118,7 +123,7 @@ EntryPoint SolStore(Game& game) {
     credits = r.credits();
     quarks = static_cast<float>(r.quarks());
     if (n == 0) return {};
-    if (auto refused = Unaffordable(n, kTurnPrice, credits, "money", r.turns_left())) return *refused;
+    if (auto refused = Unaffordable(n, kTurnPrice, credits, "money", r.turns_left(), "turns")) return *refused;
     r.set_turns_left(r.turns_left() + static_cast<int>(n));
     credits -= n * kTurnPrice;
     r.set_credits(credits);
@@ -134,7 +139,9 @@ EntryPoint SolStore(Game& game) {
       const float n = typed.value_or(0);
       quarks = static_cast<float>(r.quarks());
       if (n == 0) return {};
-      if (auto refused = Unaffordable(n, kTroopPrice, quarks, "Quarks", r.ground_troops())) return *refused;
+      if (auto refused = Unaffordable(n, kTroopPrice, quarks, "Quarks", r.ground_troops(), "ground troops")) {
+        return *refused;
+      }
       r.set_ground_troops(r.ground_troops() + static_cast<int>(n));
       quarks -= n * kTroopPrice;
       r.set_quarks(static_cast<int>(quarks));

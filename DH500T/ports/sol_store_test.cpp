@@ -146,8 +146,10 @@ TEST_F(SolStoreTest, NoneIsAlwaysAcceptedAndNoCountWraps) {
   Visit({"1", "0", "1", "0", "10", "7", "3", "1"});
   EXPECT_EQ(Count("You are limited to [50] cargo holds."), 1);
   EXPECT_EQ(Count("Your fleet is limited to 9999 fighters."), 1);
-  EXPECT_EQ(Count("You don't have enough money.  The most you can buy is 7."), 1);
-  EXPECT_EQ(Count("You don't have enough Quarks.  The most you can buy is 1."), 1);
+  // Turns and troops are refused at the limit of their counts, not for want of money.
+  EXPECT_EQ(Count("You are limited to [32767] turns.  The most you can buy is 7."), 1);
+  EXPECT_EQ(Count("You are limited to [32767] ground troops.  The most you can buy is 1."), 1);
+  EXPECT_EQ(Count("You don't have enough money.  The most you can buy is 7."), 0);
   const PlayerRecord alice = Alice();
   EXPECT_EQ(alice.holds(), 51);
   EXPECT_EQ(alice.fighters(), 10000);

@@ -89,6 +89,10 @@ void ProgramStart(Game& game) {
   KeepPrintable(b.CallerFirstName, b.CallerLastName);
   KeepPrintable(b.SysopFirstName, b.SysopLastName);
   b.BoardName = PrintableText(WithoutEscapes(b.BoardName));
+  // A drop file that names no board (DOOR.SYS) gets the name the kit's
+  // goodbye falls back on, so that the banner names the board the goodbye
+  // returns to.
+  if (b.BoardName.empty()) b.BoardName = "the board";
   Capitalise(b.CallerFirstName);
   Capitalise(b.CallerLastName);
   game.kit.KitClearScreen();

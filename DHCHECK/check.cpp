@@ -42,6 +42,9 @@ struct Finding {
   std::string text;
   std::string mended;  // what the mend does; empty: left for the sysop
   std::function<void()> mend;
+  // Set for a problem that makes every other mend unsound while it stands:
+  // why nothing else is mended.
+  std::string holds_back;
 };
 
 // A count a record keeps, which the game never lets fall below 0.
@@ -134,9 +137,9 @@ class Checker {
   }
 
  private:
-  void Left(std::string text) { findings_.push_back({std::move(text), "", {}}); }
+  void Left(std::string text) { findings_.push_back({std::move(text), "", {}, ""}); }
   void Mend(std::string text, std::string mended, std::function<void()> mend) {
-    findings_.push_back({std::move(text), std::move(mended), std::move(mend)});
+    findings_.push_back({std::move(text), std::move(mended), std::move(mend), ""});
   }
 
   const RecordMap& Map() const { return data_->map(); }
@@ -152,7 +155,10 @@ class Checker {
       data_ = std::make_unique<DataFile>(retry_, clock_);
     } catch (const RunTimeError& e) {
       if (e.number() != kBadRecordNumber) throw;
-      Left(std::string(e.what()) + " - its records, and the players the messages name, were not checked");
+      findings_.push_back(
+          {std::string(e.what()) + " - its records, and the players the messages name, were not checked", "", {},
+           std::string("Nothing is mended until ") + kDataFileName +
+               " is fixed: restore it from a backup, then run DHCHECK again."});
     }
   }
 
@@ -574,21 +580,26 @@ int CheckUniverse(bool repair, std::ostream& out, std::ostream& err) {
       out << Plural(findings.size(), "problem", "problems") << " found.\n";
       return kCheckFoundProblems;
     }
-    const auto mended = static_cast<std::size_t>(
-        std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return bool(f.mend); }));
+    const auto holding = std::find_if(findings.begin(), findings.end(),
+                                      [](const Finding& f) { return !f.holds_back.empty(); });
+    const auto made = [&](const Finding& f) {
+      return f.mend && (holding == findings.end() || !f.holds_back.empty());
+    };
+    const auto mended = static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(), made));
     if (mended > 0) {
       step = "could not copy the files; nothing was mended";
       Backup(out);
       step = "stopped while mending; the *.BAK copies hold the files as they were";
       std::set<std::string> done;
       for (const Finding& f : findings) {
-        if (!f.mend || !done.insert(f.mended).second) continue;
+        if (!made(f) || !done.insert(f.mended).second) continue;
         f.mend();
         out << "Mended: " << f.mended << ".\n";
       }
     }
+    if (holding != findings.end()) out << holding->holds_back << "\n";
     for (const Finding& f : findings) {
-      if (!f.mend) out << "Left for the sysop: " << Capitalised(f.text) << "\n";
+      if (!made(f)) out << "Left for the sysop: " << Capitalised(f.text) << "\n";
     }
     out << Plural(findings.size(), "problem", "problems") << " found: " << mended << " mended, "
         << findings.size() - mended << " left for the sysop.\n";

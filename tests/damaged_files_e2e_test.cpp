@@ -53,6 +53,15 @@ TEST_F(DamagedFilesE2e, ADataFileThatCannotHoldItsUniverseIsAFaultAndIsNotWritte
          return b;
        },
        "DHDATA.DAT: the settings record's boundaries are out of order: players end at record 0"},
+      {"sectors cut short",
+       [&] {
+         std::string b = intact;
+         b[48] = 100;  // last_sector_record, integer 5: 571 becomes 100
+         b[49] = 0;
+         return b;
+       },
+       "DHDATA.DAT: the settings record's boundaries make 29 sectors (records 72 to 100), but its sector count is "
+       "500"},
       {"teams counted that are not there",
        [&] {
          std::string b = intact;

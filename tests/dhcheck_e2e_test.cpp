@@ -224,6 +224,15 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
       {"no player slots",
        [&] { dir.ChangeRecord(1, [](RawRecord& r) { r.SetInt(4, 0); }); },
        "DHDATA.DAT: the settings record's boundaries are out of order: players end at record 0", false},
+      // What the game would read as 29 sectors: nothing is mended while it
+      // stands, not even the event file's header.
+      {"sectors cut short",
+       [&] {
+         dir.ChangeRecord(1, [](RawRecord& r) { r.SetInt(5, 100); });
+         Events().Write(1, EventMessage{500, 0, 0, 0, 0});
+       },
+       "DHDATA.DAT: the settings record's boundaries make 29 sectors (records 72 to 100), but its sector count is 500",
+       false},
       {"a garbled DH5.DAT", [&] { Options("x"); }, "DH5.DAT line 3 is not a number: x", false},
       {"aliases without DHNAME.DAT", [&] { Options(" 1"); }, "DHNAME.DAT is missing, but DH5.DAT turns aliases on",
        false},

@@ -205,6 +205,11 @@ class Checker {
       const PlayerRecord& r = players_[p];
       if (r.empty()) continue;
       const std::string who = Who(p);
+      if (r.name_length() < 0) {
+        Left(who + ": its name length is " + N(r.name_length()) +
+             ", so the game takes the record for no player and for no free record (name or delete the player in "
+             "the editor)");
+      }
       const int sector = r.sector();
       if (sector < 0) {
         Mend(who + ": in sector " + N(sector) + ", which does not exist",

@@ -133,6 +133,26 @@ TEST_F(DamagedFilesE2e, TheMaintenanceDeletesAPlayerOnATeamThatDoesNotExist) {
   EXPECT_EQ(dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{}).status, 0);
 }
 
+// A player whose name length is negative is no free record: a newcomer is
+// given the next free one, and the damage is logged each time it is passed.
+TEST_F(DamagedFilesE2e, ANegativeNameLengthIsDamageAndNoFreeRecord) {
+  dir.LeaveDamaged();
+  ASSERT_EQ(Play(std::string(kNewPlayer) + "QY").status, 0);
+  dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(-1); });
+
+  const Outcome run = Play(std::string(kNewPlayer) + "QY", "Bob Jones");
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const PlayerRecord alice = dir.Player(kAlice);
+  EXPECT_EQ(alice.name_length(), -1);
+  EXPECT_EQ(alice.raw.Text().substr(0, 11), "Alice Smith");
+  EXPECT_EQ(alice.sector(), 1);
+  EXPECT_EQ(alice.occupant_player(), kAlice);
+  EXPECT_EQ(dir.Player(kBob).name(), "Bob Jones");
+  EXPECT_THAT(SysopLog(), HasSubstr(" Player record 2 has name length-1: damaged, so not given to a new player\r\n"));
+  EXPECT_THAT(SysopLog(), HasSubstr("Bob Jones( 3): New Player logged on"));
+}
+
 // Fighters owned by a number that is no player, and a Cabal group placed
 // outside the universe: the caller meets the fighters and plays on, and the
 // next day's maintenance disbands the group with a line in the sysop log.

@@ -143,6 +143,8 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        "Alice Smith (player 2): the ship in sector 4 is in no occupant list", true},
       {"a leaked cell", [&] { dir.ChangePlayer(9, [](PlayerRecord& r) { r.set_occupant_player(kBob); }); },
        "Cell 9: taken for Bob Jones (player 3), but in no sector's occupant list", true},
+      {"a name length below 0", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(-1); }); },
+       "Player 2: its name length is -1, so the game takes the record for no player and for no free record", false},
       {"a negative sector", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(-3); }); },
        "Alice Smith (player 2): in sector -3, which does not exist", true},
       {"a sector beyond the last",

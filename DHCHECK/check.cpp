@@ -19,6 +19,7 @@
 #include "store/clock.h"
 #include "store/data_file.h"
 #include "store/message_files.h"
+#include "store/num.h"
 #include "store/options.h"
 #include "store/text_file.h"
 
@@ -30,6 +31,10 @@ namespace fs = std::filesystem;
 constexpr const char* kListsRebuilt = "rebuilt the occupant lists from the players' sectors";
 constexpr const char* kCommodities[] = {"", "ore", "organics", "equipment", "quarks"};
 constexpr int kMostFraction = 10000;
+// No gain of play (a bet won, a sale, a bounty, a transfer) reaches 2^20
+// credits, and from 2^44 on a single no longer grows by less than that: play
+// never takes credits past 2^44.
+constexpr float kMostCredits = 17592186044416.0f;
 
 std::string N(int n) { return std::to_string(n); }
 
@@ -51,25 +56,27 @@ struct Finding {
 template <class R>
 struct Count {
   std::string name;
-  std::function<int(const R&)> get;
-  std::function<void(R&, int)> set;
+  std::function<double(const R&)> get;
+  std::function<void(R&)> clear;
 };
 
-template <class R>
-Count<R> Field(std::string name, int (R::*get)() const, void (R::*set)(int)) {
-  return {std::move(name), [get](const R& r) { return (r.*get)(); }, [set](R& r, int v) { (r.*set)(v); }};
+template <class R, class V>
+Count<R> Field(std::string name, V (R::*get)() const, void (R::*set)(V)) {
+  return {std::move(name), [get](const R& r) { return (r.*get)(); }, [set](R& r) { (r.*set)(V(0)); }};
 }
 
-// The amounts and fractions of commodities 1 ... last.
+// The stock of commodity c, amount, productivity (when with_productivity)
+// and fraction, in the order of the record's slot table.
 template <class R>
-void AddStock(std::vector<Count<R>>& counts, int last) {
-  for (int i = 1; i <= last; ++i) {
-    const auto c = static_cast<Commodity>(i);
-    counts.push_back({std::string(kCommodities[c]) + " amount", [c](const R& r) { return r.amount(c); },
-                      [c](R& r, int v) { r.set_amount(c, v); }});
-    counts.push_back({std::string(kCommodities[c]) + " fraction", [c](const R& r) { return r.amount_fraction(c); },
-                      [c](R& r, int v) { r.set_amount_fraction(c, v); }});
+void AddStock(std::vector<Count<R>>& counts, Commodity c, bool with_productivity) {
+  const std::string name = kCommodities[c];
+  counts.push_back({name + " amount", [c](const R& r) { return r.amount(c); }, [c](R& r) { r.set_amount(c, 0); }});
+  if (with_productivity) {
+    counts.push_back({name + " productivity", [c](const R& r) { return r.productivity(c); },
+                      [c](R& r) { r.set_productivity(c, 0); }});
   }
+  counts.push_back({name + " fraction", [c](const R& r) { return r.amount_fraction(c); },
+                    [c](R& r) { r.set_amount_fraction(c, 0); }});
 }
 
 std::vector<Count<PlayerRecord>> PlayerCounts() {
@@ -78,7 +85,7 @@ std::vector<Count<PlayerRecord>> PlayerCounts() {
           Field("holds", &P::holds, &P::set_holds),                 Field("ore", &P::ore, &P::set_ore),
           Field("organics", &P::organics, &P::set_organics),        Field("equipment", &P::equipment, &P::set_equipment),
           Field("shields", &P::shields, &P::set_shields),           Field("quarks", &P::quarks, &P::set_quarks),
-          Field("cloaking", &P::cloaking, &P::set_cloaking),
+          Field("cloaking", &P::cloaking, &P::set_cloaking),        Field("credits", &P::credits, &P::set_credits),
           Field("ground troops", &P::ground_troops, &P::set_ground_troops)};
 }
 
@@ -88,14 +95,18 @@ std::vector<Count<SectorRecord>> SectorCounts() {
 
 std::vector<Count<PortRecord>> PortCounts() {
   std::vector<Count<PortRecord>> counts;
-  AddStock(counts, 3);
+  for (const Commodity c : kTradeGoods) AddStock(counts, c, true);
   return counts;
 }
 
 std::vector<Count<PlanetRecord>> PlanetCounts() {
-  std::vector<Count<PlanetRecord>> counts;
-  AddStock(counts, 4);
-  counts.push_back(Field("troops", &PlanetRecord::troops, &PlanetRecord::set_troops));
+  std::vector<Count<PlanetRecord>> counts{Field("troops", &PlanetRecord::troops, &PlanetRecord::set_troops)};
+  for (const Commodity c : kPlanetGoods) {
+    counts.push_back({std::string(kCommodities[c]) + " productivity",
+                      [c](const PlanetRecord& r) { return r.productivity(c); },
+                      [c](PlanetRecord& r) { r.set_productivity(c, 0); }});
+    AddStock(counts, c, false);
+  }
   return counts;
 }
 
@@ -186,13 +197,13 @@ class Checker {
   void Negatives(const std::string& who, const R& record, const std::vector<Count<R>>& counts, Update update) {
     std::string list;
     for (const auto& c : counts) {
-      if (c.get(record) < 0) list += (list.empty() ? "" : ", ") + c.name + " " + N(c.get(record));
+      if (c.get(record) < 0) list += (list.empty() ? "" : ", ") + c.name + " " + Num(c.get(record));
     }
     if (list.empty()) return;
     Mend(who + ": negative " + list, "set the negative counts of " + who + " to 0", [=] {
       update([&](R& r) {
         for (const auto& c : counts) {
-          if (c.get(r) < 0) c.set(r, 0);
+          if (c.get(r) < 0) c.clear(r);
         }
       });
     });
@@ -221,6 +232,23 @@ class Checker {
       } else if (sector > m.sectors()) {
         Left(who + ": in sector " + N(sector) + ", beyond the last sector (" + N(m.sectors()) + ")");
       }
+      const int came_from = r.last_sector();
+      if (came_from != 0 && !m.IsSector(came_from)) {
+        Mend(who + ": came from sector " + N(came_from) + ", which does not exist (a retreat would take him there)",
+             "cleared the sector " + who + " came from: a retreat goes out by a warp drawn at random", [=, this] {
+               data_->UpdatePlayer(p, [came_from](PlayerRecord& rec) {
+                 if (rec.last_sector() == came_from) rec.set_last_sector(0);
+               });
+             });
+      }
+      if (r.holds() >= 0 && r.ore() >= 0 && r.organics() >= 0 && r.equipment() >= 0 && r.empty_holds() < 0) {
+        Left(who + ": carries " + N(r.ore() + r.organics() + r.equipment()) + " holds of cargo in " + N(r.holds()) +
+             " cargo holds");
+      }
+      if (r.credits() > kMostCredits) {
+        Left(who + ": holds" + Num(r.credits()) + " credits, more than play can make (" + Num(kMostCredits).substr(1) +
+             ")");
+      }
       const int team = r.team();
       if (r.on_team() == 1 && !m.IsTeam(team)) {
         Mend(who + ": on team " + N(team) + ", which does not exist", "took " + who + " off team " + N(team),
@@ -248,6 +276,7 @@ class Checker {
   void CheckSectors() {
     const RecordMap& m = Map();
     const auto counts = SectorCounts();
+    std::vector<int> planet_sector(static_cast<std::size_t>(m.planets()) + 1, 0);  // the first sector naming it
     for (int s = 1; s <= m.sectors(); ++s) {
       const SectorRecord& r = sectors_[s];
       const std::string who = "sector " + N(s);
@@ -258,7 +287,23 @@ class Checker {
         }
       }
       if (r.port() != 0 && !m.IsPort(r.port())) Left(who + ": its port " + N(r.port()) + " does not exist");
-      if (r.planet() != 0 && !m.IsPlanet(r.planet())) Left(who + ": its planet " + N(r.planet()) + " does not exist");
+      const int planet = r.planet();
+      if (planet != 0 && !m.IsPlanet(planet)) {
+        Left(who + ": its planet " + N(planet) + " does not exist");
+      } else if (planet != 0 && planets_[planet].name_length() == 0) {
+        Mend(who + ": its planet " + N(planet) + " is a free planet record", "took the free planet out of " + who,
+             [=, this] {
+               data_->UpdateBothAs<SectorRecord, PlanetRecord>(
+                   m.Sector(s), m.Planet(planet), [planet](SectorRecord& rec, PlanetRecord& free) {
+                     if (rec.planet() == planet && free.name_length() == 0) rec.set_planet(0);
+                   });
+             });
+      } else if (planet != 0 && planet_sector[planet] != 0) {
+        Left(who + ": its planet " + N(planet) + " (" + planets_[planet].name() + ") stands in sector " +
+             N(planet_sector[planet]) + " too");
+      } else if (planet != 0) {
+        planet_sector[planet] = s;
+      }
       const int owner = r.fighter_owner();
       if (owner > 0 && !Exists(owner)) {
         Mend(who + ": its " + N(r.fighters()) + " fighters belong to player " + N(owner) + ", who does not exist",
@@ -371,6 +416,12 @@ class Checker {
     for (int k = 1; k <= Map().ports(); ++k) {
       const std::string who = "port " + N(k) + " (" + ports_[k].name() + ")";
       CheckFractions(who, ports_[k], 3);
+      for (const Commodity c : kTradeGoods) {
+        if (ports_[k].max_change(c) != 0 && ports_[k].productivity(c) < 1) {
+          Left(who + ": trades " + kCommodities[c] + " with productivity " + N(ports_[k].productivity(c)) +
+               ", but its price divides by the productivity (the game asks the base price)");
+        }
+      }
       Negatives(who, ports_[k], counts, [this, k](const auto& change) { data_->UpdatePort(k, change); });
     }
   }

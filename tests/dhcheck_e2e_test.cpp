@@ -24,9 +24,10 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The universe of kStandardAnswers: port k is record 571 + k, and the
-// planets end at record 781.
+// The universe of kStandardAnswers: port k is record 571 + k, planet k
+// record 731 + k, and the planets end at record 781.
 constexpr int kFirstPort = 571;
+constexpr int kFirstPlanet = 731;
 constexpr int kLastPlanet = 781;
 
 using Files = std::map<std::string, std::string>;
@@ -71,6 +72,13 @@ class DhcheckE2e : public ::testing::Test {
   void ChangePort(int k, const std::function<void(PortRecord&)>& change) {
     dir.ChangeRecord(kFirstPort + k, [&](RawRecord& raw) {
       PortRecord r(raw);
+      change(r);
+      raw = r.raw;
+    });
+  }
+  void ChangePlanet(int k, const std::function<void(PlanetRecord&)>& change) {
+    dir.ChangeRecord(kFirstPlanet + k, [&](RawRecord& raw) {
+      PlanetRecord r(raw);
       change(r);
       raw = r.raw;
     });
@@ -156,6 +164,45 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
          });
        },
        "Alice Smith (player 2): in sector 900, beyond the last sector (500)", false},
+      {"a last sector beyond the universe",
+       [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_last_sector(9999); }); },
+       "Alice Smith (player 2): came from sector 9999, which does not exist", true},
+      {"cargo above the holds",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+           r.set_ore(15);
+           r.set_organics(10);
+         });
+       },
+       "Bob Jones (player 3): carries 25 holds of cargo in 20 cargo holds", false},
+      {"negative credits", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_credits(-50.5f); }); },
+       "Bob Jones (player 3): negative credits -50.5", true},
+      {"credits beyond play", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_credits(1e20f); }); },
+       "Bob Jones (player 3): holds 100000002004087734272 credits, more than play can make (17592186044416)", false},
+      {"a sector naming a free planet record", [&] { dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(3); }); },
+       "Sector 20: its planet 3 is a free planet record", true},
+      {"two sectors naming one planet",
+       [&] {
+         ChangePlanet(1, [](PlanetRecord& r) { r.set_name("Terra"); });
+         dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(1); });
+         dir.ChangeSector(30, [](SectorRecord& r) { r.set_planet(1); });
+       },
+       "Sector 30: its planet 1 (Terra) stands in sector 20 too", false},
+      {"a negative planet productivity",
+       [&] {
+         ChangePlanet(1, [](PlanetRecord& r) {
+           r.set_name("Terra");
+           r.set_productivity(kQuarks, -2);
+         });
+         dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(1); });
+       },
+       "Planet 1 (Terra): negative quarks productivity -2", true},
+      {"a negative productivity of a good the port does not trade",
+       [&] { ChangePort(1, [](PortRecord& r) { r.set_productivity(kOre, -4); }); },
+       "Port 1 (Sol): negative ore productivity -4", true},
+      {"no productivity for a good the port trades",
+       [&] { ChangePort(2, [](PortRecord& r) { r.set_productivity(kOre, 0); }); },
+       "Port 2 (Alpha Centauri): trades ore with productivity 0, but its price divides by the productivity", false},
       {"a garrison of nobody",
        [&] {
          dir.ChangeSector(10, [](SectorRecord& r) {

@@ -22,6 +22,7 @@
 #include "store/num.h"
 #include "store/options.h"
 #include "store/text_file.h"
+#include "store/undo_journal.h"
 
 namespace dh {
 namespace {
@@ -133,6 +134,7 @@ class Checker {
   std::vector<Finding> Run() {
     OpenData();
     if (data_) {
+      CheckJournal();
       Load();
       CheckPlayers();
       CheckSectors();
@@ -170,6 +172,36 @@ class Checker {
           {std::string(e.what()) + " - its records, and the players the messages name, were not checked", "", {},
            std::string("Nothing is mended until ") + kDataFileName +
                " is fixed: restore it from a backup, then run DHCHECK again."});
+    }
+  }
+
+  // A journal of the daily maintenance stands only while a run is under way
+  // (never while the checker holds the maintenance's guard) or after a run
+  // that was broken off. Its mend is the next run's own settling of it.
+  void CheckJournal() {
+    const LeftJournal left = FindLeftJournal();
+    if (!left.found) return;
+    const std::string name = kUndoJournalName;
+    const int done_day = data_->settings().last_maintenance_day();
+    const auto settle = [this, done_day] { SettleUndoJournal(retry_, clock_, done_day); };
+    if (!left.readable) {
+      Mend(name + " cannot be read: the next daily maintenance removes it and undoes nothing of the run it was kept "
+                  "for",
+           "removed " + name, settle);
+    } else if (left.day > done_day) {
+      findings_.push_back({name + ": the daily maintenance of day " + N(left.day) +
+                               " was broken off; the next call undoes what it changed and runs it again",
+                           "undid what the broken maintenance run of day " + N(left.day) +
+                               " changed; the next call runs it again",
+                           settle,
+                           "Nothing else was mended: the other problems were found in the records as the broken run "
+                           "left them. Run DHCHECK again to check them as they are now."});
+    } else {
+      Mend(name + ": left by " +
+               (left.day == 0 ? std::string("a daily maintenance broken off before it changed anything")
+                              : "the daily maintenance of day " + N(left.day) + ", which finished") +
+               "; nothing in it is undone, and the next daily maintenance removes it",
+           "removed " + name, settle);
     }
   }
 
@@ -604,7 +636,7 @@ std::string Capitalised(std::string text) {
 // The copy a repair makes of a file before it changes it: DHDATA.DAT is
 // copied to DHDATA.BAK.
 void Backup(std::ostream& out) {
-  for (const char* name : {kDataFileName, kEventFileName, kRadioFileName}) {
+  for (const char* name : {kDataFileName, kEventFileName, kRadioFileName, kUndoJournalName}) {
     if (!FileExists(name)) continue;
     const std::string copy = fs::path(name).replace_extension(".BAK").string();
     fs::copy_file(name, copy, fs::copy_options::overwrite_existing);
@@ -653,7 +685,7 @@ int CheckUniverse(bool repair, std::ostream& out, std::ostream& err) {
         out << "Mended: " << f.mended << ".\n";
       }
     }
-    if (holding != findings.end()) out << holding->holds_back << "\n";
+    if (holding != findings.end() && findings.size() > 1) out << holding->holds_back << "\n";
     for (const Finding& f : findings) {
       if (!made(f)) out << "Left for the sysop: " << Capitalised(f.text) << "\n";
     }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -11,11 +12,13 @@
 #include "store/message_files.h"
 #include "store/test_dir.h"
 #include "store/text_file.h"
+#include "store/undo_journal.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 constexpr int kToday = 64;  // 5 March 2026 in a universe begun in 2026
@@ -151,6 +154,22 @@ TEST_F(DamagedFilesE2e, ANegativeNameLengthIsDamageAndNoFreeRecord) {
   EXPECT_EQ(dir.Player(kBob).name(), "Bob Jones");
   EXPECT_THAT(SysopLog(), HasSubstr(" Player record 2 has name length-1: damaged, so not given to a new player\r\n"));
   EXPECT_THAT(SysopLog(), HasSubstr("Bob Jones( 3): New Player logged on"));
+}
+
+// An undo journal that cannot be read undoes nothing: the next day's
+// maintenance removes it with a line in the sysop log, and runs.
+TEST_F(DamagedFilesE2e, AnUnreadableUndoJournalIsRemovedWithALineInTheSysopLog) {
+  ASSERT_EQ(Play(std::string(kNewPlayer) + "QY").status, 0);
+  PutFile(dir.path() / kUndoJournalName, "garbage, not a journal");
+
+  const Outcome run = Play(std::string(kKnownPlayer) + "QY", "Alice Smith", kNextDay);
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.Lines(), Contains("Running maintence program...")) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / kUndoJournalName));
+  EXPECT_THAT(SysopLog(), HasSubstr(" DHUNDO.DAT could not be read: removed, and nothing of the run it was kept for "
+                                    "undone\r\n"));
+  EXPECT_EQ(dir.Settings().last_maintenance_day(), kToday + 1);
 }
 
 // Fighters owned by a number that is no player, and a Cabal group placed

@@ -14,6 +14,7 @@
 #include "store/data_file.h"
 #include "store/message_files.h"
 #include "store/test_dir.h"
+#include "store/undo_journal.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
@@ -96,6 +97,18 @@ class DhcheckE2e : public ::testing::Test {
     team.set_active(active);
     data.Write(kLastPlanet + 1, team.raw);
     data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(1); });
+  }
+  // The journal that the daily maintenance of `day` leaves when it is broken
+  // off after changing record n (none when 0) of DHDATA.DAT from `before` to
+  // what the record holds now: written by the game's own journal.
+  void LeaveJournal(int day, int n = 0, const RawRecord& before = {}) {
+    const fs::path back = fs::current_path();
+    fs::current_path(dir.path());
+    {
+      UndoJournal journal(retry, day);
+      if (n != 0) journal.RecordChanges(kDataFileName, kRecordSize, n, before.bytes, dir.Record(n).bytes);
+    }
+    fs::current_path(back);
   }
   void Options(const std::string& aliases) {
     PutFile(dir.path() / "DH5.DAT", "DHTOP10.TXT\r\n15\r\n" + aliases + "\r\n 60\r\n");
@@ -282,6 +295,12 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        },
        "DHDATA.DAT: the settings record's boundaries make 29 sectors (records 72 to 100), but its sector count is 500",
        false},
+      {"a journal of a run that finished", [&] { LeaveJournal(dir.Settings().last_maintenance_day()); },
+       "DHUNDO.DAT: left by the daily maintenance of day 64, which finished; nothing in it is undone", true},
+      {"an empty journal", [&] { PutFile(dir.path() / kUndoJournalName, ""); },
+       "DHUNDO.DAT: left by a daily maintenance broken off before it changed anything", true},
+      {"an unreadable journal", [&] { PutFile(dir.path() / kUndoJournalName, "garbage, not a journal"); },
+       "DHUNDO.DAT cannot be read: the next daily maintenance removes it and undoes nothing", true},
       {"a garbled DH5.DAT", [&] { Options("x"); }, "DH5.DAT line 3 is not a number: x", false},
       {"aliases without DHNAME.DAT", [&] { Options(" 1"); }, "DHNAME.DAT is missing, but DH5.DAT turns aliases on",
        false},
@@ -322,6 +341,45 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
       EXPECT_THAT(again.Lines(), Contains(HasSubstr(c.line))) << again.out;
     }
   }
+}
+
+// A maintenance run broken off after changing Alice: the records stand as
+// it left them, so --repair undoes it, as the next call would, and mends
+// nothing else until a check of the records as they are then.
+TEST_F(DhcheckE2e, RepairUndoesABrokenMaintenanceRunAndMendsNothingElseThatTime) {
+  const RawRecord before = dir.Record(kAlice);
+  dir.ChangePlayer(kAlice, [](PlayerRecord& r) {
+    r.set_turns_left(0);
+    r.set_cloaking(0);
+  });
+  LeaveJournal(65, kAlice, before);
+  dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_fighters(-7); });
+  const std::string broken =
+      "DHUNDO.DAT: the daily maintenance of day 65 was broken off; the next call undoes what it changed and runs it "
+      "again";
+  const std::string negative = "Bob Jones (player 3): negative fighters -7";
+
+  const Outcome check = Check();
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(InOrder(check.Lines(), {broken, negative, "2 problems found."})) << check.out;
+
+  const Outcome repair = Repair();
+  EXPECT_TRUE(InOrder(repair.Lines(),
+                      {"Copied DHUNDO.DAT to DHUNDO.BAK.",
+                       "Mended: undid what the broken maintenance run of day 65 changed; the next call runs it again.",
+                       "Nothing else was mended: the other problems were found in the records as the broken run left "
+                       "them. Run DHCHECK again to check them as they are now.",
+                       "Left for the sysop: " + negative, "2 problems found: 1 mended, 1 left for the sysop."}))
+      << repair.out;
+  EXPECT_EQ(dir.Record(kAlice), before);
+  EXPECT_EQ(dir.Player(kBob).fighters(), -7);
+  EXPECT_EQ(dir.File(kUndoJournalName), "");
+
+  const Outcome again = Check();
+  EXPECT_TRUE(InOrder(again.Lines(), {negative, "1 problem found."})) << again.out;
+  EXPECT_THAT(again.out, Not(HasSubstr(kUndoJournalName)));
+  EXPECT_EQ(Repair().status, 1);
+  EXPECT_EQ(Check().status, 0);
 }
 
 TEST_F(DhcheckE2e, RepairedListsHoldEveryShipOnceAndTheGamePlaysOn) {

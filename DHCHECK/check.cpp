@@ -15,7 +15,6 @@
 #include "DH2SUB/radio.h"
 #include "DH2SUB/scoreboard.h"
 #include "DH2SUB/ships.h"
-#include "DH500T/maintenance/maintenance.h"
 #include "store/clock.h"
 #include "store/data_file.h"
 #include "store/message_files.h"

@@ -56,6 +56,7 @@ struct LeftJournal {
   bool readable = false;  // it opens, and is empty or begins with its run's day
   int day = 0;            // the day of its run; 0 when none was read
 };
+// The journal that stands, if any, as SettleUndoJournal would find it.
 LeftJournal FindLeftJournal();
 
 // Settles a journal left by a broken run, under the caller's guard: unless

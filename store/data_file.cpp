@@ -11,14 +11,22 @@ int Check(bool in_kind, int n, const char* kind) {
   return n;
 }
 
-// Why a file of this many records cannot hold the universe the map
-// describes, or "" when it can. The boundaries are 16-bit fields, so once in
-// order they keep every count within what the fields naming it can hold.
-std::string Misfit(const RecordMap& m, int records) {
+// Why a file of this many records cannot hold the universe the map and the
+// sector count describe, or "" when it can. The boundaries are 16-bit
+// fields, so once in order they keep every count within what the fields
+// naming it can hold.
+std::string Misfit(const RecordMap& m, int sector_count, int records) {
   if (!(1 < m.P && m.P < m.S && m.S < m.T && m.T < m.L)) {
     return "the settings record's boundaries are out of order: players end at record " + std::to_string(m.P) +
            ", sectors at " + std::to_string(m.S) + ", ports at " + std::to_string(m.T) + " and planets at " +
            std::to_string(m.L) + " (each must lie beyond the one before, the players beyond record 1)";
+  }
+  // No program moves a boundary once the universe is made: one that moved
+  // would have the records of one kind read as another.
+  if (m.sectors() != sector_count) {
+    return "the settings record's boundaries make " + std::to_string(m.sectors()) + " sectors (records " +
+           std::to_string(m.P + 1) + " to " + std::to_string(m.S) + "), but its sector count is " +
+           std::to_string(sector_count);
   }
   if (m.N < 0) return "the settings record counts " + std::to_string(m.N) + " team records";
   const long long needed = static_cast<long long>(m.L) + m.N;
@@ -98,7 +106,7 @@ GameSettings DataFile::ReadSettings() {
   // the count another node may store meanwhile.
   const int records = file_->Count();
   const RecordMap map = RecordMap::From(settings);
-  if (const std::string misfit = Misfit(map, records); !misfit.empty()) {
+  if (const std::string misfit = Misfit(map, settings.sector_count(), records); !misfit.empty()) {
     throw RunTimeError(kBadRecordNumber, file_->path() + ": " + misfit);
   }
   settings_ = settings;

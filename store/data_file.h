@@ -123,8 +123,9 @@ class DataFile {
   }
 
   // Rereads record 1 and the record map from it; returns the settings. A file
-  // whose boundaries are out of order or that is too short for them is error
-  // 63, naming what is wrong, and the map stays as it was.
+  // whose boundaries are out of order, make another number of sectors than
+  // its sector_count, or that is too short for them is error 63, naming what
+  // is wrong, and the map stays as it was.
   GameSettings ReadSettings();
   const RecordMap& map() const { return map_; }
   const GameSettings& settings() const { return settings_; }

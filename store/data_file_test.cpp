@@ -52,13 +52,15 @@ TEST(RecordMap, RefusesNumbersOutsideTheirKind) {
   for (const auto& [what, f] : cases) EXPECT_EQ(ErrorOf(f), kBadRecordNumber) << what;
 }
 
-// The settings of a universe with these boundaries.
+// The settings of a universe with these boundaries (and the sector count
+// they make).
 GameSettings Boundaries(int P, int S, int T, int L) {
   GameSettings s;
   s.set_last_player_record(P);
   s.set_last_sector_record(S);
   s.set_last_port_record(T);
   s.set_last_planet_record(L);
+  s.set_sector_count(S - P);
   return s;
 }
 
@@ -109,12 +111,7 @@ TEST_F(DataFileTest, UpdateKeepsEveryByteItDidNotChange) {
   for (auto& b : r.bytes) b = static_cast<std::uint8_t>(gen());
   {
     DataFile data = DataFile::Create(retry, clock);
-    GameSettings s;
-    s.set_last_player_record(3);
-    s.set_last_sector_record(5);
-    s.set_last_port_record(6);
-    s.set_last_planet_record(7);
-    data.Write(1, s.raw);
+    data.Write(1, Boundaries(3, 5, 6, 7).raw);
     data.Write(6, r);  // port 1
     data.Write(7, RawRecord());
   }
@@ -230,7 +227,7 @@ TEST_F(DataFileTest, PassesOverABoardOfManyLotsMeetEveryRecordOnce) {
 // The settings of a small universe: players 2-3, sectors 4-5, port 6, planet 7.
 GameSettings SmallSettings() { return Boundaries(3, 5, 6, 7); }
 
-TEST_F(DataFileTest, OpeningRefusesBoundariesOutOfOrderAndAFileTooShortForThem) {
+TEST_F(DataFileTest, OpeningRefusesBoundariesOutOfOrderOrOffTheSectorCountAndAFileTooShortForThem) {
   const struct {
     const char* damage;
     std::function<void(GameSettings&)> change;
@@ -242,6 +239,10 @@ TEST_F(DataFileTest, OpeningRefusesBoundariesOutOfOrderAndAFileTooShortForThem) 
       {"no sectors", [](GameSettings& s) { s.set_last_sector_record(3); }, 7, "sectors at 3"},
       {"ports before sectors", [](GameSettings& s) { s.set_last_port_record(4); }, 7, "ports at 4"},
       {"no planets", [](GameSettings& s) { s.set_last_planet_record(6); }, 7, "planets at 6"},
+      {"sectors cut", [](GameSettings& s) { s.set_sector_count(3); }, 7,
+       "boundaries make 2 sectors (records 4 to 5), but its sector count is 3"},
+      {"players grown into the sectors", [](GameSettings& s) { s.set_last_player_record(4); }, 7,
+       "boundaries make 1 sectors (records 5 to 5), but its sector count is 2"},
       {"negative teams", [](GameSettings& s) { s.set_team_record_count(-1); }, 7, "counts -1 team records"},
       {"truncated", [](GameSettings&) {}, 5, "holds 5 records, but its settings need 7"},
       {"teams missing", [](GameSettings& s) { s.set_team_record_count(2); }, 8, "holds 8 records, but its settings need 9"},

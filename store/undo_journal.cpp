@@ -205,12 +205,33 @@ void UndoJournal::Finish() {
   if (::unlink(kUndoJournalName) != 0 && errno != ENOENT) Fail(kUndoJournalName, "remove", errno);
 }
 
-void SettleUndoJournal(RetryState& retry, Clock& clock, int done_day) {
+namespace {
+
+// The journal that stands, with its entries.
+LeftJournal ReadLeftJournal(std::vector<Entry>& entries) {
+  LeftJournal left;
   struct stat st {};
-  if (::stat(kUndoJournalName, &st) != 0) return;
-  int day = 0;
-  const std::vector<Entry> entries = ReadEntries(FileText(kUndoJournalName), day);
-  if (day > done_day) {
+  if (::stat(kUndoJournalName, &st) != 0) return left;
+  left.found = true;
+  std::ifstream in(kUndoJournalName, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  entries = ReadEntries(bytes, left.day);
+  left.readable = in.is_open() && !in.bad() && (bytes.empty() || left.day != 0);
+  return left;
+}
+
+}  // namespace
+
+LeftJournal FindLeftJournal() {
+  std::vector<Entry> entries;
+  return ReadLeftJournal(entries);
+}
+
+LeftJournal SettleUndoJournal(RetryState& retry, Clock& clock, int done_day) {
+  std::vector<Entry> entries;
+  const LeftJournal left = ReadLeftJournal(entries);
+  if (!left.found) return left;
+  if (left.day > done_day) {
     std::map<std::string, std::unique_ptr<RecordFile>> files;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
       // The run's files all lie in the game directory; nothing else is touched.
@@ -227,6 +248,7 @@ void SettleUndoJournal(RetryState& retry, Clock& clock, int done_day) {
     }
   }
   if (::unlink(kUndoJournalName) != 0 && errno != ENOENT) Fail(kUndoJournalName, "remove", errno);
+  return left;
 }
 
 }  // namespace dh

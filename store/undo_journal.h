@@ -50,12 +50,22 @@ class UndoJournal {
   int fd_ = -1;
 };
 
+// A journal left in the game directory by a run that did not remove it.
+struct LeftJournal {
+  bool found = false;     // DHUNDO.DAT stands
+  bool readable = false;  // it opens, and is empty or begins with its run's day
+  int day = 0;            // the day of its run; 0 when none was read
+};
+// The journal that stands, if any, as SettleUndoJournal would find it.
+LeftJournal FindLeftJournal();
+
 // Settles a journal left by a broken run, under the caller's guard: unless
 // done_day (the last day whose run finished) shows that its run finished
 // after all, every change it holds is undone, last first; a record that
 // another node has changed since keeps that node's version. The journal is
-// removed either way. Does nothing without a journal. Only files of the
-// game directory are touched.
-void SettleUndoJournal(RetryState& retry, Clock& clock, int done_day);
+// removed either way, an unreadable one with nothing undone. Does nothing
+// without a journal. Only files of the game directory are touched. Returns
+// the journal it found.
+LeftJournal SettleUndoJournal(RetryState& retry, Clock& clock, int done_day);
 
 }  // namespace dh

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -11,11 +12,13 @@
 #include "store/message_files.h"
 #include "store/test_dir.h"
 #include "store/text_file.h"
+#include "store/undo_journal.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 constexpr int kToday = 64;  // 5 March 2026 in a universe begun in 2026
@@ -53,6 +56,15 @@ TEST_F(DamagedFilesE2e, ADataFileThatCannotHoldItsUniverseIsAFaultAndIsNotWritte
          return b;
        },
        "DHDATA.DAT: the settings record's boundaries are out of order: players end at record 0"},
+      {"sectors cut short",
+       [&] {
+         std::string b = intact;
+         b[48] = 100;  // last_sector_record, integer 5: 571 becomes 100
+         b[49] = 0;
+         return b;
+       },
+       "DHDATA.DAT: the settings record's boundaries make 29 sectors (records 72 to 100), but its sector count is "
+       "500"},
       {"teams counted that are not there",
        [&] {
          std::string b = intact;
@@ -122,6 +134,42 @@ TEST_F(DamagedFilesE2e, TheMaintenanceDeletesAPlayerOnATeamThatDoesNotExist) {
   EXPECT_EQ(dir.Player(kBob).name_length(), 0);
   EXPECT_EQ(dir.Settings().last_maintenance_day(), kToday + 1);
   EXPECT_EQ(dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{}).status, 0);
+}
+
+// A player whose name length is negative is no free record: a newcomer is
+// given the next free one, and the damage is logged each time it is passed.
+TEST_F(DamagedFilesE2e, ANegativeNameLengthIsDamageAndNoFreeRecord) {
+  dir.LeaveDamaged();
+  ASSERT_EQ(Play(std::string(kNewPlayer) + "QY").status, 0);
+  dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(-1); });
+
+  const Outcome run = Play(std::string(kNewPlayer) + "QY", "Bob Jones");
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  const PlayerRecord alice = dir.Player(kAlice);
+  EXPECT_EQ(alice.name_length(), -1);
+  EXPECT_EQ(alice.raw.Text().substr(0, 11), "Alice Smith");
+  EXPECT_EQ(alice.sector(), 1);
+  EXPECT_EQ(alice.occupant_player(), kAlice);
+  EXPECT_EQ(dir.Player(kBob).name(), "Bob Jones");
+  EXPECT_THAT(SysopLog(), HasSubstr(" Player record 2 has name length-1: damaged, so not given to a new player\r\n"));
+  EXPECT_THAT(SysopLog(), HasSubstr("Bob Jones( 3): New Player logged on"));
+}
+
+// An undo journal that cannot be read undoes nothing: the next day's
+// maintenance removes it with a line in the sysop log, and runs.
+TEST_F(DamagedFilesE2e, AnUnreadableUndoJournalIsRemovedWithALineInTheSysopLog) {
+  ASSERT_EQ(Play(std::string(kNewPlayer) + "QY").status, 0);
+  PutFile(dir.path() / kUndoJournalName, "garbage, not a journal");
+
+  const Outcome run = Play(std::string(kKnownPlayer) + "QY", "Alice Smith", kNextDay);
+
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.Lines(), Contains("Running maintence program...")) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / kUndoJournalName));
+  EXPECT_THAT(SysopLog(), HasSubstr(" DHUNDO.DAT could not be read: removed, and nothing of the run it was kept for "
+                                    "undone\r\n"));
+  EXPECT_EQ(dir.Settings().last_maintenance_day(), kToday + 1);
 }
 
 // Fighters owned by a number that is no player, and a Cabal group placed

@@ -14,6 +14,7 @@
 #include "store/data_file.h"
 #include "store/message_files.h"
 #include "store/test_dir.h"
+#include "store/undo_journal.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
@@ -24,9 +25,10 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The universe of kStandardAnswers: port k is record 571 + k, and the
-// planets end at record 781.
+// The universe of kStandardAnswers: port k is record 571 + k, planet k
+// record 731 + k, and the planets end at record 781.
 constexpr int kFirstPort = 571;
+constexpr int kFirstPlanet = 731;
 constexpr int kLastPlanet = 781;
 
 using Files = std::map<std::string, std::string>;
@@ -75,6 +77,13 @@ class DhcheckE2e : public ::testing::Test {
       raw = r.raw;
     });
   }
+  void ChangePlanet(int k, const std::function<void(PlanetRecord&)>& change) {
+    dir.ChangeRecord(kFirstPlanet + k, [&](RawRecord& raw) {
+      PlanetRecord r(raw);
+      change(r);
+      raw = r.raw;
+    });
+  }
   // The radio file holding this one message, in record 2.
   void RadioMessageOf(const RadioMessage& m) {
     Radio().Write(2, m);
@@ -88,6 +97,18 @@ class DhcheckE2e : public ::testing::Test {
     team.set_active(active);
     data.Write(kLastPlanet + 1, team.raw);
     data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(1); });
+  }
+  // The journal that the daily maintenance of `day` leaves when it is broken
+  // off after changing record n (none when 0) of DHDATA.DAT from `before` to
+  // what the record holds now: written by the game's own journal.
+  void LeaveJournal(int day, int n = 0, const RawRecord& before = {}) {
+    const fs::path back = fs::current_path();
+    fs::current_path(dir.path());
+    {
+      UndoJournal journal(retry, day);
+      if (n != 0) journal.RecordChanges(kDataFileName, kRecordSize, n, before.bytes, dir.Record(n).bytes);
+    }
+    fs::current_path(back);
   }
   void Options(const std::string& aliases) {
     PutFile(dir.path() / "DH5.DAT", "DHTOP10.TXT\r\n15\r\n" + aliases + "\r\n 60\r\n");
@@ -143,6 +164,8 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        "Alice Smith (player 2): the ship in sector 4 is in no occupant list", true},
       {"a leaked cell", [&] { dir.ChangePlayer(9, [](PlayerRecord& r) { r.set_occupant_player(kBob); }); },
        "Cell 9: taken for Bob Jones (player 3), but in no sector's occupant list", true},
+      {"a name length below 0", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(-1); }); },
+       "Player 2: its name length is -1, so the game takes the record for no player and for no free record", false},
       {"a negative sector", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(-3); }); },
        "Alice Smith (player 2): in sector -3, which does not exist", true},
       {"a sector beyond the last",
@@ -154,6 +177,45 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
          });
        },
        "Alice Smith (player 2): in sector 900, beyond the last sector (500)", false},
+      {"a last sector beyond the universe",
+       [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_last_sector(9999); }); },
+       "Alice Smith (player 2): came from sector 9999, which does not exist", true},
+      {"cargo above the holds",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+           r.set_ore(15);
+           r.set_organics(10);
+         });
+       },
+       "Bob Jones (player 3): carries 25 holds of cargo in 20 cargo holds", false},
+      {"negative credits", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_credits(-50.5f); }); },
+       "Bob Jones (player 3): negative credits -50.5", true},
+      {"credits beyond play", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_credits(1e20f); }); },
+       "Bob Jones (player 3): holds 100000002004087734272 credits, more than play can make (17592186044416)", false},
+      {"a sector naming a free planet record", [&] { dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(3); }); },
+       "Sector 20: its planet 3 is a free planet record", true},
+      {"two sectors naming one planet",
+       [&] {
+         ChangePlanet(1, [](PlanetRecord& r) { r.set_name("Terra"); });
+         dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(1); });
+         dir.ChangeSector(30, [](SectorRecord& r) { r.set_planet(1); });
+       },
+       "Sector 30: its planet 1 (Terra) stands in sector 20 too", false},
+      {"a negative planet productivity",
+       [&] {
+         ChangePlanet(1, [](PlanetRecord& r) {
+           r.set_name("Terra");
+           r.set_productivity(kQuarks, -2);
+         });
+         dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(1); });
+       },
+       "Planet 1 (Terra): negative quarks productivity -2", true},
+      {"a negative productivity of a good the port does not trade",
+       [&] { ChangePort(1, [](PortRecord& r) { r.set_productivity(kOre, -4); }); },
+       "Port 1 (Sol): negative ore productivity -4", true},
+      {"no productivity for a good the port trades",
+       [&] { ChangePort(2, [](PortRecord& r) { r.set_productivity(kOre, 0); }); },
+       "Port 2 (Alpha Centauri): trades ore with productivity 0, but its price divides by the productivity", false},
       {"a garrison of nobody",
        [&] {
          dir.ChangeSector(10, [](SectorRecord& r) {
@@ -224,6 +286,21 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
       {"no player slots",
        [&] { dir.ChangeRecord(1, [](RawRecord& r) { r.SetInt(4, 0); }); },
        "DHDATA.DAT: the settings record's boundaries are out of order: players end at record 0", false},
+      // What the game would read as 29 sectors: nothing is mended while it
+      // stands, not even the event file's header.
+      {"sectors cut short",
+       [&] {
+         dir.ChangeRecord(1, [](RawRecord& r) { r.SetInt(5, 100); });
+         Events().Write(1, EventMessage{500, 0, 0, 0, 0});
+       },
+       "DHDATA.DAT: the settings record's boundaries make 29 sectors (records 72 to 100), but its sector count is 500",
+       false},
+      {"a journal of a run that finished", [&] { LeaveJournal(dir.Settings().last_maintenance_day()); },
+       "DHUNDO.DAT: left by the daily maintenance of day 64, which finished; nothing in it is undone", true},
+      {"an empty journal", [&] { PutFile(dir.path() / kUndoJournalName, ""); },
+       "DHUNDO.DAT: left by a daily maintenance broken off before it changed anything", true},
+      {"an unreadable journal", [&] { PutFile(dir.path() / kUndoJournalName, "garbage, not a journal"); },
+       "DHUNDO.DAT cannot be read: the next daily maintenance removes it and undoes nothing", true},
       {"a garbled DH5.DAT", [&] { Options("x"); }, "DH5.DAT line 3 is not a number: x", false},
       {"aliases without DHNAME.DAT", [&] { Options(" 1"); }, "DHNAME.DAT is missing, but DH5.DAT turns aliases on",
        false},
@@ -264,6 +341,45 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
       EXPECT_THAT(again.Lines(), Contains(HasSubstr(c.line))) << again.out;
     }
   }
+}
+
+// A maintenance run broken off after changing Alice: the records stand as
+// it left them, so --repair undoes it, as the next call would, and mends
+// nothing else until a check of the records as they are then.
+TEST_F(DhcheckE2e, RepairUndoesABrokenMaintenanceRunAndMendsNothingElseThatTime) {
+  const RawRecord before = dir.Record(kAlice);
+  dir.ChangePlayer(kAlice, [](PlayerRecord& r) {
+    r.set_turns_left(0);
+    r.set_cloaking(0);
+  });
+  LeaveJournal(65, kAlice, before);
+  dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_fighters(-7); });
+  const std::string broken =
+      "DHUNDO.DAT: the daily maintenance of day 65 was broken off; the next call undoes what it changed and runs it "
+      "again";
+  const std::string negative = "Bob Jones (player 3): negative fighters -7";
+
+  const Outcome check = Check();
+  EXPECT_EQ(check.status, 1);
+  EXPECT_TRUE(InOrder(check.Lines(), {broken, negative, "2 problems found."})) << check.out;
+
+  const Outcome repair = Repair();
+  EXPECT_TRUE(InOrder(repair.Lines(),
+                      {"Copied DHUNDO.DAT to DHUNDO.BAK.",
+                       "Mended: undid what the broken maintenance run of day 65 changed; the next call runs it again.",
+                       "Nothing else was mended: the other problems were found in the records as the broken run left "
+                       "them. Run DHCHECK again to check them as they are now.",
+                       "Left for the sysop: " + negative, "2 problems found: 1 mended, 1 left for the sysop."}))
+      << repair.out;
+  EXPECT_EQ(dir.Record(kAlice), before);
+  EXPECT_EQ(dir.Player(kBob).fighters(), -7);
+  EXPECT_EQ(dir.File(kUndoJournalName), "");
+
+  const Outcome again = Check();
+  EXPECT_TRUE(InOrder(again.Lines(), {negative, "1 problem found."})) << again.out;
+  EXPECT_THAT(again.out, Not(HasSubstr(kUndoJournalName)));
+  EXPECT_EQ(Repair().status, 1);
+  EXPECT_EQ(Check().status, 0);
 }
 
 TEST_F(DhcheckE2e, RepairedListsHoldEveryShipOnceAndTheGamePlaysOn) {

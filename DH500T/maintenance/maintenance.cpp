@@ -102,7 +102,12 @@ void DailyMaintenance(Game& game) {
     RecordFile::Guard guard(game.Data().file(), kMaintenanceGuard, [&] {
       game.term.ShowLine("Waiting for the daily maintenance on another node...");
     });
-    SettleUndoJournal(game.retry, game.clock, game.Data().ReadSettings().last_maintenance_day());
+    const LeftJournal left =
+        SettleUndoJournal(game.retry, game.clock, game.Data().ReadSettings().last_maintenance_day());
+    if (left.found && !left.readable) {
+      LogSysop(game, StampText(game.clock.Now()) + " " + kUndoJournalName +
+                         " could not be read: removed, and nothing of the run it was kept for undone");
+    }
     if (MaintenanceDue(game)) {
       HeldCall held(game.kit);
       RunMaintenance(game);

@@ -137,16 +137,24 @@ EntryPoint LogOnRules(Game& game) {
 // a call that ends before the ship is placed still leaves a whole ship (it
 // is placed at Sol at the next call). A deleted player's quarks, cloaking
 // and ground troops stay in his freed record and the new ship would not
-// replace them: the newcomer starts without them.
+// replace them: the newcomer starts without them. A negative name length is
+// damage, not a free record (a ship may still be listed there): such a
+// record is logged and left alone.
 int ClaimPlayerRecord(Game& game) {
   DataFile& data = game.Data();
   GameSettings settings = data.ReadAs<GameSettings>(1);
   settings.set_turns_per_day(data.settings().turns_per_day());
-  auto free = [](int, const PlayerRecord& p) { return p.name_length() < 1; };
+  auto free = [&](int r, const PlayerRecord& p) {
+    if (p.name_length() < 0) {
+      LogSysop(game, StampText(game.clock.Now()) + " Player record" + Num(r) + " has name length" +
+                         Num(p.name_length()) + ": damaged, so not given to a new player");
+    }
+    return p.empty();
+  };
   for (int r = data.ScanPlayers(2, free); r != 0; r = data.ScanPlayers(r + 1, free)) {
     bool claimed = false;
     data.UpdatePlayer(r, [&](PlayerRecord& p) {
-      if (p.name_length() >= 1) return;
+      if (!p.empty()) return;
       p.set_name(game.PlayerName);
       NewShipFields(p, settings, game.Today);
       p.set_sector(0);

@@ -1,0 +1,112 @@
+#pragma once
+// The parts of the universe checker: one file for each kind of record or
+// file it checks, each adding what it finds, with the one sound mend of each
+// problem that has one, to the findings of a run.
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/data_file.h"
+#include "store/message_files.h"
+
+namespace dh::checker {
+
+// One problem: its line, and its mend when it has one sound mend.
+struct Finding {
+  std::string text;
+  std::string mended;  // what the mend does; empty: left for the sysop
+  std::function<void()> mend;
+  // Set for a problem that makes every other mend unsound while it stands:
+  // why nothing else is mended.
+  std::string holds_back;
+};
+
+class Findings {
+ public:
+  // A problem left for the sysop.
+  void Left(std::string text) { list.push_back({std::move(text), "", {}, ""}); }
+  // A problem and its mend, which decides again from the records as they
+  // stand when it is made.
+  void Mend(std::string text, std::string mended, std::function<void()> mend) {
+    list.push_back({std::move(text), std::move(mended), std::move(mend), ""});
+  }
+  // A problem that holds back every other mend (see Finding::holds_back).
+  void HoldBack(std::string text, std::string mended, std::function<void()> mend, std::string holds_back) {
+    list.push_back({std::move(text), std::move(mended), std::move(mend), std::move(holds_back)});
+  }
+
+  std::vector<Finding> list;
+};
+
+// The game directory's files as the checker holds them, and the records of
+// DHDATA.DAT as read in one go, each kind indexed by its own numbers (a
+// player by his record number).
+struct Universe {
+  Universe(RetryState& retry, Clock& clock) : retry(retry), clock(clock) {}
+
+  RetryState& retry;
+  Clock& clock;
+  std::unique_ptr<DataFile> data;      // none when DHDATA.DAT is no universe
+  std::unique_ptr<EventFile> events;   // none when missing
+  std::unique_ptr<RadioFile> radio;    // none when missing
+  std::vector<PlayerRecord> players;
+  std::vector<SectorRecord> sectors;
+  std::vector<PortRecord> ports;
+  std::vector<PlanetRecord> planets;
+  std::vector<TeamRecord> teams;
+
+  void Load();
+  const RecordMap& Map() const { return data->map(); }
+  // Player p has a ship (his record is no free one).
+  bool Exists(int p) const { return Map().IsPlayer(p) && !players[p].empty(); }
+  // "Gwen (player 7)", or "player 7" for a record without a name.
+  std::string Who(int p) const;
+};
+
+// Each adds what it finds; those of the records need them loaded.
+void CheckJournal(Universe& u, Findings& found);
+void CheckPlayers(Universe& u, Findings& found);
+void CheckSectors(Universe& u, Findings& found);
+void CheckOccupantLists(Universe& u, Findings& found);
+void CheckPorts(Universe& u, Findings& found);
+void CheckPlanets(Universe& u, Findings& found);
+void CheckTeams(Universe& u, Findings& found);
+void CheckEvents(Universe& u, Findings& found);
+void CheckRadio(Universe& u, Findings& found);
+void CheckOptions(Findings& found);
+
+// A field of a record kind's slot table, and the name the report gives it:
+// blanks for underscores, a commodity's field after the commodity, its
+// amount's fraction as its fraction ("amount_fraction[2]" is "organics
+// fraction").
+struct Field {
+  std::string name;
+  FieldSlot slot;
+};
+// The fields of the slot table named (by their names without the
+// commodity), in the table's order. Throws std::logic_error for a name the
+// table lacks.
+std::vector<Field> FieldsOf(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
+// An integer's or a single's value in the record.
+double ValueOf(const RawRecord& record, const Field& field);
+
+// One finding for every field of the record below 0, fields that play
+// never takes below 0; the mend sets each such field of record n, as the
+// record then stands, to 0.
+void Negatives(Universe& u, Findings& found, const std::string& who, int n, const RawRecord& record,
+               const std::vector<Field>& counts);
+
+// One finding for each fraction of an amount (ten-thousandths, 0 ... 10000)
+// above 10000.
+void Fractions(Findings& found, const std::string& who, const RawRecord& record,
+               const std::vector<Field>& fractions);
+
+std::string N(int n);
+std::string Plural(long long n, const std::string& one, const std::string& many);
+// The commodities' names, by number (1 ore ... 4 quarks).
+inline constexpr const char* kCommodities[] = {"", "ore", "organics", "equipment", "quarks"};
+
+}  // namespace dh::checker

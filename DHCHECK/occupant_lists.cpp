@@ -1,0 +1,68 @@
+// The sectors' occupant lists, whose cells are borrowed from the player
+// records: every ship in space in exactly one cell, of its own sector's
+// list; no list that loops, leaves the player records or shares a cell; no
+// cell taken for a ship that is not there. Every problem has one mend: the
+// lists rebuilt from the players' sectors.
+#include "DH2SUB/ships.h"
+#include "DHCHECK/checker.h"
+
+namespace dh::checker {
+
+void CheckOccupantLists(Universe& u, Findings& found) {
+  const RecordMap& m = u.Map();
+  const auto list_problem = [&](const std::string& text) {
+    found.Mend(text, "rebuilt the occupant lists from the players' sectors", [&u] { RebuildOccupantLists(*u.data); });
+  };
+  std::vector<int> list_of(static_cast<std::size_t>(m.P) + 1, 0);  // the sector whose list holds the cell
+  std::vector<int> cell_of(static_cast<std::size_t>(m.P) + 1, 0);  // the cell that lists the ship
+  for (int s = 1; s <= m.sectors(); ++s) {
+    const std::string who = "sector " + N(s);
+    std::string from = "starts at";
+    for (int c = u.sectors[s].occupants(), prev = 0; c != 0; prev = c, c = u.players[c].occupant_next()) {
+      if (prev != 0) from = "goes from cell " + N(prev) + " to";
+      if (!m.IsPlayer(c)) {
+        list_problem(who + ": its occupant list " + from + " cell " + N(c) + ", which is no player record");
+        break;
+      }
+      if (list_of[c] == s) {
+        list_problem(who + ": its occupant list " + from + " cell " + N(c) + " again (a loop)");
+        break;
+      }
+      if (list_of[c] != 0) {
+        list_problem(who + ": its occupant list " + from + " cell " + N(c) + ", which is in the list of sector " +
+                     N(list_of[c]) + " too");
+        break;
+      }
+      list_of[c] = s;
+      const int q = u.players[c].occupant_player();
+      const std::string cell = who + ": cell " + N(c) + " of its occupant list";
+      if (q == 0) {
+        list_problem(cell + " is a free cell");
+        break;
+      }
+      if (!u.Exists(q)) {
+        list_problem(cell + " stands for " + (m.IsPlayer(q) ? "the deleted player " + N(q) : "record " + N(q)) +
+                     ", which is no ship");
+      } else if (u.players[q].sector() != s) {
+        list_problem(cell + " stands for " + u.Who(q) + ", whose ship is " +
+                     (u.players[q].sector() <= 0 ? "not in space" : "in sector " + N(u.players[q].sector())));
+      } else if (cell_of[q] != 0) {
+        list_problem(cell + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
+      } else {
+        cell_of[q] = c;
+      }
+    }
+  }
+  for (int p = 2; p <= m.P; ++p) {
+    if (u.Exists(p) && m.IsSector(u.players[p].sector()) && cell_of[p] == 0) {
+      list_problem(u.Who(p) + ": the ship in sector " + N(u.players[p].sector()) + " is in no occupant list");
+    }
+    const int q = u.players[p].occupant_player();
+    if (q != 0 && list_of[p] == 0) {
+      list_problem("cell " + N(p) + ": taken for " + (u.Exists(q) ? u.Who(q) : "record " + N(q)) +
+                   ", but in no sector's occupant list");
+    }
+  }
+}
+
+}  // namespace dh::checker

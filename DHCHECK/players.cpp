@@ -1,0 +1,86 @@
+// The players' records: where each ship is and came from, its team and
+// killer, its cargo, credits and counts.
+#include "DHCHECK/checker.h"
+#include "store/num.h"
+
+namespace dh::checker {
+namespace {
+
+// No gain of play (a bet won, a sale, a bounty, a transfer) reaches 2^20
+// credits, and from 2^44 on a single no longer grows by less than that: play
+// never takes credits past 2^44.
+constexpr float kMostCredits = 17592186044416.0f;
+
+void CheckPlayer(Universe& u, Findings& found, int p, const std::vector<Field>& counts) {
+  const RecordMap& m = u.Map();
+  const PlayerRecord& r = u.players[p];
+  const std::string who = u.Who(p);
+  if (r.name_length() < 0) {
+    found.Left(who + ": its name length is " + N(r.name_length()) +
+               ", so the game takes the record for no player and for no free record (name or delete the player in "
+               "the editor)");
+  }
+  const int sector = r.sector();
+  if (sector < 0) {
+    found.Mend(who + ": in sector " + N(sector) + ", which does not exist",
+               "took " + who + " out of space: the next call starts at Sol", [&u, p] {
+                 u.data->UpdatePlayer(p, [](PlayerRecord& rec) {
+                   if (rec.sector() < 0) rec.set_sector(0);
+                 });
+               });
+  } else if (sector > m.sectors()) {
+    found.Left(who + ": in sector " + N(sector) + ", beyond the last sector (" + N(m.sectors()) + ")");
+  }
+  const int came_from = r.last_sector();
+  if (came_from != 0 && !m.IsSector(came_from)) {
+    found.Mend(who + ": came from sector " + N(came_from) + ", which does not exist (a retreat would take him there)",
+               "cleared the sector " + who + " came from: a retreat goes out by a warp drawn at random",
+               [&u, p, came_from] {
+                 u.data->UpdatePlayer(p, [came_from](PlayerRecord& rec) {
+                   if (rec.last_sector() == came_from) rec.set_last_sector(0);
+                 });
+               });
+  }
+  if (r.holds() >= 0 && r.ore() >= 0 && r.organics() >= 0 && r.equipment() >= 0 && r.empty_holds() < 0) {
+    found.Left(who + ": carries " + N(r.ore() + r.organics() + r.equipment()) + " holds of cargo in " +
+               N(r.holds()) + " cargo holds");
+  }
+  if (r.credits() > kMostCredits) {
+    found.Left(who + ": holds" + Num(r.credits()) + " credits, more than play can make (" +
+               Num(kMostCredits).substr(1) + ")");
+  }
+  const int team = r.team();
+  if (r.on_team() == 1 && !m.IsTeam(team)) {
+    found.Mend(who + ": on team " + N(team) + ", which does not exist", "took " + who + " off team " + N(team),
+               [&u, p, team] {
+                 u.data->UpdatePlayer(p, [team](PlayerRecord& rec) {
+                   if (rec.on_team() != 1 || rec.team() != team) return;
+                   rec.set_on_team(0);
+                   rec.set_team(0);
+                 });
+               });
+  }
+  const int killer = r.killed_by();
+  if (killer > 0 && !u.Exists(killer)) {
+    found.Mend(who + ": killed by player " + N(killer) + ", who does not exist",
+               "made a deleted player the killer of " + who, [&u, p, killer] {
+                 u.data->UpdatePlayer(p, [killer](PlayerRecord& rec) {
+                   if (rec.killed_by() == killer) rec.set_killed_by(kDeletedPlayer);
+                 });
+               });
+  }
+  Negatives(u, found, who, m.Player(p), r.raw, counts);
+}
+
+}  // namespace
+
+void CheckPlayers(Universe& u, Findings& found) {
+  const std::vector<Field> counts =
+      FieldsOf(PlayerRecord::Slots(), {"turns_left", "fighters", "holds", "ore", "organics", "equipment", "shields",
+                                       "quarks", "cloaking", "credits", "ground_troops"});
+  for (int p = 2; p <= u.Map().P; ++p) {
+    if (!u.players[p].empty()) CheckPlayer(u, found, p, counts);
+  }
+}
+
+}  // namespace dh::checker

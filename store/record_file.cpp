@@ -100,7 +100,7 @@ RecordFile::Lock::~Lock() {
   fl.l_whence = SEEK_SET;
   fl.l_start = offset_;
   fl.l_len = length_;
-  file_.SetLock(F_OFD_SETLK, fl);
+  ::fcntl(file_.fd_, F_OFD_SETLK, &fl);  // cannot fail on a lock this description holds
   std::vector<HeldLock>& locks = file_.retry_.held_locks;
   const auto mine = std::find(locks.rbegin(), locks.rend(), held_);
   if (mine != locks.rend()) locks.erase(std::next(mine).base());

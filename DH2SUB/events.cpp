@@ -77,8 +77,7 @@ void WriteEvent(Game& game, int amount, int recipient, int actor, int sector, in
 
 void LogSysop(Game& game, const std::string& text) {
   if (game.Data().ReadAs<GameSettings>(1).sysop_messages_off() == 1) return;
-  if (game.retry.journal != nullptr) game.retry.journal->TextAppend(kSysopLogName, text + "\r\n");
-  AppendTextLines(kSysopLogName, {text});
+  AppendLogLine(game.retry, game.clock, kSysopLogName, text);
 }
 
 void LogNews(Game&, const std::string& text) { AppendTextLines(kNewsFileName, {"", text}); }

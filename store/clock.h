@@ -1,7 +1,9 @@
 #pragma once
-// The game's clock: date, time of day, and sleeping. Real runs use the system
-// clock; DRIFTHAUL_NOW="YYYY-MM-DD HH:MM:SS" gives a clock that starts at that
-// instant and whose sleeps return at once, moving the clock on instead.
+// The game's clock: date, time of day, sleeping, and waits in the kernel.
+// Real runs use the system clock; DRIFTHAUL_NOW="YYYY-MM-DD HH:MM:SS" gives a
+// clock that starts at that instant and whose sleeps return at once, moving
+// the clock on instead.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,24 +23,38 @@ class Clock {
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;
   virtual void Sleep(double seconds) = 0;
+  // Calls `wait`, one call that blocks in the kernel (a lock wait), again and
+  // again until it returns true or `seconds` of this clock have passed; a
+  // signal for this thread interrupts it then, and it returns false. Returns
+  // whether `wait` finished in time.
+  virtual bool WaitInKernel(double seconds, const std::function<bool()>& wait) = 0;
 };
 
 class SystemClock : public Clock {
  public:
   DateTime Now() override;
   void Sleep(double seconds) override;
+  bool WaitInKernel(double seconds, const std::function<bool()>& wait) override;
 };
 
-// Starts at a given instant; Sleep advances it without waiting.
+// Starts at a given instant; Sleep advances it without waiting. A wait in the
+// kernel lasts at most kRealWaitSeconds of real time, and one that runs out
+// advances the clock by the whole wait: other processes still free their
+// locks in real time, and a lock that is never freed spends a run's retries
+// within about a second.
 class FixedClock : public Clock {
  public:
   explicit FixedClock(DateTime start);
   DateTime Now() override;
   void Sleep(double seconds) override;
+  bool WaitInKernel(double seconds, const std::function<bool()>& wait) override;
+  static constexpr double kRealWaitSeconds = 0.02;
   void Advance(double seconds) { Sleep(seconds); }
+  // The time slept and waited in the kernel.
   double slept() const { return slept_; }
 
  private:
+  void MoveOn(double seconds);
   long long epoch_seconds_;  // seconds since 1970-01-01 00:00:00
   double fraction_ = 0;
   double slept_ = 0;

@@ -1,9 +1,32 @@
 #include "store/clock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 
 namespace dh {
 namespace {
+
+TEST(WaitInKernel, TheClocksSignalEndsABlockedCallOnceTheTimeIsUp) {
+  SystemClock clock;
+  int calls = 0;
+  EXPECT_TRUE(clock.WaitInKernel(5, [&] { return ++calls > 0; }));
+  EXPECT_EQ(calls, 1);
+
+  // The call blocks only after the first signal has come and gone: a later
+  // one still ends it.
+  calls = 0;
+  EXPECT_FALSE(clock.WaitInKernel(0.01, [&] {
+    ++calls;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    ::pause();
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
+}
 
 TEST(DayNumber, CountsDaysFromTheFirstOfJanuaryOfTheStartYear) {
   struct Case {

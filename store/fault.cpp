@@ -29,13 +29,14 @@ int ErrorNumberFromErrno(int err) {
   }
 }
 
-void WaitForLock(RetryState& retry, Clock& clock, std::source_location where) {
+void WaitForLock(RetryState& retry, Clock& clock, const std::function<bool()>& wait, std::source_location where) {
   retry.expected_error = kPermissionDenied;
-  if (retry.retry_count >= kMaxLockRetries) {
-    throw RunTimeError(kPermissionDenied, "record locked by another node", where);
+  while (!clock.WaitInKernel(kRetryWaitSeconds, wait)) {
+    if (retry.retry_count >= kMaxLockRetries) {
+      throw RunTimeError(kPermissionDenied, "record locked by another node", where);
+    }
+    ++retry.retry_count;
   }
-  clock.Sleep(kRetryWaitSeconds);
-  ++retry.retry_count;
 }
 
 void AbsorbLinkError(RetryState& retry, const std::string& detail, std::source_location where) {

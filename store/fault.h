@@ -1,6 +1,7 @@
 #pragma once
 // Run-time faults: a failing file or link operation throws RunTimeError with
 // the game's error number and the source line of the failing statement.
+#include <functional>
 #include <source_location>
 #include <stdexcept>
 #include <string>
@@ -38,26 +39,38 @@ int ErrorNumberFromErrno(int err);
 class Clock;
 class UndoJournal;
 
+// A lock the run holds: a guard (store/guards.h), or records first ... last
+// of the file with the given device and inode.
+struct HeldLock {
+  int guard = -1;  // -1: records
+  unsigned long long device = 0, inode = 0;
+  int first = 0, last = 0;
+  const std::string* path = nullptr;  // the file's name, for a report
+  bool operator==(const HeldLock&) const = default;
+};
+
 // Retries shared by one whole run: the count of absorbed faults and locked
-// files (at most 50, each after a 3-second wait). The count is never reset.
-// Every file of the run is opened with it, so it also carries the run's
-// undo journal while one is open (store/undo_journal.h).
+// files (at most 50, each a 3-second try that ran out). The count is never
+// reset. Every file of the run is opened with it, so it also carries the
+// run's undo journal while one is open (store/undo_journal.h) and the locks
+// the run holds, for the check of their order (RecordFile::Lock).
 struct RetryState {
   int retry_count = 0;
   int expected_error = 0;
   UndoJournal* journal = nullptr;
-  // The guards the run holds, innermost last (store/guards.h), for the
-  // debug builds' check of their nesting order.
-  std::vector<int> held_guards;
+  std::vector<HeldLock> held_locks;
 };
 
 constexpr int kMaxLockRetries = 50;
 constexpr int kMaxLinkRetries = 10;
 constexpr int kRetryWaitSeconds = 3;
 
-// A lock another node holds: waits 3 seconds and returns (the caller tries
-// again), or throws "Permission denied" once the run's 50 retries are spent.
-void WaitForLock(RetryState& retry, Clock& clock,
+// A lock another node holds: `wait`, one call that blocks in the kernel
+// until the lock is granted (false when a signal interrupted it), is tried
+// for up to 3 seconds of the clock at a time until it is granted. Each try
+// that runs out counts as a retry; the one that runs out with the run's 50
+// spent throws "Permission denied".
+void WaitForLock(RetryState& retry, Clock& clock, const std::function<bool()>& wait,
                  std::source_location where = std::source_location::current());
 
 // An I/O error on the caller's link, which the kit expects in its own

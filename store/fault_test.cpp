@@ -1,6 +1,9 @@
 #include "store/fault.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -25,29 +28,39 @@ TEST(Fault, RunTimeErrorKeepsTheLineOfTheFailingStatement) {
   EXPECT_EQ(e.line(), line);
 }
 
-TEST(Fault, ALockFreedAfterAFewRetriesCostsThreeSecondsEach) {
-  FixedClock clock{DateTime{2026, 1, 1, 0, 0, 0}};
-  RetryState retry;
-  int tries = 0;
-  auto try_lock = [&] { return ++tries > 3; };  // free at the fourth try
-  while (!try_lock()) WaitForLock(retry, clock);
-  EXPECT_EQ(retry.retry_count, 3);
-  EXPECT_EQ(clock.slept(), 9);
-  EXPECT_EQ(clock.Now().second, 9);
+// A lock wait that another node ends after `busy` tries: each busy try
+// blocks in the kernel until the clock's signal interrupts it.
+std::function<bool()> FreedAfter(int busy) {
+  return [busy, tries = 0]() mutable {
+    if (++tries > busy) return true;
+    ::pause();
+    return false;
+  };
 }
 
-TEST(Fault, TheFiftyFirstLockRetryOfARunIsFatal) {
+TEST(Fault, ALockFreedAfterAFewTriesCostsThreeSecondsForEachThatRanOut) {
   FixedClock clock{DateTime{2026, 1, 1, 0, 0, 0}};
   RetryState retry;
-  for (int i = 0; i < 50; ++i) WaitForLock(retry, clock);
-  EXPECT_EQ(clock.slept(), 150);
+  WaitForLock(retry, clock, FreedAfter(3));
+  EXPECT_EQ(retry.retry_count, 3);
+  EXPECT_EQ(retry.expected_error, kPermissionDenied);
+  EXPECT_EQ(clock.slept(), 9);
+  EXPECT_EQ(clock.Now().second, 9);
+  WaitForLock(retry, clock, FreedAfter(0));  // granted at the first try: no retry
+  EXPECT_EQ(retry.retry_count, 3);
+}
+
+TEST(Fault, ALockTryThatRunsOutWithTheRunsFiftyRetriesSpentIsFatal) {
+  FixedClock clock{DateTime{2026, 1, 1, 0, 0, 0}};
+  RetryState retry;
   try {
-    WaitForLock(retry, clock);
-    FAIL() << "the 51st retry must be fatal";
+    WaitForLock(retry, clock, FreedAfter(1000));
+    FAIL() << "the wait must run out";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number(), kPermissionDenied);
   }
-  EXPECT_EQ(clock.slept(), 150);
+  EXPECT_EQ(retry.retry_count, kMaxLockRetries);
+  EXPECT_EQ(clock.slept(), 3 * (kMaxLockRetries + 1));
 }
 
 TEST(Fault, LinkErrorsShareTheRunsRetryCount) {
@@ -59,7 +72,7 @@ TEST(Fault, LinkErrorsShareTheRunsRetryCount) {
 
   FixedClock clock{DateTime{2026, 1, 1, 0, 0, 0}};
   RetryState after_locks;
-  for (int i = 0; i < 10; ++i) WaitForLock(after_locks, clock);
+  for (int i = 0; i < 10; ++i) WaitForLock(after_locks, clock, FreedAfter(1));
   try {
     AbsorbLinkError(after_locks, "read");
     FAIL() << "ten lock retries leave no room for a link error";

@@ -2,9 +2,9 @@
 // The named guards: locks on a byte far beyond the records of a file, for
 // changes that span several records. They nest only in the order listed: a
 // guard is taken only while every guard held stands above it here. Record
-// locks come after every guard, and two record locks held together are
-// taken in ascending record order (DataFile::UpdateBoth), so no two nodes
-// ever wait for each other.
+// locks come after every guard, and the records of one file held together
+// are locked in ascending order, so no two nodes ever wait for each other.
+// RecordFile::Lock checks this order on every lock it takes.
 namespace dh {
 
 enum Guard : int {
@@ -15,6 +15,7 @@ enum Guard : int {
   kEventFileGuard,     // DHPMSG.DAT: a change spanning its header and records
   kRadioFileGuard,     // DHRMSG.DAT: a change spanning its header and records
   kAliasFileGuard,     // DHNAME.DAT: an alias looked up and added
+  kSysopLogGuard,      // DHMESG.DAT: a line appended, or a broken run's lines taken out
 };
 
 // The byte each guard locks, counted from kGuardBase in its file. Every node
@@ -28,6 +29,7 @@ constexpr int GuardByte(Guard g) {
     case kEventFileGuard: return 1;
     case kRadioFileGuard: return 1;
     case kAliasFileGuard: return 1;
+    case kSysopLogGuard: return 1;
   }
   return 0;
 }

@@ -19,11 +19,11 @@ void PutInt(std::uint8_t* b, int offset, int value) {
   b[offset + 1] = static_cast<std::uint8_t>(u >> 8);
 }
 
-EventMessage DecodeEvent(const std::uint8_t* b) {
-  return EventMessage{GetInt(b, 0), GetInt(b, 2), GetInt(b, 4), GetInt(b, 6), GetInt(b, 8)};
+void Decode(const std::uint8_t* b, EventMessage& m) {
+  m = EventMessage{GetInt(b, 0), GetInt(b, 2), GetInt(b, 4), GetInt(b, 6), GetInt(b, 8)};
 }
 
-void EncodeEvent(const EventMessage& m, std::uint8_t* b) {
+void Encode(const EventMessage& m, std::uint8_t* b) {
   PutInt(b, 0, m.recipient);
   PutInt(b, 2, m.type);
   PutInt(b, 4, m.var_a);
@@ -31,8 +31,7 @@ void EncodeEvent(const EventMessage& m, std::uint8_t* b) {
   PutInt(b, 8, m.var_c);
 }
 
-RadioMessage DecodeRadio(const std::uint8_t* b) {
-  RadioMessage m;
+void Decode(const std::uint8_t* b, RadioMessage& m) {
   m.active = GetInt(b, 0);
   m.to = GetInt(b, 2);
   m.from = GetInt(b, 4);
@@ -40,10 +39,9 @@ RadioMessage DecodeRadio(const std::uint8_t* b) {
   for (char& c : m.text) {
     if (c == '\0') c = ' ';
   }
-  return m;
 }
 
-void EncodeRadio(const RadioMessage& m, std::uint8_t* b) {
+void Encode(const RadioMessage& m, std::uint8_t* b) {
   PutInt(b, 0, m.active);
   PutInt(b, 2, m.to);
   PutInt(b, 4, m.from);
@@ -51,32 +49,11 @@ void EncodeRadio(const RadioMessage& m, std::uint8_t* b) {
   std::copy(text.begin(), text.end(), b + 6);
 }
 
-// The messages of records first ... last, read in one go.
-template <class M, class Decode>
-std::vector<M> ReadMessages(RecordFile& file, int first, int last, Decode decode) {
-  const RecordFile::Bytes bytes = file.ReadRange(first, last);
-  std::vector<M> messages;
-  messages.reserve(bytes.size() / static_cast<std::size_t>(file.record_size()));
-  for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(file.record_size())) {
-    messages.push_back(decode(bytes.data() + at));
-  }
-  return messages;
-}
-
-// change(n, message) for records first ... last under one lock; only the
-// messages it changes are encoded again.
-template <class M, class Decode, class Encode>
-void UpdateMessages(RecordFile& file, int first, int last, const std::function<void(int, M&)>& change, Decode decode,
-                    Encode encode) {
-  const std::size_t size = static_cast<std::size_t>(file.record_size());
-  file.UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += size) {
-      const M before = decode(bytes.data() + at);
-      M m = before;
-      change(lot + static_cast<int>(at / size), m);
-      if (!(m == before)) encode(m, bytes.data() + at);
-    }
-  });
+template <class M>
+M Decoded(const std::uint8_t* b) {
+  M m;
+  Decode(b, m);
+  return m;
 }
 
 }  // namespace
@@ -87,44 +64,48 @@ std::string RadioText(const std::string& text) {
   return t;
 }
 
-EventMessage EventFile::Read(int n) { return DecodeEvent(file_.Read(n).data()); }
+template <class M>
+M MessageFile<M>::Read(int n) {
+  return Decoded<M>(file_.Read(n).data());
+}
 
-void EventFile::Write(int n, const EventMessage& m) {
-  RecordFile::Bytes b(kEventRecordSize, 0);
-  EncodeEvent(m, b.data());
+template <class M>
+void MessageFile<M>::Write(int n, const M& m) {
+  RecordFile::Bytes b(MessageKind<M>::kRecordSize, 0);
+  Encode(m, b.data());
   file_.Write(n, b);
 }
 
-void EventFile::Update(int n, const std::function<void(EventMessage&)>& change) {
-  UpdateRange(n, n, [&](int, EventMessage& m) { change(m); });
+template <class M>
+void MessageFile<M>::Update(int n, const std::function<void(M&)>& change) {
+  UpdateRange(n, n, [&](int, M& m) { change(m); });
 }
 
-std::vector<EventMessage> EventFile::ReadRange(int first, int last) {
-  return ReadMessages<EventMessage>(file_, first, last, DecodeEvent);
+template <class M>
+std::vector<M> MessageFile<M>::ReadRange(int first, int last) {
+  const RecordFile::Bytes bytes = file_.ReadRange(first, last);
+  std::vector<M> messages;
+  messages.reserve(bytes.size() / MessageKind<M>::kRecordSize);
+  for (std::size_t at = 0; at < bytes.size(); at += MessageKind<M>::kRecordSize) {
+    messages.push_back(Decoded<M>(bytes.data() + at));
+  }
+  return messages;
 }
 
-void EventFile::UpdateRange(int first, int last, const std::function<void(int, EventMessage&)>& change) {
-  UpdateMessages(file_, first, last, change, DecodeEvent, EncodeEvent);
+template <class M>
+void MessageFile<M>::UpdateRange(int first, int last, const std::function<void(int, M&)>& change) {
+  constexpr std::size_t size = MessageKind<M>::kRecordSize;
+  file_.UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += size) {
+      const M before = Decoded<M>(bytes.data() + at);
+      M m = before;
+      change(lot + static_cast<int>(at / size), m);
+      if (!(m == before)) Encode(m, bytes.data() + at);
+    }
+  });
 }
 
-RadioMessage RadioFile::Read(int n) { return DecodeRadio(file_.Read(n).data()); }
-
-void RadioFile::Write(int n, const RadioMessage& m) {
-  RecordFile::Bytes b(kRadioRecordSize, 0);
-  EncodeRadio(m, b.data());
-  file_.Write(n, b);
-}
-
-void RadioFile::Update(int n, const std::function<void(RadioMessage&)>& change) {
-  UpdateRange(n, n, [&](int, RadioMessage& m) { change(m); });
-}
-
-std::vector<RadioMessage> RadioFile::ReadRange(int first, int last) {
-  return ReadMessages<RadioMessage>(file_, first, last, DecodeRadio);
-}
-
-void RadioFile::UpdateRange(int first, int last, const std::function<void(int, RadioMessage&)>& change) {
-  UpdateMessages(file_, first, last, change, DecodeRadio, EncodeRadio);
-}
+template class MessageFile<EventMessage>;
+template class MessageFile<RadioMessage>;
 
 }  // namespace dh

@@ -38,41 +38,43 @@ struct RadioMessage {
   bool operator==(const RadioMessage&) const = default;
 };
 
-class EventFile {
+// Where each kind of message is kept.
+template <class M>
+struct MessageKind;
+template <>
+struct MessageKind<EventMessage> {
+  static constexpr const char* kFileName = kEventFileName;
+  static constexpr int kRecordSize = kEventRecordSize;
+};
+template <>
+struct MessageKind<RadioMessage> {
+  static constexpr const char* kFileName = kRadioFileName;
+  static constexpr int kRecordSize = kRadioRecordSize;
+};
+
+// A message file: its records read and written as messages of kind M.
+template <class M>
+class MessageFile {
  public:
-  EventFile(RetryState& retry, Clock& clock, bool create = false, const std::string& path = kEventFileName)
-      : file_(path, kEventRecordSize, retry, clock, create) {}
-  EventMessage Read(int n);
-  void Write(int n, const EventMessage& m);
-  void Update(int n, const std::function<void(EventMessage&)>& change);
+  MessageFile(RetryState& retry, Clock& clock, bool create = false,
+              const std::string& path = MessageKind<M>::kFileName)
+      : file_(path, MessageKind<M>::kRecordSize, retry, clock, create) {}
+  M Read(int n);
+  void Write(int n, const M& m);
+  void Update(int n, const std::function<void(M&)>& change);
   // Records first ... last (none when last < first), read in one go.
-  std::vector<EventMessage> ReadRange(int first, int last);
+  std::vector<M> ReadRange(int first, int last);
   // change(n, message) for records first ... last under one lock; only the
   // messages it changes are written back.
-  void UpdateRange(int first, int last, const std::function<void(int, EventMessage&)>& change);
+  void UpdateRange(int first, int last, const std::function<void(int, M&)>& change);
   RecordFile& file() { return file_; }
 
  private:
   RecordFile file_;
 };
 
-class RadioFile {
- public:
-  RadioFile(RetryState& retry, Clock& clock, bool create = false, const std::string& path = kRadioFileName)
-      : file_(path, kRadioRecordSize, retry, clock, create) {}
-  RadioMessage Read(int n);
-  void Write(int n, const RadioMessage& m);
-  void Update(int n, const std::function<void(RadioMessage&)>& change);
-  // Records first ... last (none when last < first), read in one go.
-  std::vector<RadioMessage> ReadRange(int first, int last);
-  // change(n, message) for records first ... last under one lock; only the
-  // messages it changes are written back.
-  void UpdateRange(int first, int last, const std::function<void(int, RadioMessage&)>& change);
-  RecordFile& file() { return file_; }
-
- private:
-  RecordFile file_;
-};
+using EventFile = MessageFile<EventMessage>;
+using RadioFile = MessageFile<RadioMessage>;
 
 // Pads or cuts a text to the radio file's 74 characters.
 std::string RadioText(const std::string& text);

@@ -1,12 +1,7 @@
 #include "store/options.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <optional>
 
 #include "store/fault.h"
@@ -104,13 +99,7 @@ void AddAlias(const std::string& first, const std::string& last, const std::stri
 
 bool ClaimAlias(RetryState& retry, Clock& clock, const std::string& first, const std::string& last,
                 const std::string& alias_first, const std::string& alias_last) {
-  // The lock needs the file; a missing one is made empty.
-  const int fd = ::open(kAliasFileName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
-  if (fd < 0) {
-    const int err = errno;
-    throw RunTimeError(ErrorNumberFromErrno(err), std::string(kAliasFileName) + ": " + std::strerror(err));
-  }
-  ::close(fd);
+  CreateIfMissing(kAliasFileName);
   RecordFile file(kAliasFileName, 1, retry, clock);
   RecordFile::Guard guard(file, kAliasFileGuard);
   if (AliasTaken(alias_first + " " + alias_last)) return false;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -16,14 +15,43 @@
 
 namespace dh {
 
+namespace {
+
+std::string Named(const HeldLock& lock) {
+  if (lock.guard >= 0) return "guard " + std::to_string(lock.guard) + " of " + *lock.path;
+  const std::string records = lock.first == lock.last ? "record " + std::to_string(lock.first)
+                                                      : "records " + std::to_string(lock.first) + "-" +
+                                                            std::to_string(lock.last);
+  return records + " of " + *lock.path;
+}
+
+// Why taking `taking` while `held` is held breaks the order of locks, or
+// nullptr when it keeps it.
+const char* Breach(const HeldLock& held, const HeldLock& taking) {
+  if (taking.guard >= 0) {
+    if (held.guard < 0) return "no guard is taken while a record is locked";
+    if (held.guard >= taking.guard) return "guards nest only in the order of their list";
+  } else if (held.guard < 0 && held.device == taking.device && held.inode == taking.inode &&
+             held.last >= taking.first) {
+    return "the records of a file are locked in ascending order";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 RecordFile::RecordFile(std::string path, int record_size, RetryState& retry, Clock& clock, bool create)
     : path_(std::move(path)), record_size_(record_size), retry_(retry), clock_(clock) {
   const int flags = create ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDWR;
   fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0664);
-  if (fd_ < 0) {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
     const int err = errno;
+    if (fd_ >= 0) ::close(fd_);
     throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": " + std::strerror(err));
   }
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
 }
 
 RecordFile::~RecordFile() {
@@ -35,29 +63,55 @@ long long RecordFile::Offset(int n, std::source_location where) const {
   return static_cast<long long>(n - 1) * record_size_;
 }
 
-bool RecordFile::TryLockRange(long long offset, long long length, Lock kind) {
-  struct flock fl {};
-  fl.l_type = kind == Lock::kShared ? F_RDLCK : kind == Lock::kExclusive ? F_WRLCK : F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = length;
-  fl.l_pid = 0;
-  for (;;) {
-    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    const int err = errno;
-    throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": lock: " + std::strerror(err));
+RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait)
+    : Lock(file, HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, kGuardBase + GuardByte(guard), 1,
+           Kind::kExclusive, on_wait) {}
+
+RecordFile::Lock::Lock(RecordFile& file, int first, int last, Kind kind)
+    : Lock(file, HeldLock{-1, file.device_, file.inode_, first, last, &file.path_},
+           static_cast<long long>(first - 1) * file.record_size_,
+           static_cast<long long>(last - first + 1) * file.record_size_, kind, {}) {}
+
+RecordFile::Lock::Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Kind kind,
+                       const std::function<void()>& on_wait)
+    : file_(file), held_(held), offset_(offset), length_(length) {
+  std::vector<HeldLock>& locks = file_.retry_.held_locks;
+  for (const HeldLock& h : locks) {
+    if (const char* why = Breach(h, held_)) {
+      throw RunTimeError(kInternalError, "lock order broken: " + Named(held_) + " taken while " + Named(h) +
+                                             " is held (" + why + ")");
+    }
   }
+  struct flock fl {};
+  fl.l_type = kind == Kind::kShared ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset_;
+  fl.l_len = length_;
+  if (!file_.SetLock(F_OFD_SETLK, fl)) {
+    if (on_wait) on_wait();
+    WaitForLock(file_.retry_, file_.clock_, [&] { return file_.SetLock(F_OFD_SETLKW, fl); });
+  }
+  locks.push_back(held_);
 }
 
-void RecordFile::LockRange(long long offset, long long length, Lock kind) {
-  // A short spin first: most locks are held for a single record write.
-  for (int spin = 0; spin < 200; ++spin) {
-    if (TryLockRange(offset, length, kind)) return;
-    ::usleep(1000);
-  }
-  while (!TryLockRange(offset, length, kind)) WaitForLock(retry_, clock_);
+RecordFile::Lock::~Lock() {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset_;
+  fl.l_len = length_;
+  ::fcntl(file_.fd_, F_OFD_SETLK, &fl);  // cannot fail on a lock this description holds
+  std::vector<HeldLock>& locks = file_.retry_.held_locks;
+  const auto mine = std::find(locks.rbegin(), locks.rend(), held_);
+  if (mine != locks.rend()) locks.erase(std::next(mine).base());
+}
+
+bool RecordFile::SetLock(int command, struct flock& fl) {
+  fl.l_pid = 0;
+  if (::fcntl(fd_, command, &fl) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
+  const int err = errno;
+  throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": lock: " + std::strerror(err));
 }
 
 std::size_t RecordFile::ReadUpTo(long long offset, std::span<std::uint8_t> into) {
@@ -112,15 +166,9 @@ RecordFile::Bytes RecordFile::Read(int n) { return ReadRange(n, n); }
 
 void RecordFile::Write(int n, const Bytes& record) {
   const long long offset = Offset(n, std::source_location::current());
-  LockRange(offset, record_size_, Lock::kExclusive);
-  try {
-    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, n, HeldAt(offset), record);
-    WriteAt(offset, record.data(), record.size());
-  } catch (...) {
-    Unlock(offset, record_size_);
-    throw;
-  }
-  Unlock(offset, record_size_);
+  const Lock lock(*this, n, n, Lock::Kind::kExclusive);
+  if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, n, HeldAt(offset), record);
+  WriteAt(offset, record.data(), record.size());
 }
 
 void RecordFile::Update(int n, const std::function<void(Bytes&)>& change) {
@@ -138,49 +186,36 @@ void RecordFile::ReadRange(int first, int last, std::span<std::uint8_t> into) {
   if (last < first) return;
   const long long length = static_cast<long long>(last - first + 1) * record_size_;
   if (static_cast<long long>(into.size()) != length) throw std::logic_error(path_ + ": no room for a range read");
-  LockRange(offset, length, Lock::kShared);
-  try {
-    ReadAt(offset, into);
-  } catch (...) {
-    Unlock(offset, length);
-    throw;
-  }
-  Unlock(offset, length);
+  const Lock lock(*this, first, last, Lock::Kind::kShared);
+  ReadAt(offset, into);
 }
 
 void RecordFile::UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change) {
   const long long offset = Offset(first, std::source_location::current());
   if (last < first) return;
-  const long long length = static_cast<long long>(last - first + 1) * record_size_;
   const std::size_t size = static_cast<std::size_t>(record_size_);
   const int per_lot = std::max(1, static_cast<int>(kLotBytes / size));
-  LockRange(offset, length, Lock::kExclusive);
-  try {
-    Bytes records, before;
-    for (int lot = first; lot <= last; lot += per_lot) {
-      const long long lot_offset = offset + static_cast<long long>(lot - first) * record_size_;
-      records.resize(static_cast<std::size_t>(std::min(last - lot + 1, per_lot)) * size);
-      ReadAt(lot_offset, records);
-      before = records;
-      change(lot, records);
-      if (records.size() != before.size()) throw std::logic_error(path_ + ": a range update changed its length");
-      if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, lot, before, records);
-      // The lot's changed records go out in one write, from the first to the
-      // last, with the records between them as they were read under this
-      // lock: a write of its own for each would cost far more.
-      std::size_t from = records.size(), to = 0;
-      for (std::size_t at = 0; at < records.size(); at += size) {
-        if (std::memcmp(records.data() + at, before.data() + at, size) == 0) continue;
-        from = std::min(from, at);
-        to = at + size;
-      }
-      if (from < to) WriteAt(lot_offset + static_cast<long long>(from), records.data() + from, to - from);
+  const Lock lock(*this, first, last, Lock::Kind::kExclusive);
+  Bytes records, before;
+  for (int lot = first; lot <= last; lot += per_lot) {
+    const long long lot_offset = offset + static_cast<long long>(lot - first) * record_size_;
+    records.resize(static_cast<std::size_t>(std::min(last - lot + 1, per_lot)) * size);
+    ReadAt(lot_offset, records);
+    before = records;
+    change(lot, records);
+    if (records.size() != before.size()) throw std::logic_error(path_ + ": a range update changed its length");
+    if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, lot, before, records);
+    // The lot's changed records go out in one write, from the first to the
+    // last, with the records between them as they were read under this
+    // lock: a write of its own for each would cost far more.
+    std::size_t from = records.size(), to = 0;
+    for (std::size_t at = 0; at < records.size(); at += size) {
+      if (std::memcmp(records.data() + at, before.data() + at, size) == 0) continue;
+      from = std::min(from, at);
+      to = at + size;
     }
-  } catch (...) {
-    Unlock(offset, length);
-    throw;
+    if (from < to) WriteAt(lot_offset + static_cast<long long>(from), records.data() + from, to - from);
   }
-  Unlock(offset, length);
 }
 
 int RecordFile::Count() const {
@@ -193,50 +228,17 @@ void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes
   if (a == b) throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(a) + " twice");
   const long long offset_a = Offset(a, std::source_location::current());
   const long long offset_b = Offset(b, std::source_location::current());
-  const long long first = std::min(offset_a, offset_b), second = std::max(offset_a, offset_b);
-  LockRange(first, record_size_, Lock::kExclusive);
-  try {
-    LockRange(second, record_size_, Lock::kExclusive);
-  } catch (...) {
-    Unlock(first, record_size_);
-    throw;
+  const Lock low(*this, std::min(a, b), std::min(a, b), Lock::Kind::kExclusive);
+  const Lock high(*this, std::max(a, b), std::max(a, b), Lock::Kind::kExclusive);
+  Bytes record_a = ReadAt(offset_a, record_size_), record_b = ReadAt(offset_b, record_size_);
+  const Bytes before_a = record_a, before_b = record_b;
+  change(record_a, record_b);
+  if (retry_.journal != nullptr) {
+    retry_.journal->RecordChanges(path_, record_size_, a, before_a, record_a);
+    retry_.journal->RecordChanges(path_, record_size_, b, before_b, record_b);
   }
-  auto unlock = [&] {
-    Unlock(second, record_size_);
-    Unlock(first, record_size_);
-  };
-  try {
-    Bytes record_a = ReadAt(offset_a, record_size_), record_b = ReadAt(offset_b, record_size_);
-    const Bytes before_a = record_a, before_b = record_b;
-    change(record_a, record_b);
-    if (retry_.journal != nullptr) {
-      retry_.journal->RecordChanges(path_, record_size_, a, before_a, record_a);
-      retry_.journal->RecordChanges(path_, record_size_, b, before_b, record_b);
-    }
-    WriteAt(offset_a, record_a.data(), record_a.size());
-    WriteAt(offset_b, record_b.data(), record_b.size());
-  } catch (...) {
-    unlock();
-    throw;
-  }
-  unlock();
-}
-
-RecordFile::Guard::Guard(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait)
-    : file_(file), guard_(guard), offset_(kGuardBase + GuardByte(guard)) {
-  std::vector<int>& held = file_.retry_.held_guards;
-  assert((held.empty() || held.back() < guard) && "guards taken out of their nesting order");
-  if (!file_.TryLockRange(offset_, 1, Lock::kExclusive)) {
-    if (on_wait) on_wait();
-    file_.LockRange(offset_, 1, Lock::kExclusive);
-  }
-  held.push_back(guard);
-}
-
-RecordFile::Guard::~Guard() {
-  file_.Unlock(offset_, 1);
-  std::vector<int>& held = file_.retry_.held_guards;
-  held.erase(std::find(held.begin(), held.end(), guard_));
+  WriteAt(offset_a, record_a.data(), record_a.size());
+  WriteAt(offset_b, record_b.data(), record_b.size());
 }
 
 }  // namespace dh

@@ -2,8 +2,8 @@
 // A random-access file of fixed-length records numbered from 1, shared by
 // several board nodes. Reads take a shared and writes an exclusive
 // open-file-description lock on the records; a lock another node holds is
-// waited for in 3-second steps through the run's retry count. While the run
-// has an undo journal open, each write is entered in it first.
+// waited for in the kernel, 3 seconds a try, through the run's retry count.
+// While the run has an undo journal open, each write is entered in it first.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -12,6 +12,8 @@
 
 #include "store/fault.h"
 #include "store/guards.h"
+
+struct flock;
 
 namespace dh {
 
@@ -53,35 +55,45 @@ class RecordFile {
   // Number of whole records in the file.
   int Count() const;
 
-  // An exclusive lock on a named guard (store/guards.h), held while the
-  // object lives: for changes that span several records. Debug builds check
-  // that guards are taken in their nesting order.
-  class Guard {
+  // A lock the run holds on records of the file or on a guard, released
+  // when the object goes, however its scope ends. Every lock is taken in the
+  // one order, checked as it is taken: guards in the nesting order of
+  // store/guards.h, then records, those of one file in ascending order, and
+  // no guard while a record is locked. A lock taken out of that order is a
+  // fault of the program (error 51), reported before it is waited for.
+  class Lock {
    public:
-    // on_wait, when given, is called once before waiting for another node.
-    Guard(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait = {});
-    ~Guard();
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
+    // An exclusive lock on a named guard (store/guards.h), for changes that
+    // span several records. on_wait, when given, is called once before
+    // waiting for another node.
+    Lock(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait = {});
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
 
    private:
+    friend class RecordFile;
+    enum class Kind { kShared, kExclusive };
+    // Records first ... last (first <= last).
+    Lock(RecordFile& file, int first, int last, Kind kind);
+    Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Kind kind,
+         const std::function<void()>& on_wait);
+
     RecordFile& file_;
-    dh::Guard guard_;
-    long long offset_;
+    HeldLock held_;
+    long long offset_, length_;
   };
+  using Guard = Lock;
 
   const std::string& path() const { return path_; }
   int record_size() const { return record_size_; }
   int fd() const { return fd_; }
 
  private:
-  friend class Guard;
-  enum class Lock { kShared, kExclusive, kNone };
-  // Locks [offset, offset + length); waits for another node as the retry
-  // rules say.
-  void LockRange(long long offset, long long length, Lock kind);
-  bool TryLockRange(long long offset, long long length, Lock kind);
   long long Offset(int n, std::source_location where) const;
+  // fcntl(command, fl) for an F_OFD_SETLK or F_OFD_SETLKW: false when the
+  // lock is busy or the wait was interrupted.
+  bool SetLock(int command, struct flock& fl);
   // Reads from offset into `into` until it is full or the file ends; returns
   // the bytes read.
   std::size_t ReadUpTo(long long offset, std::span<std::uint8_t> into);
@@ -91,13 +103,13 @@ class RecordFile {
   // write there replaces.
   Bytes HeldAt(long long offset);
   void WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length);
-  void Unlock(long long offset, long long length) { TryLockRange(offset, length, Lock::kNone); }
 
   std::string path_;
   int record_size_;
   RetryState& retry_;
   Clock& clock_;
   int fd_ = -1;
+  unsigned long long device_ = 0, inode_ = 0;
 };
 
 constexpr long long kGuardBase = 0x40000000LL;

@@ -112,6 +112,12 @@ void WriteTextFile(const std::string& path, const std::vector<std::string>& line
   }
 }
 
+void CreateIfMissing(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
+  if (fd < 0) Fail(path, "open", errno);
+  ::close(fd);
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

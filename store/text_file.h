@@ -23,5 +23,7 @@ void AppendText(const std::string& path, const std::string& text);
 // nodes see either the old or the new file whole.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 bool FileExists(const std::string& path);
+// Creates the file empty when it is missing (for a lock on it).
+void CreateIfMissing(const std::string& path);
 
 }  // namespace dh

@@ -14,6 +14,7 @@
 
 #include "store/fault.h"
 #include "store/record_file.h"
+#include "store/text_file.h"
 
 namespace dh {
 namespace {
@@ -115,25 +116,31 @@ std::vector<Entry> ReadEntries(const std::string& bytes, int& day) {
   return entries;
 }
 
-// Takes text back out of the file, where it was appended at or after
-// size_before (other nodes' lines may stand before and after it).
-void UndoAppend(const Entry& e) {
-  std::string content = FileText(e.path);
-  if (content.size() < e.size_before) return;
-  const auto at = content.find(e.text, e.size_before);
-  if (at == std::string::npos) return;  // it was never appended
-  if (at + e.text.size() == content.size()) {
-    if (::truncate(e.path.c_str(), static_cast<off_t>(at)) != 0) Fail(e.path, "truncate", errno);
-    return;
+// Takes text back out of the log, where it was appended at or after
+// size_before (other nodes' lines may stand before and after it). The lines
+// after it move up in place, under the log's guard: the file stays the one
+// other nodes append to.
+void UndoAppend(RetryState& retry, Clock& clock, const Entry& e) {
+  if (!FileExists(e.path)) return;
+  RecordFile log(e.path, 1, retry, clock);
+  const RecordFile::Guard guard(log, kSysopLogGuard);
+  const long long from = static_cast<long long>(e.size_before);
+  if (log.Count() < from) return;
+  const RecordFile::Bytes tail = log.ReadRange(static_cast<int>(from) + 1, log.Count());
+  const std::string_view after_size(reinterpret_cast<const char*>(tail.data()), tail.size());
+  const auto found = after_size.find(e.text);
+  if (found == std::string_view::npos) return;  // it was never appended
+  const std::string_view rest = after_size.substr(found + e.text.size());
+  const long long at = from + static_cast<long long>(found);
+  for (std::size_t done = 0; done < rest.size();) {
+    const ssize_t n = ::pwrite(log.fd(), rest.data() + done, rest.size() - done, at + static_cast<long long>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(e.path, "write", n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
   }
-  content.erase(at, e.text.size());
-  const std::string temp = e.path + ".undo" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out) Fail(temp, "write", errno ? errno : EIO);
+  if (::ftruncate(log.fd(), static_cast<off_t>(at + static_cast<long long>(rest.size()))) != 0) {
+    Fail(e.path, "truncate", errno);
   }
-  if (::rename(temp.c_str(), e.path.c_str()) != 0) Fail(e.path, "rename", errno);
 }
 
 }  // namespace
@@ -237,7 +244,7 @@ LeftJournal SettleUndoJournal(RetryState& retry, Clock& clock, int done_day) {
       // The run's files all lie in the game directory; nothing else is touched.
       if (e->path.empty() || e->path.find('/') != std::string::npos) continue;
       if (e->kind == kText) {
-        UndoAppend(*e);
+        UndoAppend(retry, clock, *e);
         continue;
       }
       auto& file = files[e->path + "/" + std::to_string(e->record_size)];
@@ -249,6 +256,14 @@ LeftJournal SettleUndoJournal(RetryState& retry, Clock& clock, int done_day) {
   }
   if (::unlink(kUndoJournalName) != 0 && errno != ENOENT) Fail(kUndoJournalName, "remove", errno);
   return left;
+}
+
+void AppendLogLine(RetryState& retry, Clock& clock, const std::string& path, const std::string& line) {
+  CreateIfMissing(path);
+  RecordFile log(path, 1, retry, clock);
+  const RecordFile::Guard guard(log, kSysopLogGuard);
+  if (retry.journal != nullptr) retry.journal->TextAppend(path, line + "\r\n");
+  AppendTextLines(path, {line});
 }
 
 }  // namespace dh

@@ -35,7 +35,8 @@ class UndoJournal {
   // each record that differs, all entered with one write.
   void RecordChanges(const std::string& path, int record_size, int first, std::span<const std::uint8_t> before,
                      std::span<const std::uint8_t> after);
-  // Before text is appended to the text file at path.
+  // Before text is appended to the text file at path, under the file's
+  // guard (AppendLogLine).
   void TextAppend(const std::string& path, const std::string& text);
   // The run is complete: the journal is removed.
   void Finish();
@@ -62,10 +63,17 @@ LeftJournal FindLeftJournal();
 // Settles a journal left by a broken run, under the caller's guard: unless
 // done_day (the last day whose run finished) shows that its run finished
 // after all, every change it holds is undone, last first; a record that
-// another node has changed since keeps that node's version. The journal is
-// removed either way, an unreadable one with nothing undone. Does nothing
-// without a journal. Only files of the game directory are touched. Returns
-// the journal it found.
+// another node has changed since keeps that node's version, and the lines
+// other nodes have added to a log stay. The journal is removed either way,
+// an unreadable one with nothing undone. Does nothing without a journal.
+// Only files of the game directory are touched. Returns the journal it
+// found.
 LeftJournal SettleUndoJournal(RetryState& retry, Clock& clock, int done_day);
+
+// Appends the line and CR LF to the log at path (the sysop log), creating it
+// when missing, under the log's guard and entered first in the run's
+// journal when one is open: a broken run's lines are taken out again in
+// place, under the same guard, so no line another node appends is lost.
+void AppendLogLine(RetryState& retry, Clock& clock, const std::string& path, const std::string& line);
 
 }  // namespace dh

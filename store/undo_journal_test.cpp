@@ -1,14 +1,20 @@
 #include "store/undo_journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "store/clock.h"
 #include "store/fault.h"
 #include "store/record_file.h"
 #include "store/test_dir.h"
 #include "store/text_file.h"
+#include "testing/kernel_locks.h"
 
 namespace dh {
 namespace {
@@ -35,13 +41,10 @@ class UndoJournalTest : public ::testing::Test {
     file.Update(1, [](Bytes& b) { b[0] = 8; });
     file.Write(2, Rec(9));
     file.Write(3, Rec(3));  // no change: nothing to undo
-    for (const char* line : {"run one", "run two"}) {
-      retry.journal->TextAppend("LOG.TXT", std::string(line) + "\r\n");
-      AppendTextLines("LOG.TXT", {line});
-    }
+    for (const char* line : {"run one", "run two"}) AppendLogLine(retry, clock, "LOG.TXT", line);
     RetryState other;
     RecordFile(std::string("REC.DAT"), 4, other, clock).Write(2, Rec(5));
-    AppendTextLines("LOG.TXT", {"other node"});
+    AppendLogLine(other, clock, "LOG.TXT", "other node");
   }
 
   TestDir dir;
@@ -65,6 +68,37 @@ TEST_F(UndoJournalTest, ABrokenRunIsUndoneButAnotherNodesChangesStay) {
   EXPECT_FALSE(FileExists(kUndoJournalName));
   SettleUndoJournal(retry, clock, 9);  // nothing left to settle
   EXPECT_EQ(Read(1), Rec(1));
+}
+
+TEST_F(UndoJournalTest, ALineAnotherNodeAppendsWhileTheRunsLinesAreTakenOutStays) {
+  BrokenRun();
+  // Another node is in the middle of appending a line: it holds the log's
+  // guard and has the log open.
+  RetryState other;
+  RecordFile other_log("LOG.TXT", 1, other, clock);
+  std::optional<RecordFile::Guard> appending(std::in_place, other_log, kSysopLogGuard);
+  const int fd = ::open("LOG.TXT", O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+
+  // The next run's node settles the journal meanwhile.
+  std::atomic<bool> settled = false;
+  SystemClock real;
+  RetryState next;
+  std::thread next_run([&] {
+    SettleUndoJournal(next, real, 9);
+    settled = true;
+  });
+  EXPECT_TRUE(testing::Eventually([&] { return settled || testing::BlockedOnLock("LOG.TXT"); }));
+  EXPECT_FALSE(settled) << "the run's lines were taken out in the middle of another node's append";
+  const std::string late = "late node\r\n";
+  EXPECT_EQ(::write(fd, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+  ::close(fd);
+  appending.reset();
+  next_run.join();
+
+  EXPECT_EQ(FileBytes("LOG.TXT"), "old\r\nother node\r\nlate node\r\n");
+  EXPECT_EQ(Read(1), Rec(1));
+  EXPECT_EQ(next.retry_count, 0);
 }
 
 TEST_F(UndoJournalTest, ARangeUpdateOfABrokenRunIsUndoneRecordByRecord) {

@@ -1,0 +1,186 @@
+#include "store/record_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/clock.h"
+#include "store/test_dir.h"
+#include "testing/kernel_locks.h"
+
+namespace dh {
+namespace {
+
+using Bytes = RecordFile::Bytes;
+using ::testing::HasSubstr;
+using testing::BlockedOnLock;
+using testing::Eventually;
+
+constexpr const char* kPath = "REC.DAT";
+constexpr const char* kOtherPath = "OTHER.DAT";
+
+class RecordLockTest : public ::testing::Test {
+ protected:
+  // Both files, of nine records of four zeros.
+  bool Make() {
+    for (const char* path : {kPath, kOtherPath}) {
+      RecordFile made(path, 4, retry, clock, true);
+      for (int n = 1; n <= 9; ++n) made.Write(n, Bytes(4, 0));
+    }
+    return true;
+  }
+
+  // Whether another node can take every guard and record of both files at
+  // once: the run has let go of them all.
+  void ExpectEveryLockFree() {
+    RetryState other_retry;
+    for (const char* path : {kPath, kOtherPath}) {
+      RecordFile other(path, 4, other_retry, clock);
+      for (const dh::Guard g : {kMaintenanceGuard, kRankingGuard, kOccupantListGuard, kTeamGuard, kEventFileGuard,
+                                kRadioFileGuard, kAliasFileGuard, kSysopLogGuard}) {
+        RecordFile::Guard taken(other, g);
+      }
+      other.UpdateRange(1, 9, [](int, Bytes&) {});
+    }
+    EXPECT_EQ(other_retry.retry_count, 0);
+    EXPECT_TRUE(retry.held_locks.empty());
+  }
+
+  TestDir dir;
+  FixedClock clock{DateTime{2026, 3, 5, 10, 0, 0}};
+  RetryState retry;
+  bool made = Make();
+  RecordFile file{kPath, 4, retry, clock};
+  RecordFile other_file{kOtherPath, 4, retry, clock};
+};
+
+TEST_F(RecordLockTest, ALockTakenOutOfTheOneOrderIsAFaultOfTheProgram) {
+  const struct {
+    const char* what;
+    std::function<void()> take;
+    const char* why;
+  } cases[] = {
+      {"a guard inside one listed after it",
+       [&] {
+         RecordFile::Guard occupants(file, kOccupantListGuard);
+         RecordFile::Guard maintenance(file, kMaintenanceGuard);
+       },
+       "guards nest only in the order of their list"},
+      {"a guard inside itself",
+       [&] {
+         RecordFile::Guard ranking(file, kRankingGuard);
+         RecordFile::Guard again(file, kRankingGuard);
+       },
+       "guards nest only in the order of their list"},
+      {"a record below one held", [&] { file.Update(5, [&](Bytes&) { file.Read(3); }); },
+       "the records of a file are locked in ascending order"},
+      {"a record inside its own update", [&] { file.Update(5, [&](Bytes& b) { file.Write(5, b); }); },
+       "the records of a file are locked in ascending order"},
+      {"a record within a range held", [&] { file.UpdateRange(2, 6, [&](int, Bytes&) { file.Read(6); }); },
+       "the records of a file are locked in ascending order"},
+      {"a guard while a record is locked",
+       [&] { file.Update(5, [&](Bytes&) { RecordFile::Guard team(file, kTeamGuard); }); },
+       "no guard is taken while a record is locked"},
+      {"a guard of another file while a record is locked",
+       [&] {
+         file.UpdateBoth(7, 2, [&](Bytes&, Bytes&) { RecordFile::Guard events(other_file, kEventFileGuard); });
+       },
+       "no guard is taken while a record is locked"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.take();
+      ADD_FAILURE() << c.what << ": taken";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), kInternalError) << c.what;
+      EXPECT_THAT(e.what(), HasSubstr(c.why)) << c.what;
+    }
+    ExpectEveryLockFree();
+  }
+}
+
+TEST_F(RecordLockTest, LocksInTheOneOrderAreTaken) {
+  {
+    RecordFile::Guard maintenance(file, kMaintenanceGuard);
+    RecordFile::Guard occupants(file, kOccupantListGuard);
+    RecordFile::Guard events(other_file, kEventFileGuard);
+    file.UpdateBoth(7, 3, [&](Bytes& seven, Bytes&) {
+      seven[0] = 7;
+      file.Read(8);
+      other_file.Update(1, [](Bytes& b) { b[0] = 1; });
+    });
+    EXPECT_EQ(retry.held_locks.size(), 3u);
+  }
+  EXPECT_EQ(file.Read(7)[0], 7);
+  EXPECT_EQ(other_file.Read(1)[0], 1);
+  ExpectEveryLockFree();
+}
+
+// Another node (a thread with a file description of its own and the real
+// clock) asks for what this one holds; this one lets go once the kernel
+// lists the other as waiting.
+TEST_F(RecordLockTest, AWaiterGetsTheLockTheMomentAnotherNodeLetsItGo) {
+  SystemClock real;
+  RetryState waiter_retry;
+  RecordFile waiter(kPath, 4, waiter_retry, real);
+  std::mutex mutex;
+  std::vector<std::string> events;
+  auto note = [&](const std::string& event) {
+    const std::lock_guard<std::mutex> hold(mutex);
+    events.push_back(event);
+  };
+  auto let_go_when_it_waits = [&] {
+    ASSERT_TRUE(Eventually([] { return BlockedOnLock(kPath); })) << "the other node never waited in the kernel";
+    note("the other waits in the kernel");
+    note("this node lets go");
+  };
+
+  int seen = 0;
+  std::thread record_node;
+  file.Update(3, [&](Bytes& b) {
+    record_node = std::thread([&] {
+      waiter.Update(3, [&](Bytes& mine) {
+        note("the other has the record");
+        seen = mine[0];
+      });
+    });
+    b[0] = 42;
+    let_go_when_it_waits();
+  });
+  record_node.join();
+  EXPECT_EQ(seen, 42);  // read after this node's write
+
+  std::thread guard_node;
+  {
+    RecordFile::Guard held(file, kMaintenanceGuard);
+    guard_node = std::thread([&] {
+      RecordFile::Guard guard(waiter, kMaintenanceGuard, [&] { note("the other says it waits"); });
+      note("the other has the guard");
+    });
+    let_go_when_it_waits();
+  }
+  guard_node.join();
+
+  EXPECT_EQ(events, (std::vector<std::string>{"the other waits in the kernel", "this node lets go",
+                                              "the other has the record", "the other says it waits",
+                                              "the other waits in the kernel", "this node lets go",
+                                              "the other has the guard"}));
+  EXPECT_EQ(waiter_retry.retry_count, 0);  // no 3-second try ran out
+}
+
+TEST_F(RecordLockTest, ARecordAnotherNodeNeverLetsGoSpendsTheRunsRetries) {
+  RetryState other_retry;
+  RecordFile other(kPath, 4, other_retry, clock);
+  other.Update(4, [&](Bytes&) { EXPECT_EQ(ErrorOf([&] { file.ReadRange(2, 6); }), kPermissionDenied); });
+  EXPECT_EQ(retry.retry_count, kMaxLockRetries);
+  EXPECT_EQ(clock.slept(), kRetryWaitSeconds * (kMaxLockRetries + 1));
+  EXPECT_EQ(other_retry.retry_count, 0);
+}
+
+}  // namespace
+}  // namespace dh

@@ -9,6 +9,7 @@
 #include "DH2SUB/utility.h"
 #include "store/num.h"
 #include "store/text_file.h"
+#include "store/undo_journal.h"
 
 namespace dh {
 namespace {
@@ -232,7 +233,7 @@ std::optional<int> AskDaysAgo(Editor& ed, const std::string& prompt, const std::
 }
 
 void EditorLog(Editor& ed, const std::string& line) {
-  AppendTextLines(kSysopLogName, {line});
+  AppendLogLine(ed.game.retry, ed.game.clock, kSysopLogName, line);
   ed.Data().ReadSettings();
 }
 

@@ -83,11 +83,6 @@ struct Entry {
   std::string text;
 };
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The complete entries of the journal, and the day of its run.
 std::vector<Entry> ReadEntries(const std::string& bytes, int& day) {
   std::vector<Entry> entries;

@@ -11,10 +11,11 @@ namespace dh {
 // then 1).
 bool MoveShip(Game& game, int destination);
 
-enum class TurnSpent { kSpent, kNoneLeft, kShipLost };
+enum class TurnSpent { kSpent, kNoneLeft, kShipLost, kMovedMeanwhile };
 // Spends one of the turns stored now (another node may have changed them
-// since they were read), unless none is left or the ship was destroyed
-// meanwhile; TurnsLeft follows the record.
+// since they were read), unless none is left, or the ship was destroyed or
+// moved out of CurrentSector (by the sysop) meanwhile; TurnsLeft follows the
+// record.
 TurnSpent SpendTurn(Game& game);
 
 }  // namespace dh

@@ -101,7 +101,7 @@ EntryPoint DockAtPort(Game& game) {
   }
   const TurnSpent spent = SpendTurn(game);
   if (spent != TurnSpent::kSpent) {
-    // A ship lost meanwhile leaves at Arrive.
+    // A ship lost meanwhile leaves at Arrive; one moved is shown there.
     if (spent == TurnSpent::kNoneLeft) NoTurnsLeft(game);
     return EntryPoint::Arrive;
   }

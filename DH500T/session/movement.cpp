@@ -36,6 +36,8 @@ EntryPoint MoveCommand(Game& game) {
   switch (SpendTurn(game)) {
     case TurnSpent::kShipLost:
       return EntryPoint::LeaveGame;
+    case TurnSpent::kMovedMeanwhile:
+      return EntryPoint::Arrive;  // shown where he now stands; no turn spent
     case TurnSpent::kNoneLeft:
       NoTurnsLeft(game);
       return EntryPoint::CommandLoop;

@@ -545,6 +545,28 @@ TEST_F(SessionTest, AMoveSpendsATurnOfThoseStoredWhenTheCallerAnswers) {
   }
 }
 
+// The sysop moves the caller on another node while he picks a sector: the
+// old sector's warp is not flown, no turn is spent, and Arrive shows him
+// where he now stands.
+TEST_F(SessionTest, AMoveTheSysopOvertakesFliesNowhereAndShowsTheNewSector) {
+  const int from = game.CurrentSector, to = game.WarpList[1];
+  const int last = Alice().last_sector();
+  u.kit.Meanwhile([] {
+    Node sysop;
+    RemoveShip(sysop.game, kAlice);
+    sysop.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(9); });
+    PlaceShip(sysop.game, kAlice);
+  });
+  u.kit.Type(std::to_string(to));
+  EXPECT_EQ(MoveCommand(game), EntryPoint::Arrive);
+  EXPECT_EQ(Alice().sector(), 9);
+  EXPECT_EQ(Alice().last_sector(), last);
+  EXPECT_EQ(Alice().turns_left(), 30);
+  EXPECT_EQ(data.ReadSector(to).occupants(), 0);
+  EXPECT_EQ(data.ReadSector(from).occupants(), 0);
+  EXPECT_EQ(data.ReadSector(9).occupants(), kAlice);
+}
+
 TEST_F(SessionTest, BetsThatAreNotBetsChangeNothing) {
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(100); });
   const struct {

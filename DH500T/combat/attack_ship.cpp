@@ -52,7 +52,7 @@ Salvage SalvageWreck(RandomSource& chance, PlayerRecord& me, const PlayerRecord&
 // One attack on a ship, fought and settled on both ships' records as stored
 // when it is written.
 struct Exchange {
-  enum Refusal { kNone, kTooMany, kGone } refusal = kNone;
+  enum Refusal { kNone, kTooMany, kGone, kMovedOrLost } refusal = kNone;
   int lost = 0, destroyed = 0;
   bool shields_hit = false;  // a shield point took an attacking fighter
   int mine_left = 0, theirs_left = 0;
@@ -155,7 +155,9 @@ EntryPoint AttackShip(Game& game) {
   Exchange x;
   data.UpdateTwoPlayers(game.PlayerRec, target, [&](PlayerRecord& me, PlayerRecord& enemy) {
     x = {};
-    if (committed > me.fighters()) {
+    if (ShipLostMeanwhile(me) || me.sector() != game.CurrentSector) {
+      x.refusal = Exchange::kMovedOrLost;  // destroyed or moved on another node while the caller chose
+    } else if (committed > me.fighters()) {
       x.refusal = Exchange::kTooMany;
     } else if (enemy.sector() != game.CurrentSector || enemy.killed_by() != 0) {
       x.refusal = Exchange::kGone;  // left the sector or died while the caller chose
@@ -174,6 +176,7 @@ EntryPoint AttackShip(Game& game) {
     term.ShowLine("You don't have that many fighters.");
     return EntryPoint::CommandLoop;
   }
+  if (x.refusal == Exchange::kMovedOrLost) return EntryPoint::Arrive;  // which ends a lost ship's call
   if (x.refusal == Exchange::kGone) {
     term.ShowLine("There are no other ships in here");
     return EntryPoint::CommandLoop;

@@ -337,6 +337,43 @@ TEST_F(AttackShipTest, ChangesMadeWhileTheCallerChoosesAreKept) {
   EXPECT_EQ(Event(3).type, 0);
 }
 
+// Alice's own ship is destroyed, or moved by the sysop, on another node
+// while she types the count: she fights nothing, and goes to Arrive, which
+// ends her call or shows her where she now stands.
+TEST_F(AttackShipTest, AnAttackerLostOrMovedMeanwhileFightsNothing) {
+  Meet();
+  const struct {
+    const char* what;
+    std::function<void(Game&)> meanwhile;
+    int alice_sector;
+  } cases[] = {
+      {"the Cabal killed Alice", [](Game& g) { KillPlayer(g, 1, kAlice, kCabal); }, 0},
+      {"the sysop moved Alice", [](Game& g) { PutShip(g, kAlice, 11); }, 11},
+  };
+  for (const auto& c : cases) {
+    SetPlayer(kAlice, [](PlayerRecord& r) {
+      r.set_fighters(20);
+      r.set_killed_by(0);
+    });
+    PutShip(game, kAlice, 10);
+    SetPlayer(kBob, [](PlayerRecord& r) { r.set_fighters(2); });
+    PutShip(game, kBob, 10);
+    u.kit.Type("y");
+    u.kit.Meanwhile([&] {
+      Node other;
+      c.meanwhile(other.game);
+    });
+    u.kit.Type("5");
+
+    EXPECT_EQ(AttackShip(game), EntryPoint::Arrive) << c.what;
+    EXPECT_EQ(Alice().fighters(), 20) << c.what;
+    EXPECT_EQ(Bob().fighters(), 2) << c.what;
+    EXPECT_EQ(Bob().killed_by(), 0) << c.what;
+    EXPECT_EQ(Event(2).type, 0) << c.what;
+    EXPECT_EQ(Alice().sector(), c.alice_sector) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace dh::testing
 

@@ -9,7 +9,7 @@ TurnSpent SpendTurn(Game& game) {
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
     if (ShipLostMeanwhile(r)) {
       spent = TurnSpent::kShipLost;
-    } else if (r.sector() != game.CurrentSector) {
+    } else if (ShipGoneFrom(r, game.CurrentSector)) {
       spent = TurnSpent::kMovedMeanwhile;
     } else if (r.turns_left() < 1) {
       spent = TurnSpent::kNoneLeft;

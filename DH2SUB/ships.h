@@ -32,6 +32,10 @@ OccupantList ReadOccupants(Game& game, int sector);
 // caller started, or by an attacker. His call then leaves, and his next
 // log-on tells him.
 inline bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
+// True when the ship no longer stands in `sector`, the one its owner acts
+// in: lost, or moved by the sysop, on another node meanwhile. What he chose
+// there is not carried out; Arrive ends the call or shows where he stands.
+inline bool ShipGoneFrom(const PlayerRecord& me, int sector) { return ShipLostMeanwhile(me) || me.sector() != sector; }
 // The before_command of the game's menus (DH2SUB/menu.h): LeaveGame once the
 // caller's ship is lost, for a key read while it was.
 template <class Next>

@@ -155,8 +155,8 @@ EntryPoint AttackShip(Game& game) {
   Exchange x;
   data.UpdateTwoPlayers(game.PlayerRec, target, [&](PlayerRecord& me, PlayerRecord& enemy) {
     x = {};
-    if (ShipLostMeanwhile(me) || me.sector() != game.CurrentSector) {
-      x.refusal = Exchange::kMovedOrLost;  // destroyed or moved on another node while the caller chose
+    if (ShipGoneFrom(me, game.CurrentSector)) {
+      x.refusal = Exchange::kMovedOrLost;
     } else if (committed > me.fighters()) {
       x.refusal = Exchange::kTooMany;
     } else if (enemy.sector() != game.CurrentSector || enemy.killed_by() != 0) {

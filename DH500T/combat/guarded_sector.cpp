@@ -99,12 +99,12 @@ Outcome Attack(Game& game) {
   Battle b;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
     b = {};
-    if (committed > me.fighters()) {
-      b.refusal = Battle::kTooMany;
+    if (ShipGoneFrom(me, game.CurrentSector) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
+      b.refusal = Battle::kGone;
       return;
     }
-    if (ShipLostMeanwhile(me) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
-      b.refusal = Battle::kGone;
+    if (committed > me.fighters()) {
+      b.refusal = Battle::kTooMany;
       return;
     }
     Fight(game.random, OddsOf(game, me.on_team() == 1, owner, owner_on_team), committed, sector.fighters(), b);

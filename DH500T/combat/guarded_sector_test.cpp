@@ -154,21 +154,23 @@ TEST_F(GuardedSectorTest, ChangesMadeWhileTheCallerChoosesAreKept) {
 }
 
 // The garrison is emptied or taken over on another node while the caller
-// types how many fighters to send, or his ship is destroyed: no battle,
-// nothing paid, nothing told, and Arrive shows the sector as it now stands
-// (or ends the call).
+// types how many fighters to send, or his ship is destroyed or moved by the
+// sysop: no battle, nothing paid, nothing told, and Arrive shows the sector
+// as it now stands (or ends the call).
 TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
   constexpr int kCarol = 4;
   const struct {
     const char* what;
-    int fighters, owner, killed_by;
+    int fighters, owner, killed_by, alice_sector;
   } cases[] = {
-      {"another battle destroyed them all", 0, 0, 0},
-      {"Carol's fighters stand there now", 7, kCarol, 0},
-      {"Bob destroyed Alice's ship", 5, kCabal, kBob},
+      {"another battle destroyed them all", 0, 0, 0, 10},
+      {"Carol's fighters stand there now", 7, kCarol, 0, 10},
+      {"the sysop moved Alice", 5, kCabal, 0, 9},
+      {"Bob destroyed Alice's ship", 5, kCabal, kBob, 10},
   };
   for (const auto& c : cases) {
     u.kit.pieces.clear();
+    PutShip(game, kAlice, 10);
     Guard(10, 5, kCabal);
     u.kit.Type("A");
     u.kit.Meanwhile([&] {
@@ -178,6 +180,7 @@ TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
         r.set_fighter_owner(c.owner);
       });
       other.game.Data().UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_killed_by(c.killed_by); });
+      if (c.alice_sector != 10) PutShip(other.game, kAlice, c.alice_sector);
     });
     u.kit.Type("3");
 

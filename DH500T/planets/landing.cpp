@@ -207,12 +207,12 @@ std::optional<Battle> Attack(Game& game, int planet, int owner) {
                                  {.longest = std::numeric_limits<std::size_t>::max(), .empty = 0, .whole = true})
                            .value();
   if (typed < 0) return Battle::kLeft;
-  enum { kFought, kTooMany, kChanged, kShipLost } outcome = kFought;
+  enum { kFought, kTooMany, kChanged, kShipGone } outcome = kFought;
   int lost = 0, killed = 0, own_left = 0, enemy_left = 0;
   if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord& me, PlanetRecord& p) {
         lost = killed = 0;
-        if (ShipLostMeanwhile(me)) {
-          outcome = kShipLost;
+        if (ShipGoneFrom(me, game.CurrentSector)) {
+          outcome = kShipGone;
           return;
         }
         if (typed > me.ground_troops()) {
@@ -244,7 +244,7 @@ std::optional<Battle> Attack(Game& game, int planet, int owner) {
     game.term.ShowLine("You don't have that many troops.");
     return std::nullopt;
   }
-  if (outcome == kShipLost) return Battle::kLeft;
+  if (outcome == kShipGone) return Battle::kLeft;
   if (outcome == kChanged) return Battle::kCheckAgain;
   if (killed > 0 && game.Map().IsPlayer(owner)) {
     WriteEvent(game, killed, owner, game.PlayerRec, game.CurrentSector, kGroundTroopsDestroyed);
@@ -271,9 +271,10 @@ Menu<Battle> BattleMenu(int planet, int owner) {
           },
       .on_enter = [](Game& g) { Notice(g, kBrown, "? = <HELP>"); },
       .on_other = UnknownPlanetKey,
-      // A ship lost meanwhile fights no more: Arrive ends the call.
+      // A ship lost or moved meanwhile fights no more: Arrive ends the call
+      // or shows where it stands.
       .before_command = [](Game& g) -> std::optional<Battle> {
-        if (ShipLostMeanwhile(Me(g))) return Battle::kLeft;
+        if (ShipGoneFrom(Me(g), g.CurrentSector)) return Battle::kLeft;
         return std::nullopt;
       },
   };

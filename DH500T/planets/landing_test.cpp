@@ -388,31 +388,34 @@ TEST_F(DefendedPlanetTest, TroopsTakenHomeDuringABattleWaitForIt) {
   EXPECT_EQ(events.Read(events.Read(1).type), (EventMessage{kBob, kGroundTroopsDestroyed, kAlice, 3, kHere}));
 }
 
-// Alice's ship is destroyed on another node while she reads the battle
-// menu or types how many troops to send: she goes to Arrive, which ends the
-// call, and no battle is fought.
-TEST_F(DefendedPlanetTest, AShipLostAtTheBattleMenuFightsNoMore) {
-  for (const bool at_count : {false, true}) {
-    u.kit.pieces.clear();
-    Defend(5);
-    AliceTroops(4);
-    SetPlayer(kAlice, [](PlayerRecord& r) {
-      r.set_killed_by(0);
-      r.set_sector(kHere);
-    });
-    if (at_count) u.kit.Type("A");
-    u.kit.Meanwhile([] {
-      Node other;
-      other.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) {
-        r.set_killed_by(kBob);
-        r.set_sector(0);
+// Alice's ship is destroyed, or moved by the sysop, on another node while
+// she reads the battle menu or types how many troops to send: she goes to
+// Arrive, which ends the call or shows where she stands, and no battle is
+// fought.
+TEST_F(DefendedPlanetTest, AShipLostOrMovedAtTheBattleMenuFightsNoMore) {
+  for (const bool moved : {false, true}) {
+    for (const bool at_count : {false, true}) {
+      u.kit.pieces.clear();
+      Defend(5);
+      AliceTroops(4);
+      SetPlayer(kAlice, [](PlayerRecord& r) {
+        r.set_killed_by(0);
+        r.set_sector(kHere);
       });
-    });
-    EXPECT_EQ(Land({at_count ? "3" : "A"}), EntryPoint::Arrive) << at_count;
-    EXPECT_EQ(u.kit.unread(), 0u) << at_count;
-    EXPECT_EQ(Lines().back(), at_count ? "How many troops do you wish to use? 3" : "Option? (A,R,?):  ");
-    EXPECT_EQ(Planet(kPlanet).troops(), 5) << at_count;
-    EXPECT_EQ(Player(kAlice).ground_troops(), 4) << at_count;
+      if (at_count) u.kit.Type("A");
+      u.kit.Meanwhile([moved] {
+        Node other;
+        other.game.Data().UpdatePlayer(kAlice, [moved](PlayerRecord& r) {
+          if (!moved) r.set_killed_by(kBob);
+          r.set_sector(moved ? kHere + 1 : 0);
+        });
+      });
+      EXPECT_EQ(Land({at_count ? "3" : "A"}), EntryPoint::Arrive) << at_count;
+      EXPECT_EQ(u.kit.unread(), 0u) << at_count;
+      EXPECT_EQ(Lines().back(), at_count ? "How many troops do you wish to use? 3" : "Option? (A,R,?):  ");
+      EXPECT_EQ(Planet(kPlanet).troops(), 5) << at_count;
+      EXPECT_EQ(Player(kAlice).ground_troops(), 4) << at_count;
+    }
   }
 }
 

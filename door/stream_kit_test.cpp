@@ -52,7 +52,13 @@ class StreamKitTest : public ::testing::Test {
   void Type(const std::string& bytes) { ASSERT_EQ(::write(typer_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   void HangUp() { ::shutdown(typer_, SHUT_WR), ::close(typer_); }
 
+  // What the kit sent, once it has sent all it gathered.
   std::string Sent() {
+    kit_->Flush();
+    return Arrived();
+  }
+  // What has reached the caller so far.
+  std::string Arrived() {
     std::string out;
     char buf[4096];
     ssize_t n;
@@ -378,10 +384,12 @@ TEST_F(StreamKitTest, LinkErrorsAreSkippedTenTimesAndTheEleventhIsFatal) {
   for (int i = 0; i < 9; ++i) {
     kit.block.KitOutput = "lost";
     kit.KitSendLine();
+    kit.Flush();
   }
   EXPECT_EQ(retry.retry_count, 10);
   try {
     kit.KitSendLine();
+    kit.Flush();
     FAIL() << "the eleventh link error must be fatal";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number(), kCommPortError);

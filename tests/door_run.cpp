@@ -308,7 +308,7 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
   static int calls = 0;
   scratch_ = dir.work() / ("live" + std::to_string(++calls));
   fs::create_directories(scratch_);
-  std::vector<std::string> argv_text = {GameDir::Program("DH500T")};
+  std::vector<std::string> argv_text = {call.program.empty() ? GameDir::Program("DH500T") : call.program};
   std::vector<std::string> args = link == Link::kSocket ? call.options : dir.CallArguments(call, scratch_);
   const fs::path err_path = scratch_ / "err";
   int child_in = -1, child_out = -1, board_end = -1;

@@ -47,6 +47,7 @@ struct Call {
   // Before the drop file's name. A call with --local is the sysop's at the
   // console: it gets --name and the caller instead of a drop file.
   std::vector<std::string> options = {"--stdio"};
+  std::string program;  // the DH500T that a LiveCall starts; empty: this build's
 };
 
 // The lines a terminal shows for these bytes: a line feed ends a line, a

@@ -27,12 +27,12 @@ namespace {
 constexpr const char* kPrompt = "Command? (? = HELP) ";
 constexpr int kBusyNodes = 30;
 
-// Every player record but the last (left free for a newcomer) holds a live
-// player, on the day of the last maintenance, listed in a sector outside the
-// Union that no fighters guard; one in twenty is cloaked.
+// Every player record but the last (left free for a newcomer) holds a ship
+// as new players get it, on since the last maintenance, listed in a sector
+// outside the Union that no fighters guard; one in twenty is cloaked.
 void FillBoard(DataFile& data) {
   const RecordMap m = data.map();
-  const int today = data.settings().last_maintenance_day();
+  const GameSettings settings = data.settings();
   std::vector<int> open_sectors;
   for (int s = 1; s <= m.sectors(); ++s) {
     if (!InUnion(s) && data.ReadSector(s).fighters() == 0) open_sectors.push_back(s);
@@ -44,12 +44,12 @@ void FillBoard(DataFile& data) {
     const int s = open_sectors[static_cast<std::size_t>(pick(static_cast<int>(open_sectors.size())))];
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.set_name("Player " + std::to_string(p));
-      r.set_last_day_on(today);
-      r.set_turns_left(30);
+      r.set_last_day_on(settings.last_maintenance_day());
       r.set_sector(s);
-      r.set_fighters(pick(500));
-      r.set_holds(20 + pick(30));
-      r.set_credits(static_cast<float>(pick(70000)));
+      r.set_turns_left(settings.turns_per_day());
+      r.set_fighters(settings.initial_fighters());
+      r.set_holds(settings.initial_holds());
+      r.set_credits(static_cast<float>(settings.initial_credits()));
       if (pick(20) == 0) r.set_cloaking(10 + pick(90));
       r.set_occupant_player(p);
       r.set_occupant_next(head[static_cast<std::size_t>(s)]);

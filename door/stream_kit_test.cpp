@@ -272,31 +272,24 @@ TEST_F(StreamKitTest, BothKitsEndEffectsAtTheSameLineEnds) {
         break;
       }
       case 3:
-        both([](Kit& k) { k.KitNewLine(); });
-        break;
       case 4:
-        both([](Kit& k) { k.KitClearScreen(); });
-        break;
       case 5:
-        Type("ab\r");
-        script.Type("ab");
-        both([](Kit& k) { k.KitReadLine(); });
-        break;
       case 6:
-        Type("k");
-        script.Type("k");
-        both([](Kit& k) { k.KitReadKey(); });
-        break;
       case 7:
-        Type("k");
-        script.Type("k");
-        both([](Kit& k) { k.KitPause(); });
+      case 8: {
+        // Each answered with a typed line or key.
+        static constexpr void (Kit::*kLineEnds[])() = {&Kit::KitNewLine, &Kit::KitClearScreen, &Kit::KitReadLine,
+                                                       &Kit::KitReadKey,  &Kit::KitPause,       &Kit::KitPagePause};
+        if (op == 5) {
+          Type("ab\r");
+          script.Type("ab");
+        } else if (op > 5) {
+          Type("k");
+          script.Type("k");
+        }
+        both([&](Kit& k) { (k.*kLineEnds[op - 3])(); });
         break;
-      case 8:
-        Type("k");
-        script.Type("k");
-        both([](Kit& k) { k.KitPagePause(); });
-        break;
+      }
       case 9: {
         const std::string file = (pick(2) == 0 ? open_file : ended_file).string();
         both([&](Kit& k) { k.KitShowFile(file); });

@@ -82,13 +82,11 @@ StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int 
   const int flags = ::fcntl(out_fd_, F_GETFL);
   if (::fstat(out_fd_, &st) == 0 && S_ISSOCK(st.st_mode)) {
     socket_ = true;
-    // Each screen is one write: it need not wait for the caller's
-    // acknowledgement of the last one (a local socket refuses; no matter).
+    // A screen goes out at once, not after the caller's acknowledgement of
+    // the one before (a Unix socket refuses the option, which does no harm).
     const int on = 1;
     ::setsockopt(out_fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   } else if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && !S_ISREG(st.st_mode)) {
-    // A regular file never blocks. When the link cannot be opened again, it
-    // is written in the mode the board left it in.
     own_fd_ = ::open(("/proc/self/fd/" + std::to_string(out_fd_)).c_str(),
                      O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }

@@ -6,6 +6,8 @@
 // (a key, a line, a pause, a timed wait, the end of the call), when the
 // gathered bytes reach kGatherLimit, or at Flush. While the call is held
 // (the maintenance) each output goes at once, so that its progress shows.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,7 +86,8 @@ class StreamKit : public Kit {
   void PutRaw(std::string_view bytes);
   // Writes to the caller, waiting for a slow link up to WriteDeadline.
   void WriteOut(std::string_view bytes);
-  // write() that never blocks, whatever mode the board left the link in.
+  // One write that does not wait, whatever mode the board left the link in
+  // (but a link that could not be opened again: see own_fd_).
   ssize_t WriteNow(const char* data, std::size_t size);
   std::string Attributes() const;
   unsigned char NextByte();
@@ -108,7 +111,8 @@ class StreamKit : public Kit {
   bool link_gone_ = false;  // the caller was found gone
   // How WriteNow writes: a socket with send(MSG_DONTWAIT); a pipe or a
   // terminal on a non-blocking open file description of the kit's own
-  // (own_fd_), since the board's description must keep its mode.
+  // (own_fd_, opened once), since the board's description must keep its
+  // mode; a regular file, or a link that cannot be opened again, as it is.
   bool socket_ = false;
   int own_fd_ = -1;
   std::string gathered_;  // for the caller, not yet written

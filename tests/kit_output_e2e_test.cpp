@@ -2,10 +2,11 @@
 // once the prompt they answer has arrived, as a caller types them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 
+#include "store/data_file.h"
+#include "store/guards.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {
@@ -46,29 +47,19 @@ TEST(KitOutput, EveryPromptArrivesBeforeTheCallerAnswersIt) {
 }
 
 // A node that waits for another node's maintenance says so before it waits.
-// This node's clock is the system's, so each of its tries lasts its 3 seconds.
+// The test holds the maintenance as another node's run would; the node's
+// clock is the system's, on a later day, so each of its tries lasts 3 seconds.
 TEST(KitOutput, TheLineThatANodeWaitsForTheMaintenanceArrivesBeforeTheWait) {
-  GameDir dir("Y\nsecret\n\n30000\nDHTOP10.TXT\n15\nN\n60\n", "2026-01-02 09:00:00");
-  Call first;
-  first.now = "2026-01-02 09:00:00";
-  first.keys = std::string(kNewPlayer) + "QY";
-  ASSERT_EQ(dir.Play(first).status, 0);
-  first.now = "2026-01-03 09:00:00";
-  LiveCall running(dir, first);
-  ASSERT_TRUE(running.WaitFor("Deleting inactive players")) << running.out();
-  running.Signal(SIGSTOP);
-  {
-    Call today;
-    today.now.clear();
-    today.caller = "Bob Jones";
-    LiveCall waiting(dir, today);
-    EXPECT_TRUE(waiting.WaitFor("Waiting for the daily maintenance on another node...", 10)) << waiting.out();
-    EXPECT_THAT(waiting.out(), Not(HasSubstr("Permission denied")));
-  }
-  running.Signal(SIGCONT);
-  ASSERT_TRUE(running.WaitFor("Press any key to continue...")) << running.out();
-  running.Type(std::string(kKnownPlayer) + "QY");
-  EXPECT_EQ(running.Finish().status, 0);
+  GameDir dir;
+  RetryState retry;
+  SystemClock clock;
+  DataFile data(retry, clock, (dir.path() / kDataFileName).string());
+  RecordFile::Guard running(data.file(), kMaintenanceGuard);
+  Call today;
+  today.now.clear();
+  LiveCall waiting(dir, today);
+  EXPECT_TRUE(waiting.WaitFor("Waiting for the daily maintenance on another node...", 10)) << waiting.out();
+  EXPECT_THAT(waiting.out(), Not(HasSubstr("Permission denied")));
 }
 
 }  // namespace

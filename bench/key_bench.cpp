@@ -62,11 +62,13 @@ void FillBoard(DataFile& data) {
 }
 
 // One board per size for the whole run; DHCHECK checks it when the run ends.
+// Made today, on the system's clock, as the calls are: a busy lock is then
+// waited for as on a real board, 3 seconds a try.
 GameDir& Board(int players) {
   static std::map<int, std::unique_ptr<GameDir>> boards;
   auto& board = boards[players];
   if (!board) {
-    board = std::make_unique<GameDir>("Y\nsecret\n\n" + std::to_string(players) + "\nDHTOP10.TXT\n15\nN\n60\n");
+    board = std::make_unique<GameDir>("Y\nsecret\n\n" + std::to_string(players) + "\nDHTOP10.TXT\n15\nN\n60\n", "");
     RetryState retry;
     SystemClock clock;
     DataFile data(retry, clock, (board->path() / kDataFileName).string());
@@ -78,6 +80,7 @@ GameDir& Board(int players) {
 // Player p's call, logged on and at the command prompt.
 std::unique_ptr<LiveCall> LogOn(GameDir& dir, int p, LiveCall::Link link, const std::string& program) {
   Call call;
+  call.now.clear();
   call.caller = "Player " + std::to_string(p);
   call.program = program;
   if (link == LiveCall::Link::kSocket) call.options = {};

@@ -2,6 +2,7 @@
 // The door kit: the operations the game needs of a connection to one caller,
 // and the exchange block through which game and kit pass their values.
 #include <string>
+#include <string_view>
 
 #include "store/fault.h"
 
@@ -29,6 +30,20 @@ struct KitBlock {
   std::string SysopFirstName, SysopLastName;
   std::string BoardName;
   std::string ProgramName, ProgramTitle, ProgramVersion;
+
+  // The kit's part: the line-end rule that every kit follows. The effects of
+  // the next line (TextEffect, Bright, BannerLine) end with the line that
+  // KitSendLine ends, and at any other line end once text went out with them.
+  bool LineOpen = false;     // text went out since the last line end
+  bool EffectsSent = false;  // text went out with the effects in force
+  // KitOutput went out (ends_line: by KitSendLine).
+  void TextSent(bool ends_line);
+  // Any other line end: a new line, a clear screen, the Enter of a typed line.
+  void LineEnded();
+  // A pause's prompt stands on a line of its own: an open line ends first.
+  void PromptShown();
+  // A file went out unchanged: the line is open unless it ends one.
+  void FileSent(std::string_view text);
 };
 
 class Kit {
@@ -67,6 +82,12 @@ class Kit {
   // link cannot take at once is dropped rather than waited for. Reading a key
   // or a line still ends the call at once.
   virtual void HoldCall(bool hold) = 0;
+  // The kit gathers what the game sends and sends it when the game next
+  // waits for the caller, or ends the call. This sends it now: before a wait
+  // on something else (another node), or to find out whether a line reached
+  // the caller (the link's failures then end the call or are absorbed, as in
+  // any operation that sends).
+  virtual void Flush() = 0;
 };
 
 // Thrown by KitLeave and when the link, or a time limit, ends the call:

@@ -22,11 +22,12 @@ const char* Description(int number) {
   }
 }
 
-// One line of the report; when the link fails under it, the line goes to the
-// local screen instead.
+// One line of the report, sent at once; when the link fails under it, the
+// line goes to the local screen instead.
 void Report(Terminal& term) {
   try {
     term.ReportFault();
+    term.kit.Flush();
   } catch (...) {
     term.kit.block.OnLine = 0;
     term.ReportFault();

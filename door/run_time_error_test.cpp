@@ -1,8 +1,11 @@
 #include "door/run_time_error.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "door/script_kit.h"
+#include "door/stream_kit.h"
 
 namespace dh {
 namespace {
@@ -64,6 +67,39 @@ TEST_F(RunTimeErrorTest, AnyOtherExceptionIsAnInternalErrorWithItsDetailLocal) {
   EXPECT_TRUE(lines[2].starts_with("Error #  51in line  ")) << lines[2];
   EXPECT_EQ(kit.local, (std::vector<std::string>{"vector::_M_default_append"}));
   EXPECT_TRUE(kit.left);
+}
+
+// The report is sent line by line, so a link that broke under it sends the
+// rest to the local screen rather than into the gathered output it loses.
+TEST(RunTimeErrorOnALink, AReportTheLinkCannotTakeGoesToTheLocalScreen) {
+  int in[2], out[2], err[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  FixedClock clock{DateTime{2026, 1, 2, 3, 4, 5}};
+  RetryState retry;
+  CallerInfo caller;
+  caller.first_name = "Ann";
+  StreamKit kit(retry, clock, StreamKit::Link::kStdio, in[0], out[1], caller);
+  kit.KitStart();
+  kit.block.ProgramTitle = "Drifthaul v.ii";
+  Terminal term(kit);
+  ::close(out[0]);  // the caller is gone
+  const int saved_stderr = ::dup(STDERR_FILENO);
+  ::dup2(err[1], STDERR_FILENO);
+  EXPECT_EQ(OnRunTimeError(term, RunTimeError(kPermissionDenied, "record locked by another node")), 1);
+  ::dup2(saved_stderr, STDERR_FILENO);
+  ::close(saved_stderr);
+  ::close(err[1]);
+  std::string local;
+  char buf[512];
+  for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) local.append(buf, static_cast<std::size_t>(n));
+  EXPECT_TRUE(local.starts_with("Permission denied\n"
+                                "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii\n"
+                                "Error #  70in line  "))
+      << local;
+  EXPECT_TRUE(local.ends_with("\nrecord locked by another node\n")) << local;
+  for (int fd : {in[0], in[1], out[1], err[0]}) ::close(fd);
 }
 
 }  // namespace

@@ -35,35 +35,22 @@ bool ScriptKit::LinkBroken(const std::string& text) {
 }
 
 void ScriptKit::KitClearScreen() {
-  if (!LinkBroken()) ++clear_screens;
+  if (LinkBroken()) return;
+  ++clear_screens;
+  block.LineEnded();
 }
 
 void ScriptKit::Send(bool ends_line) {
   if (LinkBroken(block.KitOutput)) return;
   pieces.push_back(Piece{block.KitOutput, block.TextColor, block.TextEffect, block.Bright, block.BannerLine, ends_line});
-  if (!block.KitOutput.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) {
-    effects_sent_ = true;
-  }
-  if (ends_line) {
-    LineEnded(true);
-    CountLineEnd();
-  }
-}
-
-// As the real kit: a line end drops the effects once text went out with them
-// (a line ended by KitSendLine drops them always).
-void ScriptKit::LineEnded(bool by_send_line) {
-  if (!by_send_line && !effects_sent_) return;
-  block.TextEffect = 0;
-  block.Bright = 0;
-  block.BannerLine = 0;
-  effects_sent_ = false;
+  block.TextSent(ends_line);
+  if (ends_line) CountLineEnd();
 }
 
 void ScriptKit::KitNewLine() {
   if (LinkBroken()) return;
   pieces.push_back(Piece{"", block.TextColor, 0, 0, 0, true});
-  LineEnded(false);
+  block.LineEnded();
   CountLineEnd();
 }
 void ScriptKit::KitSendLine() { Send(true); }
@@ -87,7 +74,7 @@ void ScriptKit::KitReadLine() {
   block.KitInput = Next();
   // The caller's typing is echoed, then Enter ends the line.
   pieces.push_back(Piece{block.KitInput, block.TextColor, 0, 0, 0, true});
-  LineEnded(false);
+  block.LineEnded();
 }
 
 void ScriptKit::KitReadKey() {
@@ -99,11 +86,13 @@ void ScriptKit::KitReadKey() {
 
 void ScriptKit::KitPause() {
   ++pauses;
+  block.PromptShown();
   Next();
 }
 
 void ScriptKit::KitPagePause() {
   ++pauses;
+  block.PromptShown();
   const std::string a = Next();
   char c = a.empty() ? '\r' : a[0];
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -116,6 +105,7 @@ void ScriptKit::KitShowFile(const std::string& file_name) {
   std::stringstream s;
   s << in.rdbuf();
   pieces.push_back(Piece{s.str(), block.TextColor, 0, 0, 0, false});
+  block.FileSent(pieces.back().text);
 }
 
 void ScriptKit::ShowLocal(const std::string& text) {

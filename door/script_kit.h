@@ -86,12 +86,12 @@ class ScriptKit : public Kit {
     max_limit = max_minutes;
   }
   void HoldCall(bool hold) override { held = hold; }
+  void Flush() override {}  // nothing is gathered: each piece is in the transcript as it is sent
   int idle_limit = 0;  // as last set by SetTimeLimits
   int max_limit = 0;
 
  private:
   void Send(bool ends_line);
-  void LineEnded(bool by_send_line);
   void CountLineEnd();
   int lines_sent_ = 0;
   bool local_open_ = false;  // the last local line has no line end yet
@@ -101,7 +101,6 @@ class ScriptKit : public Kit {
   std::string Next();
   Clock& clock_;
   std::deque<std::string> input_;
-  bool effects_sent_ = false;
   std::size_t taken_ = 0;  // answers taken so far
   // Actions and the number of answers typed before each was queued.
   std::deque<std::pair<std::size_t, std::function<void()>>> meanwhile_;

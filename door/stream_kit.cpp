@@ -1,7 +1,11 @@
 #include "door/stream_kit.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,19 +58,6 @@ bool IsHangUp(int err, int fd) {
   }
 }
 
-// write() that never blocks, whatever the descriptor's own mode: the link is
-// shared with the board, so its mode is changed for this one call only.
-ssize_t WriteNow(int fd, const char* data, std::size_t size) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (blocking) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  const ssize_t n = ::write(fd, data, size);
-  const int err = errno;
-  if (blocking) ::fcntl(fd, F_SETFL, flags);
-  errno = err;
-  return n;
-}
-
 template <class F>
 void SkipOnLinkError(F&& f) {
   try {
@@ -87,8 +78,29 @@ StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int 
       caller_(std::move(caller)),
       offer_telnet_(offer_telnet) {
   WatchForHangUp();
+  struct stat st {};
+  const int flags = ::fcntl(out_fd_, F_GETFL);
+  if (::fstat(out_fd_, &st) == 0 && S_ISSOCK(st.st_mode)) {
+    socket_ = true;
+    // A screen goes out at once, not after the caller's acknowledgement of
+    // the one before (a Unix socket refuses the option, which does no harm).
+    const int on = 1;
+    ::setsockopt(out_fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  } else if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && !S_ISREG(st.st_mode)) {
+    own_fd_ = ::open(("/proc/self/fd/" + std::to_string(out_fd_)).c_str(),
+                     O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
   start_ = last_input_ = NowSeconds();
   if (caller_.minutes_left > 0) time_left_ = {start_ + caller_.minutes_left * 60LL, kTimeLeftNotice};
+}
+
+StreamKit::~StreamKit() {
+  try {
+    Flush();
+  } catch (...) {
+    // Nobody is left to tell.
+  }
+  if (own_fd_ >= 0) ::close(own_fd_);
 }
 
 long long StreamKit::NowSeconds() {
@@ -151,6 +163,7 @@ void StreamKit::Check() {
 
 void StreamKit::CarrierLost() {
   ended_ = true;
+  gathered_.clear();
   block.OnLine = 0;
   throw CallEnded{"carrier lost"};
 }
@@ -159,7 +172,8 @@ void StreamKit::EndCall(const char* reason, const std::string& notice) {
   if (!ended_) {
     ended_ = true;
     try {
-      Put(std::string(line_open_ ? "\r\n" : "") + (ansi_ ? "\x1b[0m" : "") + notice + "\r\n");
+      Put(std::string(block.LineOpen ? "\r\n" : "") + (ansi_ ? "\x1b[0m" : "") + notice + "\r\n");
+      Flush();
     } catch (...) {
       // The link went while saying goodbye; the call ends all the same.
     }
@@ -173,7 +187,10 @@ void StreamKit::LinkGone() {
   if (!held_) CarrierLost();
 }
 
-void StreamKit::HoldCall(bool hold) { held_ = hold; }
+void StreamKit::HoldCall(bool hold) {
+  if (hold) Flush();  // what came before the hold is waited for as ever
+  held_ = hold;
+}
 
 long long StreamKit::WriteDeadline() {
   const long long now = NowSeconds();
@@ -184,12 +201,28 @@ long long StreamKit::WriteDeadline() {
   return at;
 }
 
+ssize_t StreamKit::WriteNow(const char* data, std::size_t size) {
+  if (socket_) return ::send(out_fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return ::write(own_fd_ >= 0 ? own_fd_ : out_fd_, data, size);
+}
+
 void StreamKit::PutRaw(std::string_view bytes) {
+  gathered_ += bytes;
+  if (held_ || gathered_.size() >= kGatherLimit) Flush();
+}
+
+void StreamKit::Flush() {
+  std::string bytes;
+  bytes.swap(gathered_);
+  if (!bytes.empty()) SkipOnLinkError([&] { WriteOut(bytes); });
+}
+
+void StreamKit::WriteOut(std::string_view bytes) {
   if (held_ && (link_gone_ || HangUpSeen())) return;  // nobody is listening
   std::size_t done = 0;
   long long deadline = 0;  // set once the caller's side stops taking bytes
   while (done < bytes.size()) {
-    const ssize_t n = WriteNow(out_fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = WriteNow(bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
       deadline = 0;
@@ -243,40 +276,24 @@ void StreamKit::Send(bool ends_line) {
     shown_attributes_ = a;
   }
   out += text;
-  if (!text.empty() && (block.TextEffect != 0 || block.Bright != 0 || block.BannerLine != 0)) effects_sent_ = true;
-  if (ends_line) {
-    out += "\r\n";
-    block.TextEffect = 0;
-    block.Bright = 0;
-    block.BannerLine = 0;
-    effects_sent_ = false;
-  }
-  line_open_ = !ends_line && (line_open_ || !text.empty());
+  if (ends_line) out += "\r\n";
+  block.TextSent(ends_line);
   SkipOnLinkError([&] { Put(out); });
 }
 
 void StreamKit::KitSendLine() { Send(true); }
 void StreamKit::KitSendText() { Send(false); }
 
-void StreamKit::LineEnded() {
-  line_open_ = false;
-  if (!effects_sent_) return;
-  block.TextEffect = 0;
-  block.Bright = 0;
-  block.BannerLine = 0;
-  effects_sent_ = false;
-}
-
 void StreamKit::KitNewLine() {
   Check();
-  LineEnded();
+  block.LineEnded();
   SkipOnLinkError([&] { Put("\r\n"); });
 }
 
 void StreamKit::KitClearScreen() {
   Check();
-  const std::string out = ansi_ ? "\x1b[2J\x1b[H" : (line_open_ ? "\r\n\r\n" : "\r\n");
-  LineEnded();
+  const std::string out = ansi_ ? "\x1b[2J\x1b[H" : (block.LineOpen ? "\r\n\r\n" : "\r\n");
+  block.LineEnded();
   SkipOnLinkError([&] { Put(out); });
 }
 
@@ -288,6 +305,7 @@ unsigned char StreamKit::NextByte() {
       return b;
     }
     Check();
+    Flush();  // the caller sees all there is before he answers
     const Deadline d = Nearest(true);
     int timeout = -1;
     if (d.at != 0) {
@@ -366,7 +384,7 @@ std::string StreamKit::ReadLineText() {
     char c = 0;
     switch (NextKey(c)) {
       case Key::kEnter:
-        LineEnded();
+        block.LineEnded();
         Put("\r\n");
         return line;
       case Key::kErase:
@@ -378,7 +396,7 @@ std::string StreamKit::ReadLineText() {
       case Key::kChar:
         if (line.size() < kLineLimit) {
           line += c;
-          line_open_ = true;
+          block.LineOpen = true;
           Put(std::string(1, c));
         }
         break;
@@ -413,15 +431,15 @@ void StreamKit::KitReadKey() {
 }
 
 void StreamKit::Prompt(const std::string& text) {
-  const bool break_line = line_open_;
-  if (break_line) LineEnded();
+  const bool break_line = block.LineOpen;
+  block.PromptShown();
   Put(std::string(break_line ? "\r\n" : "") + text);
-  line_open_ = true;
+  block.LineOpen = true;
 }
 
 void StreamKit::Unprompt(const std::string& text) {
   Put("\r" + std::string(text.size(), ' ') + "\r");
-  line_open_ = false;
+  block.LineOpen = false;
 }
 
 void StreamKit::KitPause() {
@@ -454,12 +472,13 @@ void StreamKit::KitShowFile(const std::string& file_name) {
   s << in.rdbuf();
   const std::string text = s.str();
   shown_attributes_.clear();
-  if (!text.empty()) line_open_ = text.back() != '\n';
+  block.FileSent(text);
   SkipOnLinkError([&] { Put(text); });
 }
 
 void StreamKit::KitWait() {
   Check();
+  Flush();
   clock_.Sleep(block.WaitSeconds);
 }
 
@@ -471,10 +490,13 @@ void StreamKit::KitLeave() {
 void StreamKit::ShowLocal(const std::string& text) { ShowLocalText(text + (link_ == Link::kConsole ? "\r\n" : "\n")); }
 
 void StreamKit::ShowLocalText(const std::string& text) {
-  const int fd = link_ == Link::kConsole ? out_fd_ : STDERR_FILENO;
+  if (link_ == Link::kConsole) {
+    gathered_ += text;  // on the caller's screen, after what he was sent
+    return;
+  }
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nowhere left to tell
     done += static_cast<std::size_t>(n);

@@ -1,7 +1,13 @@
 #pragma once
 // The kit over a byte stream to the caller: the local console, standard input
 // and output, or a telnet socket. Colours go out as ANSI SGR to ANSI callers
-// and not at all to plain ones; lines end in CR LF.
+// and not at all to plain ones; lines end in CR LF. What the game sends is
+// gathered and written in one write when the game next waits for the caller
+// (a key, a line, a pause, a timed wait, the end of the call), when the
+// gathered bytes reach kGatherLimit, or at Flush. While the call is held
+// (the maintenance) each output goes at once, so that its progress shows.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +28,7 @@ class StreamKit : public Kit {
     kTelnet,   // the board's caller on a telnet socket, local text on stderr
   };
   static constexpr std::size_t kLineLimit = 80;
+  static constexpr std::size_t kGatherLimit = 16384;
 
   // For kConsole an empty caller name is asked for at KitStart. On kTelnet the
   // kit answers the client's requests and, with offer_telnet, also offers
@@ -29,6 +36,10 @@ class StreamKit : public Kit {
   // negotiated them before it hands the socket over).
   StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
             bool offer_telnet = false);
+  // What is still gathered goes out, however the program ends.
+  ~StreamKit() override;
+  StreamKit(const StreamKit&) = delete;
+  StreamKit& operator=(const StreamKit&) = delete;
 
   void KitStart() override;
   void KitClearScreen() override;
@@ -46,6 +57,7 @@ class StreamKit : public Kit {
   void ShowLocalText(const std::string& text) override;
   void SetTimeLimits(int idle_minutes, int max_minutes) override;
   void HoldCall(bool hold) override;
+  void Flush() override;
 
  private:
   enum class Key { kChar, kEnter, kErase };
@@ -68,11 +80,15 @@ class StreamKit : public Kit {
   // after the idle time, and after three minutes at the most.
   long long WriteDeadline();
   void Send(bool ends_line);
-  // A line ends: an effect, Bright and the banner flag that text was sent
-  // with are dropped.
-  void LineEnded();
+  // Gathers text for the caller (on telnet with 0xFF doubled).
   void Put(std::string_view bytes);
+  // Gathers bytes as they are (telnet commands).
   void PutRaw(std::string_view bytes);
+  // Writes to the caller, waiting for a slow link up to WriteDeadline.
+  void WriteOut(std::string_view bytes);
+  // One write that does not wait, whatever mode the board left the link in
+  // (but a link that could not be opened again: see own_fd_).
+  ssize_t WriteNow(const char* data, std::size_t size);
   std::string Attributes() const;
   unsigned char NextByte();
   Key NextKey(char& c);
@@ -93,8 +109,13 @@ class StreamKit : public Kit {
   bool ended_ = false;      // the call is over
   bool held_ = false;       // HoldCall: ending the call waits
   bool link_gone_ = false;  // the caller was found gone
-  bool line_open_ = false;  // text sent since the last line end
-  bool effects_sent_ = false;  // text went out with the effects in force
+  // How WriteNow writes: a socket with send(MSG_DONTWAIT); a pipe or a
+  // terminal on a non-blocking open file description of the kit's own
+  // (own_fd_, opened once), since the board's description must keep its
+  // mode; a regular file, or a link that cannot be opened again, as it is.
+  bool socket_ = false;
+  int own_fd_ = -1;
+  std::string gathered_;  // for the caller, not yet written
   std::string shown_attributes_;
   std::string pending_;  // caller's bytes read but not yet used
   bool after_cr_ = false;

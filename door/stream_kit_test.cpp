@@ -1,6 +1,10 @@
 #include "door/stream_kit.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,6 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
 
 #include "door/script_kit.h"
 #include "door/telnet.h"
@@ -18,8 +28,36 @@ namespace {
 using namespace std::string_literals;
 using Link = StreamKit::Link;
 
-// A kit on pipes (or a socket pair for telnet): the test types into it and
-// reads what it sent.
+// A TCP connection over the loopback interface: fds[0] the board's end, fds[1] the caller's.
+void ConnectOverLoopback(int fds[2]) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  auto* a = reinterpret_cast<sockaddr*>(&address);
+  ASSERT_EQ(::bind(listener, a, sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, a, &length), 0);
+  fds[1] = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(fds[1], a, sizeof address), 0);
+  fds[0] = ::accept(listener, nullptr, nullptr);
+  ::close(listener);
+  ASSERT_GE(fds[0], 0);
+}
+
+// A fixed clock that can watch the kit sleep.
+struct WatchedClock : FixedClock {
+  using FixedClock::FixedClock;
+  void Sleep(double seconds) override {
+    if (on_sleep) on_sleep();
+    FixedClock::Sleep(seconds);
+  }
+  std::function<void()> on_sleep;
+};
+
+// A kit on pipes (or for telnet one socket: a socket pair, or with over_tcp
+// a loopback TCP connection): the test types into it and reads what it sent.
 class StreamKitTest : public ::testing::Test {
  protected:
   ~StreamKitTest() override {
@@ -32,7 +70,11 @@ class StreamKitTest : public ::testing::Test {
     for (int fd : fds_) ::close(fd);
     int in[2], out[2];
     if (link == Link::kTelnet) {
-      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, in), 0);
+      if (over_tcp) {
+        ConnectOverLoopback(in);
+      } else {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, in), 0);
+      }
       out[0] = in[1];
       out[1] = in[0];
       fds_ = {in[0], in[1]};
@@ -52,7 +94,13 @@ class StreamKitTest : public ::testing::Test {
   void Type(const std::string& bytes) { ASSERT_EQ(::write(typer_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   void HangUp() { ::shutdown(typer_, SHUT_WR), ::close(typer_); }
 
+  // What the kit sent, once it has sent all it gathered.
   std::string Sent() {
+    kit_->Flush();
+    return Arrived();
+  }
+  // What has reached the caller so far.
+  std::string Arrived() {
     std::string out;
     char buf[4096];
     ssize_t n;
@@ -69,8 +117,31 @@ class StreamKitTest : public ::testing::Test {
     return c;
   }
 
-  FixedClock clock{DateTime{2026, 3, 4, 10, 0, 0}};
+  // A caller who waits until he sees `shown` (ten seconds at the most), then
+  // types `answer`, while the kit runs `wait` in a thread of its own.
+  std::string AnswerWhenShown(const std::function<void()>& wait, const std::string& shown, const std::string& answer) {
+    std::thread kit_side([&] {
+      try {
+        wait();
+      } catch (const CallEnded&) {
+        ADD_FAILURE() << "the call ended";
+      }
+    });
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.size() < shown.size() && std::chrono::steady_clock::now() < until) {
+      pollfd p{reader_, POLLIN, 0};
+      ::poll(&p, 1, 50);
+      got += Arrived();
+    }
+    Type(answer);  // also when the prompt never came: the kit's thread ends
+    kit_side.join();
+    return got;
+  }
+
+  WatchedClock clock{DateTime{2026, 3, 4, 10, 0, 0}};
   RetryState retry;
+  bool over_tcp = false;
   std::unique_ptr<StreamKit> kit_;
   std::vector<int> fds_;
   int typer_ = -1, reader_ = -1;
@@ -162,6 +233,79 @@ TEST_F(StreamKitTest, EffectsEndAtAnyLineEndOnceTextWasSentWithThem) {
   EXPECT_EQ(shown, (std::vector<std::string>{"Flip:500", "Won:000", "To? :110", "5:000", "Banner:001", "Plain:000"}));
 }
 
+// Both kits end the effects by the one rule: after any run of operations the
+// effects in force and the state of the line are the same in each.
+TEST_F(StreamKitTest, BothKitsEndEffectsAtTheSameLineEnds) {
+  namespace fs = std::filesystem;
+  const fs::path open_file = fs::temp_directory_path() / "dh-kit-open.txt";
+  const fs::path ended_file = fs::temp_directory_path() / "dh-kit-ended.txt";
+  std::ofstream(open_file) << "title";
+  std::ofstream(ended_file) << "title\r\n";
+  StreamKit& real = Make(Ansi(true));
+  ScriptKit script(retry, clock);
+  script.KitStart();
+  std::mt19937 rng(22);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::string done;
+  for (int step = 0; step < 3000; ++step) {
+    const int op = pick(10);
+    done += std::to_string(op);
+    auto both = [&](const std::function<void(Kit&)>& f) {
+      f(real);
+      f(script);
+    };
+    switch (op) {
+      case 0: {
+        static constexpr int kEffects[] = {0, 1, 4, 5, 7};
+        const int effect = kEffects[pick(5)], bright = pick(2), banner = pick(4) == 0;
+        both([&](Kit& k) {
+          k.block.TextEffect = effect;
+          k.block.Bright = bright;
+          k.block.BannerLine = banner;
+        });
+        break;
+      }
+      case 1:
+      case 2: {
+        const std::string text = pick(3) == 0 ? "" : "t";
+        both([&](Kit& k) { Show(k, op == 1, text); });
+        break;
+      }
+      case 3:
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+      case 8: {
+        // Each answered with a typed line or key.
+        static constexpr void (Kit::*kLineEnds[])() = {&Kit::KitNewLine, &Kit::KitClearScreen, &Kit::KitReadLine,
+                                                       &Kit::KitReadKey,  &Kit::KitPause,       &Kit::KitPagePause};
+        if (op == 5) {
+          Type("ab\r");
+          script.Type("ab");
+        } else if (op > 5) {
+          Type("k");
+          script.Type("k");
+        }
+        both([&](Kit& k) { (k.*kLineEnds[op - 3])(); });
+        break;
+      }
+      case 9: {
+        const std::string file = (pick(2) == 0 ? open_file : ended_file).string();
+        both([&](Kit& k) { k.KitShowFile(file); });
+        break;
+      }
+    }
+    Sent();  // the pipe never fills
+    const KitBlock &a = real.block, &b = script.block;
+    ASSERT_EQ(std::tie(a.TextEffect, a.Bright, a.BannerLine, a.LineOpen, a.EffectsSent),
+              std::tie(b.TextEffect, b.Bright, b.BannerLine, b.LineOpen, b.EffectsSent))
+        << "after the operations " << done;
+  }
+  fs::remove(open_file);
+  fs::remove(ended_file);
+}
+
 TEST_F(StreamKitTest, PcColourNumbersBecomeTheirAnsiColours) {
   StreamKit& kit = Make(Ansi(true));
   for (int c = 0; c <= 7; ++c) {
@@ -245,6 +389,89 @@ TEST_F(StreamKitTest, PausesRemoveTheirPromptAndPagePauseKeepsTheKey) {
   EXPECT_TRUE(sent.ends_with("\r")) << sent;
 }
 
+// A screen the game sends before it waits: what the caller must see first.
+constexpr char kScreen[] = "Sector: 12\r\nWarps lead to: 3, 7\r\n\r\nWarp to? ";
+
+void SendScreen(Kit& kit) {
+  Show(kit, true, "Sector: 12");
+  Show(kit, true, "Warps lead to: 3, 7");
+  kit.KitNewLine();
+  Show(kit, false, "Warp to? ");
+}
+
+TEST_F(StreamKitTest, EveryWaitForTheCallerFirstSendsAllThatWasGathered) {
+  const std::string pause = "\r\nPress any key to continue...";
+  const std::string page = "\r\nMore? (Enter = next page, E = end) ";
+  const struct {
+    const char* wait;
+    void (Kit::*run)();
+    std::string shown, answer, input;
+  } cases[] = {
+      {"key", &Kit::KitReadKey, kScreen, "y", "Y"},
+      {"line", &Kit::KitReadLine, kScreen, "37\r", "37"},
+      {"pause", &Kit::KitPause, kScreen + pause, " ", ""},
+      {"page pause", &Kit::KitPagePause, kScreen + page, "e", "E"},
+  };
+  for (const bool tcp : {false, true}) {
+    over_tcp = tcp;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.wait) + (tcp ? " over TCP" : " on a pipe"));
+      StreamKit& kit = Make(Ansi(false), tcp ? Link::kTelnet : Link::kStdio);
+      SendScreen(kit);
+      EXPECT_EQ(Arrived(), "");  // gathered until the wait
+      kit.block.KitInput.clear();
+      EXPECT_EQ(AnswerWhenShown([&] { (kit.*c.run)(); }, c.shown, c.answer), c.shown);
+      EXPECT_EQ(kit.block.KitInput, c.input);
+      if (tcp) {
+        int on = 0;
+        socklen_t size = sizeof on;
+        ASSERT_EQ(::getsockopt(fds_[0], IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+        EXPECT_NE(on, 0);
+      }
+    }
+  }
+}
+
+TEST_F(StreamKitTest, GatheredOutputGoesOutAtATimedWaitAFullBufferAHoldAndTheConsole) {
+  StreamKit& kit = Make(Ansi(false));
+  std::string at_sleep;
+  clock.on_sleep = [&] { at_sleep = Arrived(); };
+  SendScreen(kit);
+  kit.KitWait();
+  clock.on_sleep = nullptr;
+  EXPECT_EQ(at_sleep, kScreen);
+
+  // A long list goes out as the buffer fills, the rest at the wait.
+  const std::string line(79, 'r');
+  std::string list;
+  for (std::size_t sent = 0; sent <= StreamKit::kGatherLimit; sent += line.size() + 2) {
+    Show(kit, true, line);
+    list += line + "\r\n";
+  }
+  Show(kit, true, "end");
+  list += "end\r\n";
+  const std::string early = Arrived();
+  EXPECT_GE(early.size(), StreamKit::kGatherLimit);
+  EXPECT_LT(early.size(), list.size());
+  EXPECT_EQ(early + Sent(), list);
+
+  // The maintenance's progress shows as it is made.
+  Show(kit, true, "Running maintence program...");
+  kit.HoldCall(true);
+  EXPECT_EQ(Arrived(), "Running maintence program...\r\n");
+  Show(kit, false, "Moving the Cabal.");
+  EXPECT_EQ(Arrived(), "Moving the Cabal.");
+  kit.HoldCall(false);
+
+  // The sysop's local text stands where it was shown, among the caller's lines.
+  StreamKit& console = Make(Ansi(false), Link::kConsole);
+  Show(console, true, "above");
+  console.ShowLocal("local");
+  Show(console, true, "below");
+  EXPECT_EQ(Arrived(), "");
+  EXPECT_EQ(Sent(), "above\r\nlocal\r\nbelow\r\n");
+}
+
 TEST_F(StreamKitTest, EndOfInputEndsTheCall) {
   StreamKit& kit = Make(Ansi(false));
   Type("half a line");
@@ -253,7 +480,7 @@ TEST_F(StreamKitTest, EndOfInputEndsTheCall) {
   EXPECT_EQ(kit.block.OnLine, 0);
   kit.block.KitOutput = "more";
   EXPECT_THROW(kit.KitSendLine(), CallEnded);
-  EXPECT_EQ(Sent(), "half a line");
+  EXPECT_EQ(Arrived(), "half a line");
 }
 
 TEST_F(StreamKitTest, HangUpSignalEndsTheCallAtTheNextOperation) {
@@ -288,7 +515,7 @@ TEST_F(StreamKitTest, TimeLimitsEndTheCallWithANotice) {
       EXPECT_EQ(Sent(), "openx\r\n");
     } else {
       EXPECT_THROW(kit.KitSendLine(), CallEnded);
-      EXPECT_EQ(Sent(), std::string("open\r\n") + c.notice + "\r\n");
+      EXPECT_EQ(Arrived(), std::string("open\r\n") + c.notice + "\r\n");
       EXPECT_EQ(kit.block.OnLine, 0);
     }
   }
@@ -308,7 +535,7 @@ TEST_F(StreamKitTest, IdleLimitCountsFromTheLastKey) {
   kit.KitReadKey();
   clock.Advance(121);
   EXPECT_THROW(kit.KitReadKey(), CallEnded);
-  EXPECT_EQ(Sent(), "You have been idle too long.\r\n");
+  EXPECT_EQ(Arrived(), "You have been idle too long.\r\n");
 }
 
 TEST_F(StreamKitTest, ACallerWhoStopsReadingIsGoneAtTheNearestLimit) {
@@ -351,17 +578,19 @@ TEST_F(StreamKitTest, AHeldCallEndsOnlyWhenTheHoldIsOver) {
     EXPECT_THROW(kit.KitSendLine(), CallEnded);
     EXPECT_EQ(kit.block.OnLine, 0);
     if (way == Way::kHangUpSignal) {
-      EXPECT_EQ(Sent(), "");  // nothing more once he is gone
+      EXPECT_EQ(Arrived(), "");  // nothing more once he is gone
     } else if (way == Way::kTimeLimit) {
-      EXPECT_EQ(Sent(), "Moving the Cabal...\r\nYour time for this call is used up.\r\n");
+      EXPECT_EQ(Arrived(), "Moving the Cabal...\r\nYour time for this call is used up.\r\n");
     }
   }
 }
 
 TEST_F(StreamKitTest, LeaveSaysGoodbyeOnce) {
   StreamKit& kit = Make(Ansi(true));
+  kit.block.KitOutput = "Bye";
+  kit.KitSendText();
   EXPECT_THROW(kit.KitLeave(), CallEnded);
-  EXPECT_EQ(Sent(), "\x1b[0mReturning to Board...\r\n");
+  EXPECT_EQ(Arrived(), "\x1b[0;37mBye\r\n\x1b[0mReturning to Board...\r\n");
   EXPECT_THROW(kit.KitLeave(), CallEnded);
   EXPECT_EQ(Sent(), "");
 }
@@ -378,10 +607,12 @@ TEST_F(StreamKitTest, LinkErrorsAreSkippedTenTimesAndTheEleventhIsFatal) {
   for (int i = 0; i < 9; ++i) {
     kit.block.KitOutput = "lost";
     kit.KitSendLine();
+    kit.Flush();
   }
   EXPECT_EQ(retry.retry_count, 10);
   try {
     kit.KitSendLine();
+    kit.Flush();
     FAIL() << "the eleventh link error must be fatal";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number(), kCommPortError);

@@ -308,12 +308,19 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
   static int calls = 0;
   scratch_ = dir.work() / ("live" + std::to_string(++calls));
   fs::create_directories(scratch_);
-  std::vector<std::string> argv_text = {GameDir::Program("DH500T")};
-  const std::vector<std::string> args = dir.CallArguments(call, scratch_);
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<std::string> argv_text = {call.program.empty() ? GameDir::Program("DH500T") : call.program};
+  std::vector<std::string> args = link == Link::kSocket ? call.options : dir.CallArguments(call, scratch_);
   const fs::path err_path = scratch_ / "err";
-  int child_in = -1, child_out = -1;
-  if (link == Link::kTerminal) {
+  int child_in = -1, child_out = -1, board_end = -1;
+  if (link == Link::kSocket) {
+    int fds[2];
+    Connect(fds);
+    to_game_ = from_game_ = fds[0];
+    board_end = fds[1];
+    args.push_back(dir.WriteDropFile(call, 2, board_end, scratch_).string());
+    child_in = ::open("/dev/null", O_RDONLY);
+    child_out = ::open("/dev/null", O_WRONLY);
+  } else if (link == Link::kTerminal) {
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
     to_game_ = from_game_ = master;
@@ -326,6 +333,7 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
     from_game_ = out[0];
     child_out = out[1];
   }
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
   pid_ = ::fork();
   if (pid_ == 0) {
     if (link == Link::kTerminal) {
@@ -339,7 +347,9 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
     ::dup2(child_in, 0);
     ::dup2(child_out, 1);
     ::dup2(err, 2);
-    for (int fd = 3; fd < 256; ++fd) ::close(fd);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != board_end) ::close(fd);
+    }
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -347,10 +357,11 @@ LiveCall::LiveCall(GameDir& dir, const Call& call, Link link) {
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  if (link == Link::kPipes) {
+  if (link != Link::kTerminal) {
     ::close(child_in);
     ::close(child_out);
   }
+  if (board_end >= 0) ::close(board_end);
 }
 
 LiveCall::~LiveCall() {

@@ -47,6 +47,7 @@ struct Call {
   // Before the drop file's name. A call with --local is the sysop's at the
   // console: it gets --name and the caller instead of a drop file.
   std::vector<std::string> options = {"--stdio"};
+  std::string program;  // the DH500T that a LiveCall starts; empty: this build's
 };
 
 // The lines a terminal shows for these bytes: a line feed ends a line, a
@@ -123,13 +124,15 @@ class GameDir {
 // A call of DH500T that the test drives while it runs, as a caller and a board
 // do: keys typed when the test chooses, the screen read as it comes, the
 // program signalled or its link closed at a chosen moment. The caller's link
-// is a pair of pipes, or a pseudo-terminal in the state a board's standard-I/O
-// mode leaves it (line mode, echo on), whose other end the test holds. A
+// is a pair of pipes, a pseudo-terminal in the state a board's standard-I/O
+// mode leaves it (line mode, echo on), whose other end the test holds, or a
+// loopback TCP connection handed over by a DOOR32.SYS of comm type 2. A
 // program still running when the object goes is killed.
 class LiveCall {
  public:
-  enum class Link { kPipes, kTerminal };
-  // Starts DH500T with the call's arguments (GameDir::CallArguments).
+  enum class Link { kPipes, kTerminal, kSocket };
+  // Starts DH500T with the call's arguments (GameDir::CallArguments; on a
+  // socket, the call's options and the socket's drop file).
   LiveCall(GameDir& dir, const Call& call, Link link = Link::kPipes);
   ~LiveCall();
   LiveCall(const LiveCall&) = delete;
@@ -141,6 +144,8 @@ class LiveCall {
   bool WaitFor(const std::string& text, double seconds = 30);
   // Reads for `seconds`, or until the program ends.
   void ReadFor(double seconds);
+  // Forgets what was read so far: the next WaitFor looks at what comes next.
+  void Clear() { out_.clear(); }
   void Signal(int sig);
   // The caller goes: the test closes its ends of the link.
   void HangUp();

@@ -101,6 +101,7 @@ void DailyMaintenance(Game& game) {
     // denied once the run's retries are spent), after a line that says so.
     RecordFile::Guard guard(game.Data().file(), kMaintenanceGuard, [&] {
       game.term.ShowLine("Waiting for the daily maintenance on another node...");
+      game.kit.Flush();
     });
     const LeftJournal left =
         SettleUndoJournal(game.retry, game.clock, game.Data().ReadSettings().last_maintenance_day());

@@ -1,0 +1,66 @@
+// The game's output reaches the caller before each wait: keys are typed only
+// once the prompt they answer has arrived, as a caller types them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "store/data_file.h"
+#include "store/guards.h"
+#include "tests/door_run.h"
+
+namespace dh::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(KitOutput, EveryPromptArrivesBeforeTheCallerAnswersIt) {
+  GameDir dir;
+  for (const LiveCall::Link link : {LiveCall::Link::kSocket, LiveCall::Link::kPipes}) {
+    SCOPED_TRACE(link == LiveCall::Link::kSocket ? "over a TCP socket" : "on pipes");
+    Call call;  // a newcomer each time
+    if (link == LiveCall::Link::kSocket) {
+      call.options = {};
+      call.caller = "Sam Socket";
+    }
+    LiveCall live(dir, call, link);
+    const struct {
+      const char* prompt;
+      const char* answer;
+    } steps[] = {
+        {"Press any key to continue...", " "},        // the banner's pause
+        {"Do you want instructions (y/n) [N] ? ", "n\r"},  // a line
+        {"Command? (? = HELP) ", "D"},                 // a key
+        {"Warps lead to: 2, 3, 4, 5, 6, 7\r\n\r\nYou have [ 30 ] turns left.\r\n\r\n\r\nCommand? (? = HELP) ", "Q"},
+        {"Are you sure? (y/n) [N] ", "Y"},
+    };
+    for (const auto& step : steps) {
+      ASSERT_TRUE(live.WaitFor(step.prompt, 10)) << step.prompt << " never came:\n" << live.out();
+      live.Clear();
+      live.Type(step.answer);
+    }
+    const Outcome run = live.Finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Returning to Starport BBS...\r\n"));
+  }
+}
+
+// A node that waits for another node's maintenance says so before it waits.
+// The test holds the maintenance as another node's run would; the node's
+// clock is the system's, on a later day, so each of its tries lasts 3 seconds.
+TEST(KitOutput, TheLineThatANodeWaitsForTheMaintenanceArrivesBeforeTheWait) {
+  GameDir dir;
+  RetryState retry;
+  SystemClock clock;
+  DataFile data(retry, clock, (dir.path() / kDataFileName).string());
+  RecordFile::Guard running(data.file(), kMaintenanceGuard);
+  Call today;
+  today.now.clear();
+  LiveCall waiting(dir, today);
+  EXPECT_TRUE(waiting.WaitFor("Waiting for the daily maintenance on another node...", 10)) << waiting.out();
+  EXPECT_THAT(waiting.out(), Not(HasSubstr("Permission denied")));
+}
+
+}  // namespace
+}  // namespace dh::e2e

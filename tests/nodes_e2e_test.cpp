@@ -2,10 +2,11 @@
 // the game, each driven as its caller, meeting at the same moment.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 
+#include "store/data_file.h"
+#include "store/guards.h"
 #include "store/test_dir.h"
 #include "tests/door_run.h"
 
@@ -50,40 +51,43 @@ TEST(TwoNodes, TwoCallersRegisteringOneAliasAtOnceGetOneEach) {
               ::testing::UnorderedElementsAre("Red Baron", "Blue Max"));
 }
 
+// Another node's maintenance run holds the maintenance guard (the test holds
+// it as that run would): the day's next caller waits, then gives up with the
+// fatal report; once the guard is free, the next caller runs the maintenance
+// once and plays.
 TEST(TwoNodes, ANodeFindingTheMaintenanceRunningElsewhereWaitsThenGivesUp) {
-  // Room for 30000 players, whose records the run goes through one by one:
-  // the run is long enough to be stopped in the middle.
-  GameDir dir("Y\nsecret\n\n30000\nDHTOP10.TXT\n15\nN\n60\n");
+  GameDir dir;
   Call alice;
   alice.keys = std::string(kNewPlayer) + "QY";
   ASSERT_EQ(dir.Play(alice).status, 0);
 
-  // The second day's first caller is stopped in the middle of the run.
-  Call first;
-  first.now = "2026-03-06 09:00:00";
-  LiveCall running(dir, first);
-  ASSERT_TRUE(running.WaitFor("Deleting inactive players")) << running.out();
-  running.Signal(SIGSTOP);
+  Call next_day;
+  next_day.now = "2026-03-06 09:00:00";
+  {
+    RetryState retry;
+    SystemClock clock;
+    DataFile data(retry, clock, (dir.path() / kDataFileName).string());
+    const RecordFile::Guard running(data.file(), kMaintenanceGuard);
+    Call second = next_day;
+    second.caller = "Bob Jones";
+    const Outcome waited = dir.Play(second);
+    EXPECT_EQ(waited.status, 1);
+    EXPECT_TRUE(InOrder(waited.Lines(), {"Running maintence program...",
+                                         "Waiting for the daily maintenance on another node...", "Permission denied",
+                                         "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii"}))
+        << waited.out;
+    EXPECT_THAT(waited.Lines(), Not(Contains("Drifthaul maintence program")));
+    EXPECT_EQ(dir.Settings().last_maintenance_day(), 64);
+  }
 
-  Call second = first;
-  second.caller = "Bob Jones";
-  const Outcome waited = dir.Play(second);
-  EXPECT_EQ(waited.status, 1);
-  EXPECT_TRUE(InOrder(waited.Lines(), {"Running maintence program...",
-                                       "Waiting for the daily maintenance on another node...", "Permission denied",
-                                       "Please notify SysOp: Pgm failure in Main Module of Drifthaul v.ii"}))
-      << waited.out;
-  EXPECT_THAT(waited.Lines(), Not(Contains("Drifthaul maintence program")));
-
-  // The run goes on and ends as it would have; its caller plays.
-  running.Signal(SIGCONT);
-  ASSERT_TRUE(running.WaitFor("Press any key to continue...")) << running.out();
-  running.Type(std::string(kKnownPlayer) + "QY");
-  EXPECT_EQ(running.Finish().status, 0);
+  next_day.keys = std::string(kKnownPlayer) + "QY";
+  const Outcome ran = dir.Play(next_day);
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_THAT(ran.Lines(), Contains("Drifthaul maintence program"));
   EXPECT_EQ(dir.Settings().last_maintenance_day(), 65);
   const std::string log = dir.File("DHMESG.DAT");
-  EXPECT_EQ(log.find("03-06-2026 Maintence program ran"), log.rfind("03-06-2026 Maintence program ran"));
   EXPECT_THAT(log, HasSubstr("03-06-2026 Maintence program ran"));
+  EXPECT_EQ(log.find("03-06-2026 Maintence program ran"), log.rfind("03-06-2026 Maintence program ran"));
 }
 
 }  // namespace

@@ -62,5 +62,27 @@ TEST(KitOutput, TheLineThatANodeWaitsForTheMaintenanceArrivesBeforeTheWait) {
   EXPECT_THAT(waiting.out(), Not(HasSubstr("Permission denied")));
 }
 
+// The goodbye's ranking waits for the ranking guard (the test holds it as
+// another node's ranking would): the caller is told of the ranking first.
+TEST(KitOutput, TheRankingLineArrivesBeforeTheRankingWaits) {
+  GameDir dir;
+  RetryState retry;
+  SystemClock clock;
+  DataFile data(retry, clock, (dir.path() / kDataFileName).string());
+  Call call;
+  call.now.clear();
+  LiveCall leaving(dir, call);
+  ASSERT_TRUE(leaving.WaitFor("Press any key to continue...", 10)) << leaving.out();
+  leaving.Type(" ");
+  ASSERT_TRUE(leaving.WaitFor("Do you want instructions (y/n) [N] ? ", 10)) << leaving.out();
+  {
+    const RecordFile::Guard ranking(data.file(), kRankingGuard);
+    leaving.Type("n\rQY");
+    EXPECT_TRUE(leaving.WaitFor("Ranking top 10 players...", 10)) << leaving.out();
+    EXPECT_THAT(leaving.out(), Not(HasSubstr("Returning to")));
+  }
+  EXPECT_EQ(leaving.Finish().status, 0);
+}
+
 }  // namespace
 }  // namespace dh::e2e

@@ -51,6 +51,7 @@ EntryPoint LeaveGame(Game& game) {
   term.ShowLine("");
   term.Color(kWhite);
   term.ShowLine("Ranking top 10 players...");
+  game.kit.Flush();  // the caller sees it while the ranking runs
   WriteScoreboard(game, game.options.scoreboard_file);
   game.kit.KitLeave();
   return EntryPoint::Done;

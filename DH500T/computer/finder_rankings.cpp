@@ -9,16 +9,21 @@
 namespace dh {
 namespace {
 
-// The ranking list as stored, from its first record along rank_next. Read
-// under the ranking guard, so that a ranking on another node is seen whole;
-// a link that leaves the player records ends the list.
+// The ranking list as stored, from its first record along rank_next. The
+// player records are read in one go under the ranking guard, so that a
+// ranking on another node is seen whole; a link that leaves the player
+// records ends the list.
 std::vector<PlayerRecord> ReadRankingList(Game& game, int head) {
   DataFile& data = game.Data();
   const int P = data.map().P;
+  std::vector<PlayerRecord> players;
+  {
+    RecordFile::Guard guard(data.file(), kRankingGuard);
+    players = data.ReadRangeAs<PlayerRecord>(2, P);
+  }
   std::vector<PlayerRecord> list;
-  RecordFile::Guard guard(data.file(), kRankingGuard);
   for (int r = head; r >= 2 && r <= P && static_cast<int>(list.size()) < P - 1; r = list.back().rank_next()) {
-    list.push_back(data.ReadPlayer(r));
+    list.push_back(players[static_cast<std::size_t>(r - 2)]);
   }
   return list;
 }

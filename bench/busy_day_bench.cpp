@@ -10,9 +10,7 @@
 // The full day (30,000 players, 1,000 calls) takes a while; CI runs the
 // short one.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNodes = 30;
 constexpr int kSol = 1;
-constexpr unsigned kWatchdogSeconds = 300;
 // The most a selling port's price may fall below the base price, in percent,
 // for a trade planned there.
 constexpr int kMostCut = 80;
@@ -133,32 +130,6 @@ struct Running {
   Clock::time_point start;
 };
 
-// Starts DH500T for the call on standard input and output in folder, as
-// board node `node` does.
-pid_t Start(Board& board, const e2e::Call& call, const std::filesystem::path& folder) {
-  PutFile(folder / "keys", call.keys);
-  std::vector<std::string> argv_text = {e2e::GameDir::Program("DH500T")};
-  for (const std::string& a : board.dir.CallArguments(call, folder)) argv_text.push_back(a);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::unsetenv("DRIFTHAUL_NOW");
-  ::unsetenv("DRIFTHAUL_ROLLS");
-  ::setenv("DRIFTHAUL_SEED", call.seed.c_str(), 1);
-  const int in = ::open((folder / "keys").c_str(), O_RDONLY);
-  const int out = ::open((folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0 || ::chdir(board.dir.path().c_str()) != 0) ::_exit(126);
-  ::dup2(in, 0);
-  ::dup2(out, 1);
-  ::dup2(err, 2);
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::alarm(kWatchdogSeconds);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
-}
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_BusyDay(benchmark::State& state) {
@@ -182,7 +153,10 @@ void BM_BusyDay(benchmark::State& state) {
       const e2e::Call call = planner.Next();
       if (call.caller.empty()) return;
       ++started;
-      running[Start(board, call, folders[static_cast<std::size_t>(node)])] = {node, Clock::now()};
+      const std::filesystem::path& folder = folders[static_cast<std::size_t>(node)];
+      const pid_t pid = e2e::StartProgram(board.dir.path(), folder, e2e::GameDir::Program("DH500T"),
+                                          board.dir.CallArguments(call, folder), call.keys, call);
+      running[pid] = {node, Clock::now()};
     };
     const Clock::time_point day_start = Clock::now();
     for (int n = 0; n < kNodes && started < calls; ++n) start_on(n);

@@ -182,8 +182,8 @@ void SortTeams(std::vector<TeamRank>& table) {
     run.turned = above;
   };
   for (const TeamRank& t : table) {
-    const auto rank =
-        static_cast<std::size_t>(std::lower_bound(values.begin(), values.end(), t.value, std::greater<>()) - values.begin());
+    const auto at_value = std::lower_bound(values.begin(), values.end(), t.value, std::greater<>());
+    const auto rank = static_cast<std::size_t>(at_value - values.begin());
     turn(rank);
     Run& run = runs[rank];
     if (run.first == 0) {

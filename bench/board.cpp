@@ -7,12 +7,12 @@
 #include "DH2SUB/scoreboard.h"
 #include "DH2SUB/utility.h"
 #include "store/data_file.h"
+#include "store/raw_record.h"
 #include "store/test_dir.h"
 
 namespace dh::bench {
 namespace {
 
-constexpr int kLastRecord = 32767;  // record numbers live in 16-bit fields
 constexpr int kMostMembers = 4;
 
 std::string Answers(int players) {
@@ -29,8 +29,8 @@ void Fill(DataFile& data, int day) {
   auto cabal_holds = [&](int s) { return before[s - 1].fighters() != 0 || s == kCabalBase; };
   std::vector<int> head(static_cast<std::size_t>(m.sectors()) + 1, 0);
   std::vector<int> alive;
-  // Team numbers end where the record numbers do.
-  const int most_teams = kLastRecord - m.L;
+  // Team records end where record numbers do, at the largest 16-bit number.
+  const int most_teams = kHighestInt - m.L;
   std::vector<int> members;
   int wanted = 0;
   data.UpdateRangeAs<PlayerRecord>(2, m.P - 1, [&](int p, PlayerRecord& r) {

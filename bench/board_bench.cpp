@@ -4,7 +4,7 @@
 // records.
 //
 // The visit's system calls are counted by strace -c in a run of their own
-// (strace is installed by tools/setup.sh).
+// (tools/setup.sh installs strace).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,17 +52,54 @@ void BM_Floor(benchmark::State& state) {
 constexpr int kVisitor = 2;
 const std::string kVisitKeys = std::string(e2e::kKnownPlayer) + "M3\n" + "P1\n20\n" + "M1\n" + "C41" + "QY";
 
-void SetUpVisitor(Board& board) {
-  BoardNode node(board);
-  Game& game = node.game;
-  testing::PutShip(game, kVisitor, 1);
-  game.Data().UpdatePlayer(kVisitor, [&](PlayerRecord& r) {
-    r.set_killed_by(0);
-    r.set_last_day_on(DayNumber(game) - 1);
-    r.set_holds(20);
-    for (const Commodity c : kTradeGoods) r.set_cargo(c, 0);
-    r.set_credits(1000);
-  });
+e2e::Call VisitCall() {
+  e2e::Call call;
+  call.now = "";
+  call.caller = "Player " + std::to_string(kVisitor);
+  call.keys = kVisitKeys;
+  return call;
+}
+
+// Makes the visitor ready and plays his visit once, to see that it goes as
+// planned; then puts the board back as it was before it.
+bool VisitReady(benchmark::State& state, Board& board) {
+  {
+    BoardNode node(board);
+    Game& game = node.game;
+    testing::PutShip(game, kVisitor, 1);
+    game.Data().UpdatePlayer(kVisitor, [&](PlayerRecord& r) {
+      r.set_killed_by(0);
+      r.set_last_day_on(DayNumber(game) - 1);
+      r.set_holds(20);
+      for (const Commodity c : kTradeGoods) r.set_cargo(c, 0);
+      r.set_credits(1000);
+    });
+  }
+  const std::string data = board.Save(kDataFileName), log = board.Save(kSysopLogName);
+  const e2e::Outcome first = board.dir.Play(VisitCall());
+  board.Restore(kDataFileName, data);
+  board.Restore(kSysopLogName, log);
+  if (first.status == 0 && e2e::InOrder(first.Lines(), {"Sold!", "Sector: 1", "Rank     Value      Team  Player",
+                                                        "<Computer deactivated>", "Ranking top 10 players..."})) {
+    return true;
+  }
+  state.SkipWithError(("the visit did not go as planned: " + first.err).c_str());
+  return false;
+}
+
+void BM_Visit(benchmark::State& state) {
+  Board board(Players(state));
+  if (!board.Checked(state) || !VisitReady(state, board)) return;
+  const e2e::Call call = VisitCall();
+  const std::string data = board.Save(kDataFileName), log = board.Save(kSysopLogName);
+  for (auto _ : state) {
+    state.PauseTiming();
+    board.Restore(kDataFileName, data);
+    board.Restore(kSysopLogName, log);
+    state.ResumeTiming();
+    const e2e::Outcome visit = board.dir.Play(call);
+    if (visit.status != 0) state.SkipWithError(("the call failed: " + visit.err).c_str());
+  }
 }
 
 // The program on the PATH, "" when there is none.
@@ -76,18 +113,9 @@ std::string OnPath(const std::string& program) {
   return "";
 }
 
-// The system calls of one call, all its threads and children included; -1
-// when strace could not count them.
-long long CountSystemCalls(e2e::GameDir& dir, const e2e::Call& call) {
-  const std::string strace = OnPath("strace");
-  if (strace.empty()) return -1;
-  const std::filesystem::path summary = dir.work() / "strace.txt";
-  std::vector<std::string> args = {"-f", "-c", "-U", "calls,name", "-o", summary.string(),
-                                   e2e::GameDir::Program("DH500T")};
-  for (const std::string& a : dir.CallArguments(call)) args.push_back(a);
-  if (dir.Run(strace, args, call.keys, call).status != 0) return -1;
-  // The summary ends with "<calls> total".
-  std::istringstream lines(FileBytes(summary));
+// The total of strace's summary ("<calls> total"), -1 when it has none.
+long long TotalCalls(const std::string& summary) {
+  std::istringstream lines(summary);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     long long calls = 0;
@@ -97,32 +125,25 @@ long long CountSystemCalls(e2e::GameDir& dir, const e2e::Call& call) {
   return -1;
 }
 
-void BM_Visit(benchmark::State& state) {
+// The same visit once under strace -c: the system calls of the whole call,
+// its threads and children included. Its time is strace's, not the game's.
+void BM_VisitSystemCalls(benchmark::State& state) {
   Board board(Players(state));
-  if (!board.Checked(state)) return;
-  SetUpVisitor(board);
-  e2e::Call call;
-  call.now = "";
-  call.caller = "Player " + std::to_string(kVisitor);
-  call.keys = kVisitKeys;
-  const std::string data = board.Save(kDataFileName), log = board.Save(kSysopLogName);
-  const e2e::Outcome first = board.dir.Play(call);
-  if (first.status != 0 ||
-      !e2e::InOrder(first.Lines(), {"Sold!", "Sector: 1", "Rank     Value      Team  Player", "<Computer deactivated>",
-                                    "Ranking top 10 players..."})) {
-    state.SkipWithError(("the visit did not go as planned: " + first.err).c_str());
+  if (!board.Checked(state) || !VisitReady(state, board)) return;
+  const std::string strace = OnPath("strace");
+  if (strace.empty()) {
+    state.SkipWithError("no strace (tools/setup.sh installs it)");
     return;
   }
+  const e2e::Call call = VisitCall();
+  const std::filesystem::path summary = board.dir.work() / "strace.txt";
+  std::vector<std::string> args = {"-f", "-c", "-U", "calls,name", "-o", summary.string(),
+                                   e2e::GameDir::Program("DH500T")};
+  for (const std::string& a : board.dir.CallArguments(call)) args.push_back(a);
+  long long calls = -1;
   for (auto _ : state) {
-    state.PauseTiming();
-    board.Restore(kDataFileName, data);
-    board.Restore(kSysopLogName, log);
-    state.ResumeTiming();
-    const e2e::Outcome visit = board.dir.Play(call);
-    if (visit.status != 0) state.SkipWithError(("the call failed: " + visit.err).c_str());
+    if (board.dir.Run(strace, args, call.keys, call).status == 0) calls = TotalCalls(FileBytes(summary));
   }
-  board.Restore(kDataFileName, data);
-  const long long calls = CountSystemCalls(board.dir, call);
   if (calls < 0) state.SkipWithError("strace could not count the visit's system calls");
   state.counters["syscalls"] = static_cast<double>(calls);
 }
@@ -173,6 +194,7 @@ void BoardSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Floor)->Apply(BoardSizes);
 BENCHMARK(BM_Visit)->Apply(BoardSizes);
+BENCHMARK(BM_VisitSystemCalls)->Apply(BoardSizes)->Iterations(1);
 BENCHMARK(BM_RankAndScoreboard)->Apply(BoardSizes);
 BENCHMARK(BM_DailyMaintenance)->Apply(BoardSizes);
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "DH2SUB/scoreboard.h"
-#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/maintenance.h"
 #include "bench/board.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 
 #include "DH2SUB/utility.h"
 #include "store/mbf.h"
@@ -125,11 +126,7 @@ std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
     const int t = ranking.team[i];
     if (t >= 1 && t <= teams) table[t - 1].value += ranking.value[i];
   }
-  for (auto& i : table) {
-    for (auto& j : table) {
-      if (j.value < i.value) std::swap(i, j);
-    }
-  }
+  SortTeams(table);
   return table;
 }
 
@@ -148,6 +145,61 @@ int RankPlayers(Game& game) {
 }
 
 std::vector<int> RankByWorth(Game& game, ShieldsCount shields) { return Rank(game, shields).order; }
+
+void SortTeams(std::vector<TeamRank>& table) {
+  const std::size_t n = table.size();
+  if (n < 2) return;
+  // The exchanges for the first entry leave the least value there.
+  for (std::size_t j = 1; j < n; ++j) {
+    if (table[j].value < table[0].value) std::swap(table[0], table[j]);
+  }
+  // Those for each later entry, with the ones before it in descending order,
+  // move it behind every entry worth as much or more, and the first entry of
+  // each run of equal value below it to the end of its run; after it they
+  // exchange nothing. Here each run is a ring, turned once for every entry
+  // later put above it (counted by value rank in a Fenwick tree).
+  std::vector<double> values;
+  values.reserve(n);
+  for (const TeamRank& t : table) values.push_back(t.value);
+  std::sort(values.begin(), values.end(), std::greater<>());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  std::vector<int> placed(values.size() + 1, 0);
+  auto placed_above = [&](std::size_t rank) {
+    int count = 0;
+    for (std::size_t i = rank; i > 0; i -= i & -i) count += placed[i];
+    return count;
+  };
+  struct Run {
+    std::vector<TeamRank> ring;  // the run in order from ring[first]
+    std::size_t first = 0;
+    int turned = 0;  // entries placed above the run when it was last turned
+  };
+  std::vector<Run> runs(values.size());
+  auto turn = [&](std::size_t rank) {
+    Run& run = runs[rank];
+    const int above = placed_above(rank);
+    if (!run.ring.empty()) run.first = (run.first + static_cast<std::size_t>(above - run.turned)) % run.ring.size();
+    run.turned = above;
+  };
+  for (const TeamRank& t : table) {
+    const auto at_value = std::lower_bound(values.begin(), values.end(), t.value, std::greater<>());
+    const auto rank = static_cast<std::size_t>(at_value - values.begin());
+    turn(rank);
+    Run& run = runs[rank];
+    if (run.first == 0) {
+      run.ring.push_back(t);
+    } else {
+      run.ring.insert(run.ring.begin() + static_cast<std::ptrdiff_t>(run.first++), t);
+    }
+    for (std::size_t i = rank + 1; i < placed.size(); i += i & -i) ++placed[i];
+  }
+  std::size_t at = 0;
+  for (std::size_t rank = 0; rank < runs.size(); ++rank) {
+    turn(rank);
+    const Run& run = runs[rank];
+    for (std::size_t k = 0; k < run.ring.size(); ++k) table[at++] = run.ring[(run.first + k) % run.ring.size()];
+  }
+}
 
 std::string RankingLine(int rank, const PlayerRecord& p) {
   return RightJustified(Num(rank), 4) + RightJustified(Num(p.rank_value()), 14) +

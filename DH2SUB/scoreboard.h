@@ -27,6 +27,10 @@ std::vector<int> RankByWorth(Game& game, ShieldsCount shields);
 // A player's line of the ranking, on the scoreboard and on the computer's
 // screen: rank, value, team number (blank when on no team) and name.
 std::string RankingLine(int rank, const PlayerRecord& p);
+// Sorts the table into descending value. Teams of equal value are left in
+// the order the scoreboard has always shown: that of exchanging entries i and
+// j whenever j is worth less than i, for every i and, within it, every j.
+void SortTeams(std::vector<TeamRank>& table);
 // The teams 1 ... team_record_count in ranking order, each valued at the sum
 // of its members' rank_value.
 std::vector<TeamRank> RankTeams(Game& game);

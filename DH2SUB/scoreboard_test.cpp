@@ -189,6 +189,37 @@ TEST_F(ScoreboardTest, TeamsAreSortedByTheExchangeProcedure) {
   EXPECT_THAT(got, ElementsAre(std::pair{2, 900.0}, std::pair{3, 500.0}, std::pair{1, 500.0}, std::pair{4, 0.0}));
 }
 
+// The exchange procedure itself, the yardstick of SortTeams.
+std::vector<TeamRank> Exchanged(std::vector<TeamRank> table) {
+  for (auto& i : table) {
+    for (auto& j : table) {
+      if (j.value < i.value) std::swap(i, j);
+    }
+  }
+  return table;
+}
+
+std::vector<std::pair<int, double>> Order(const std::vector<TeamRank>& table) {
+  std::vector<std::pair<int, double>> order;
+  for (const TeamRank& t : table) order.emplace_back(t.team, t.value);
+  return order;
+}
+
+// Tables of every size up to a board's most teams, mostly of a few values so
+// that runs of ties meet every way, now and then of many.
+TEST(SortTeams, LeavesEveryTableAsTheExchangeProcedureDoes) {
+  std::mt19937 rng(22);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const unsigned n = trial % 500 == 0 ? 2000 : rng() % 70;
+    const unsigned values = trial % 7 == 0 ? 1000 : 1 + rng() % 6;
+    std::vector<TeamRank> table;
+    for (unsigned t = 1; t <= n; ++t) table.push_back({static_cast<int>(t), 12200.5 * (rng() % values)});
+    std::vector<TeamRank> sorted = table;
+    SortTeams(sorted);
+    ASSERT_EQ(Order(sorted), Order(Exchanged(table))) << "trial " << trial << ", " << n << " teams";
+  }
+}
+
 TEST_F(ScoreboardTest, ScoreboardOfASmallUniverseWithTeams) {
   SetTeams(3);
   u.AddPlayer(3, "Carl", 2);

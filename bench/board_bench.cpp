@@ -2,108 +2,37 @@
 // of the real program, the ranking and scoreboard of every caller's exit, and
 // the daily maintenance, beside the floor: one plain read of the player
 // records.
+//
+// The visit's system calls are counted by strace -c in a run of their own
+// (tools/setup.sh installs strace).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <memory>
-#include <random>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DH2SUB/scoreboard.h"
-#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
-#include "DH500T/maintenance/cabal.h"
 #include "DH500T/maintenance/maintenance.h"
-#include "DHINT/tables.h"
+#include "bench/board.h"
 #include "store/message_files.h"
 #include "store/random.h"
 #include "store/text_file.h"
 #include "store/test_dir.h"
-#include "testing/universe.h"
-#include "tests/door_run.h"
 
-namespace dh::testing {
+namespace dh::bench {
 namespace {
-
-constexpr int kTeams = 10;
-constexpr const char* kScoreboard = "DHTOP10.TXT";
-
-// Every player record but the last (left free for a newcomer) holds a live
-// player, on the day of the last maintenance, listed in a sector; one in
-// twenty is cloaked and one in four on one of ten teams; every tenth sector
-// outside the Union is guarded by one of them.
-void FillBoard(DataFile& data) {
-  const RecordMap m = data.map();
-  const int today = data.settings().last_maintenance_day();
-  std::mt19937 rng(m.P);
-  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  std::vector<int> head(m.sectors() + 1, 0);
-  for (int p = 2; p < m.P; ++p) {
-    const int s = 1 + pick(m.sectors());
-    data.UpdatePlayer(p, [&](PlayerRecord& r) {
-      r.set_name("Player " + std::to_string(p));
-      r.set_last_day_on(today);
-      r.set_turns_left(30);
-      r.set_sector(s);
-      r.set_fighters(pick(500));
-      r.set_holds(20 + pick(30));
-      r.set_ore(pick(20));
-      r.set_credits(static_cast<float>(pick(70000)));
-      if (pick(20) == 0) r.set_cloaking(pick(100));
-      if (pick(4) == 0) {
-        r.set_on_team(1);
-        r.set_team(1 + pick(kTeams));
-      }
-      r.set_occupant_player(p);
-      r.set_occupant_next(head[s]);
-    });
-    head[s] = p;
-  }
-  for (int s = 1; s <= m.sectors(); ++s) {
-    const bool guarded = s % 10 == 0 && !InUnion(s) && s != kCabalBase && m.P > 2;
-    const int owner = guarded ? 2 + pick(m.P - 2) : 0;
-    data.UpdateSector(s, [&](SectorRecord& r) {
-      r.set_occupants(head[s]);
-      if (!guarded) return;
-      r.set_fighters(1 + pick(100));
-      r.set_fighter_owner(owner);
-    });
-  }
-  for (int t = 1; t <= kTeams; ++t) {
-    TeamRecord team;
-    team.set_active(1);
-    data.Write(m.L + m.N + t, team.raw);
-  }
-  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + kTeams); });
-  data.ReadSettings();
-}
-
-// The 500-sector universe of the built-in tables, the Cabal at its base, filled.
-std::unique_ptr<Universe> MakeBoard(int players) {
-  UniverseShape shape;
-  shape.warps = ParseTables(Tables500Text(), 500, 160).warps;
-  shape.ports = 160;
-  shape.planets = 50;
-  shape.max_players = players;
-  auto u = std::make_unique<Universe>(shape);
-  DataFile& data = u->game.Data();
-  data.UpdateSector(kCabalBase, [](SectorRecord& r) {
-    r.set_fighters(3000);
-    r.set_fighter_owner(kCabal);
-  });
-  data.UpdateSector(1, [](SectorRecord& r) { r.set_cabal_location(kCabalBase); });
-  FillBoard(data);
-  // The last caller's exit left the board ranked.
-  WriteScoreboard(u->game, kScoreboard);
-  return u;
-}
 
 int Players(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
 void BM_Floor(benchmark::State& state) {
-  const auto u = MakeBoard(Players(state));
+  Board board(Players(state));
+  if (!board.Checked(state)) return;
+  BoardNode node(board);
   const int fd = ::open(kDataFileName, O_RDONLY | O_CLOEXEC);
   std::vector<std::uint8_t> players(static_cast<std::size_t>(Players(state)) * kRecordSize);
   for (auto _ : state) {
@@ -115,67 +44,145 @@ void BM_Floor(benchmark::State& state) {
   ::close(fd);
 }
 
-// A newcomer's call of DH500T on a DHINT500 universe: log-on, quit, the
-// ranking and the scoreboard. The board is put back after each call.
-void BM_Visit(benchmark::State& state) {
-  e2e::GameDir dir("Y\nsecret\n\n" + std::to_string(Players(state)) + "\n" + kScoreboard + "\n15\nN\n60\n");
-  const std::string data_path = (dir.path() / kDataFileName).string();
-  {
-    RetryState retry;
-    SystemClock clock;
-    DataFile data(retry, clock, data_path);
-    FillBoard(data);
-  }
-  // The call before this one left the board ranked.
+// The visitor starts his first call of the day at Sol with empty holds and
+// 1,000 credits. He flies to Alpha Centauri (sector 3), docks and buys one
+// hold of organics at the price it asks at most, flies back, asks the
+// computer for the ranking of every player and quits.
+constexpr int kVisitor = 2;
+const std::string kVisitKeys = std::string(e2e::kKnownPlayer) + "M3\n" + "P1\n20\n" + "M1\n" + "C41" + "QY";
+
+e2e::Call VisitCall() {
   e2e::Call call;
-  call.keys = std::string(e2e::kKnownPlayer) + "QY";
-  call.caller = "Player 2";
-  if (dir.Play(call).status != 0) state.SkipWithError("the first call failed");
-  const std::string board = FileBytes(data_path);
-  call.keys = std::string(e2e::kNewPlayer) + "QY";
-  call.caller = "Nova Newcomer";
-  for (auto _ : state) {
-    const e2e::Outcome visit = dir.Play(call);
-    state.PauseTiming();
-    if (visit.status != 0) state.SkipWithError(("the call failed: " + visit.err).c_str());
-    PutFile(data_path, board);
-    state.ResumeTiming();
+  call.now = "";
+  call.caller = "Player " + std::to_string(kVisitor);
+  call.keys = kVisitKeys;
+  return call;
+}
+
+// Makes the visitor ready and plays his visit once, to see that it goes as
+// planned; then puts the board back as it was before it.
+bool VisitReady(benchmark::State& state, Board& board) {
+  {
+    BoardNode node(board);
+    Game& game = node.game;
+    testing::PutShip(game, kVisitor, 1);
+    game.Data().UpdatePlayer(kVisitor, [&](PlayerRecord& r) {
+      r.set_killed_by(0);
+      r.set_last_day_on(DayNumber(game) - 1);
+      r.set_holds(20);
+      for (const Commodity c : kTradeGoods) r.set_cargo(c, 0);
+      r.set_credits(1000);
+    });
   }
+  const std::string data = board.Save(kDataFileName), log = board.Save(kSysopLogName);
+  const e2e::Outcome first = board.dir.Play(VisitCall());
+  board.Restore(kDataFileName, data);
+  board.Restore(kSysopLogName, log);
+  if (first.status == 0 && e2e::InOrder(first.Lines(), {"Sold!", "Sector: 1", "Rank     Value      Team  Player",
+                                                        "<Computer deactivated>", "Ranking top 10 players..."})) {
+    return true;
+  }
+  state.SkipWithError(("the visit did not go as planned: " + first.err).c_str());
+  return false;
+}
+
+void BM_Visit(benchmark::State& state) {
+  Board board(Players(state));
+  if (!board.Checked(state) || !VisitReady(state, board)) return;
+  const e2e::Call call = VisitCall();
+  const std::string data = board.Save(kDataFileName), log = board.Save(kSysopLogName);
+  for (auto _ : state) {
+    state.PauseTiming();
+    board.Restore(kDataFileName, data);
+    board.Restore(kSysopLogName, log);
+    state.ResumeTiming();
+    const e2e::Outcome visit = board.dir.Play(call);
+    if (visit.status != 0) state.SkipWithError(("the call failed: " + visit.err).c_str());
+  }
+}
+
+// The program on the PATH, "" when there is none.
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(dir) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return "";
+}
+
+// The total of strace's summary ("<calls> total"), -1 when it has none.
+long long TotalCalls(const std::string& summary) {
+  std::istringstream lines(summary);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    long long calls = 0;
+    std::string name;
+    if (fields >> calls >> name && name == "total") return calls;
+  }
+  return -1;
+}
+
+// The same visit once under strace -c: the system calls of the whole call,
+// its threads and children included. Its time is strace's, not the game's.
+void BM_VisitSystemCalls(benchmark::State& state) {
+  Board board(Players(state));
+  if (!board.Checked(state) || !VisitReady(state, board)) return;
+  const std::string strace = OnPath("strace");
+  if (strace.empty()) {
+    state.SkipWithError("no strace (tools/setup.sh installs it)");
+    return;
+  }
+  const e2e::Call call = VisitCall();
+  const std::filesystem::path summary = board.dir.work() / "strace.txt";
+  std::vector<std::string> args = {"-f", "-c", "-U", "calls,name", "-o", summary.string(),
+                                   e2e::GameDir::Program("DH500T")};
+  for (const std::string& a : board.dir.CallArguments(call)) args.push_back(a);
+  long long calls = -1;
+  for (auto _ : state) {
+    if (board.dir.Run(strace, args, call.keys, call).status == 0) calls = TotalCalls(FileBytes(summary));
+  }
+  if (calls < 0) state.SkipWithError("strace could not count the visit's system calls");
+  state.counters["syscalls"] = static_cast<double>(calls);
 }
 
 // What every caller's exit does, after one player's credits changed.
 void BM_RankAndScoreboard(benchmark::State& state) {
-  const auto u = MakeBoard(Players(state));
-  DataFile& data = u->game.Data();
+  Board board(Players(state));
+  if (!board.Checked(state)) return;
+  BoardNode node(board);
+  DataFile& data = node.game.Data();
   int p = 2;
   for (auto _ : state) {
     state.PauseTiming();
     data.UpdatePlayer(p, [](PlayerRecord& r) { r.set_credits(r.credits() + 1000); });
     p = p % data.map().players() + 2;
     state.ResumeTiming();
-    WriteScoreboard(u->game, kScoreboard);
+    WriteScoreboard(node.game, kScoreboard);
   }
 }
 
 // One day's run, from the same files each time: three players to delete,
 // the Cabal where it stood, the same dice.
 void BM_DailyMaintenance(benchmark::State& state) {
-  const auto u = MakeBoard(Players(state));
-  DataFile& data = u->game.Data();
-  const int today = data.settings().last_maintenance_day();
+  Board board(Players(state), 1);
+  if (!board.Checked(state)) return;
+  BoardNode node(board);
+  DataFile& data = node.game.Data();
   const int P = data.map().P;
-  for (const int p : {2, P / 2, P - 1}) data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_last_day_on(today - 30); });
-  data.UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
+  const int long_ago = data.settings().last_maintenance_day() - data.settings().days_until_deletion() - 1;
+  for (const int p : {2, P / 2, P - 1}) data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_last_day_on(long_ago); });
   const std::vector<std::string> files = {kDataFileName, kEventFileName, kRadioFileName, kSysopLogName};
   std::vector<std::string> saved;
-  for (const std::string& f : files) saved.push_back(FileBytes(f));
+  for (const std::string& f : files) saved.push_back(board.Save(f));
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::size_t i = 0; i < files.size(); ++i) PutFile(files[i], saved[i]);
+    for (std::size_t i = 0; i < files.size(); ++i) board.Restore(files[i], saved[i]);
     SeededRandom chance(1);
-    Game game(u->term, u->clock, chance);
+    Game game(node.node.term, node.node.clock, chance);
     OpenDataFile(game);
-    u->kit.pieces.clear();
+    node.node.kit.pieces.clear();
     state.ResumeTiming();
     DailyMaintenance(game);
   }
@@ -186,10 +193,11 @@ void BoardSizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Floor)->Apply(BoardSizes);
 BENCHMARK(BM_Visit)->Apply(BoardSizes);
+BENCHMARK(BM_VisitSystemCalls)->Apply(BoardSizes)->Iterations(1);
 BENCHMARK(BM_RankAndScoreboard)->Apply(BoardSizes);
 BENCHMARK(BM_DailyMaintenance)->Apply(BoardSizes);
 
 }  // namespace
-}  // namespace dh::testing
+}  // namespace dh::bench
 
 BENCHMARK_MAIN();

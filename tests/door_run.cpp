@@ -169,10 +169,15 @@ std::string GameDir::Program(const std::string& name) {
   return std::string(DRIFTHAUL_BINARY_DIR) + "/" + folder + "/" + name;
 }
 
-Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
+pid_t StartProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
                    const std::vector<std::string>& args, const std::string& input, const Call& call) {
   PutFile(scratch / "input", input);
-  return Collect(Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1), scratch);
+  return Spawn(dir, program, args, call, scratch / "input", scratch / "out", scratch / "err", -1);
+}
+
+Outcome RunProgram(const fs::path& dir, const fs::path& scratch, const std::string& program,
+                   const std::vector<std::string>& args, const std::string& input, const Call& call) {
+  return Collect(StartProgram(dir, scratch, program, args, input, call), scratch);
 }
 
 Outcome GameDir::Run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -206,9 +211,8 @@ std::vector<Outcome> GameDir::PlayAtOnce(const std::vector<Call>& calls) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     scratch.push_back(work_ / ("node" + std::to_string(i + 1)));
     fs::create_directories(scratch.back());
-    PutFile(scratch.back() / "input", calls[i].keys);
-    pids.push_back(Spawn(game_, Program("DH500T"), CallArguments(calls[i], scratch.back()), calls[i],
-                         scratch.back() / "input", scratch.back() / "out", scratch.back() / "err", -1));
+    pids.push_back(StartProgram(game_, scratch.back(), Program("DH500T"), CallArguments(calls[i], scratch.back()),
+                                calls[i].keys, calls[i]));
   }
   std::vector<Outcome> outcomes;
   for (std::size_t i = 0; i < calls.size(); ++i) outcomes.push_back(Collect(pids[i], scratch[i]));

@@ -64,6 +64,10 @@ bool InOrder(const std::vector<std::string>& lines, const std::vector<std::strin
 // seed of the call; scratch holds the files of its input and output.
 Outcome RunProgram(const std::filesystem::path& dir, const std::filesystem::path& scratch, const std::string& program,
                    const std::vector<std::string>& args, const std::string& input, const Call& call);
+// The same, returning at once with the program's process id; once it has
+// ended, scratch holds what it wrote in "out" and "err".
+pid_t StartProgram(const std::filesystem::path& dir, const std::filesystem::path& scratch, const std::string& program,
+                   const std::vector<std::string>& args, const std::string& input, const Call& call);
 
 class GameDir {
  public:

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 need=""
-for pkg in cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev; do
+for pkg in cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev strace; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 [ -z "$need" ] && exit 0

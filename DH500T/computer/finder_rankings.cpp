@@ -9,18 +9,12 @@
 namespace dh {
 namespace {
 
-// The ranking list as stored, from its first record along rank_next. Read
-// under the ranking guard, so that a ranking on another node is seen whole;
-// a link that leaves the player records ends the list.
-std::vector<PlayerRecord> ReadRankingList(Game& game, int head) {
+// The player records, read in one go under the ranking guard, so that a
+// ranking on another node is seen whole.
+std::vector<PlayerRecord> ReadRankedPlayers(Game& game) {
   DataFile& data = game.Data();
-  const int P = data.map().P;
-  std::vector<PlayerRecord> list;
   RecordFile::Guard guard(data.file(), kRankingGuard);
-  for (int r = head; r >= 2 && r <= P && static_cast<int>(list.size()) < P - 1; r = list.back().rank_next()) {
-    list.push_back(data.ReadPlayer(r));
-  }
-  return list;
+  return data.ReadRangeAs<PlayerRecord>(2, data.map().P);
 }
 
 }  // namespace
@@ -53,7 +47,8 @@ void RankingTable(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
   term.ShowText("Ranking players.");
-  const std::vector<PlayerRecord> ranked = ReadRankingList(game, RankPlayers(game));
+  const int head = RankPlayers(game);
+  const std::vector<PlayerRecord> players = ReadRankedPlayers(game);
   term.ShowLine("");
   const DateTime now = game.clock.Now();
   term.Color(kGreen);
@@ -63,10 +58,13 @@ void RankingTable(Game& game) {
   term.ShowLine("Rank     Value      Team  Player");
   term.Color(kWhite);
   term.ShowLine("==== ============= ====== ======");
+  // The list from its first record along rank_next; a link that leaves the
+  // player records ends it.
+  const int P = game.Map().P;
   int rank = 0;
-  for (const PlayerRecord& p : ranked) {
+  for (int r = head; r >= 2 && r <= P && rank < P - 1; r = players[static_cast<std::size_t>(r - 2)].rank_next()) {
     term.Color(kGreen);
-    term.ShowLine(RankingLine(++rank, p));
+    term.ShowLine(RankingLine(++rank, players[static_cast<std::size_t>(r - 2)]));
   }
 }
 

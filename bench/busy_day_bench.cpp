@@ -1,0 +1,218 @@
+// A busy day on a large board: the real DH500T on 30 nodes at once, each
+// node taking its calls one after the other, every call a different player
+// who logs on and plays a mix of commands (redisplay, ship info, moves, a
+// dock with a trade, one in twenty the computer's ranking) and quits. The
+// board's maintenance is due, so the first call of the day runs it while the
+// others wait. Reported: calls a second, the median, 99th percentile and
+// worst call (from the program's start to its end), the calls that did not
+// end as planned; DHCHECK runs on the board at the end.
+//
+// The full day (30,000 players, 1,000 calls) takes a while; CI runs the
+// short one.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DH2SUB/utility.h"
+#include "bench/board.h"
+#include "store/data_file.h"
+#include "store/test_dir.h"
+
+namespace dh::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNodes = 30;
+constexpr int kSol = 1;
+// The most a selling port's price may fall below the base price, in percent,
+// for a trade planned there.
+constexpr int kMostCut = 80;
+
+// Plans each call from the board as it stands when the call starts: a player
+// in space in a sector no one else guards, moves into such sectors only, and
+// trades that a port takes at the first offer: one hold at the base price,
+// which is no less than a buying port pays and no more than a selling one
+// asks. A port that sells at less than a fifth of the base price when full
+// would find that offer a joke, so nothing is bought there (0 holds).
+class Planner {
+ public:
+  explicit Planner(const Board& board)
+      : data_(retry_, clock_, (board.dir.path() / kDataFileName).string()), rng_(1) {
+    for (int p = 2; p <= data_.map().P; ++p) players_.push_back(p);
+    std::shuffle(players_.begin(), players_.end(), rng_);
+  }
+
+  // The next player's call; an empty caller once every player has called.
+  e2e::Call Next() {
+    while (next_ < players_.size()) {
+      const int p = players_[next_++];
+      const PlayerRecord me = data_.ReadPlayer(p);
+      if (me.empty() || me.killed_by() != 0 || me.sector() < 1 || Guarded(me.sector(), p)) continue;
+      e2e::Call call;
+      call.caller = me.name();
+      call.keys = Keys(p, me);
+      call.now = "";
+      call.seed = std::to_string(next_);
+      return call;
+    }
+    return {};
+  }
+
+ private:
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+  bool Guarded(int s, int p) {
+    const SectorRecord sector = data_.ReadSector(s);
+    return s == kCabalBase || (sector.fighters() != 0 && sector.fighter_owner() != p);
+  }
+
+  std::string Keys(int p, const PlayerRecord& me) {
+    std::string keys = e2e::kKnownPlayer;
+    if (Pick(3) == 0) keys += "D";
+    if (Pick(3) == 0) keys += "I";
+    int s = me.sector();
+    for (int moves = Pick(4); moves > 0; --moves) {
+      const SectorRecord sector = data_.ReadSector(s);
+      std::vector<int> open;
+      for (int k = 1; k <= 6; ++k) {
+        const int w = sector.warp(k);
+        if (data_.map().IsSector(w) && !Guarded(w, p)) open.push_back(w);
+      }
+      if (open.empty()) break;
+      s = open[static_cast<std::size_t>(Pick(static_cast<int>(open.size())))];
+      keys += "M" + std::to_string(s) + "\n";
+    }
+    const int port = data_.ReadSector(s).port();
+    if (Pick(2) == 0 && port != 0 && s != kSol && me.credits() >= 100) keys += "P" + Trade(data_.ReadPort(port), me);
+    if (Pick(20) == 0) keys += "C41";
+    return keys + "QY";
+  }
+
+  // The answers to the port's questions, what it buys first, then what it
+  // sells: one for each good it deals in that the ship can trade.
+  static std::string Trade(const PortRecord& port, const PlayerRecord& me) {
+    std::string keys;
+    int free = me.empty_holds();
+    for (const bool port_buys : {true, false}) {
+      for (const Commodity c : kTradeGoods) {
+        if (port.productivity(c) < 1 || (port_buys ? port.max_change(c) >= 0 : port.max_change(c) <= 0)) continue;
+        if (port_buys ? me.cargo(c) < 1 : free < 1) continue;
+        if (!port_buys && port.max_change(c) > kMostCut) {
+          keys += "0\n";
+          continue;
+        }
+        free += port_buys ? 1 : -1;
+        keys += "1\n" + std::to_string(static_cast<int>(InfoOf(c).base_price)) + "\n";
+      }
+    }
+    return keys;
+  }
+
+  RetryState retry_;
+  SystemClock clock_;
+  DataFile data_;
+  std::mt19937 rng_;
+  std::vector<int> players_;
+  std::size_t next_ = 0;
+};
+
+struct Running {
+  int node = 0;
+  Clock::time_point start;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_BusyDay(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  const int calls = static_cast<int>(state.range(1));
+  Board board(players, 1);
+  if (!board.Checked(state)) return;
+  std::vector<std::filesystem::path> folders;
+  for (int n = 0; n < kNodes; ++n) {
+    folders.push_back(board.dir.work() / ("node" + std::to_string(n + 1)));
+    std::filesystem::create_directories(folders.back());
+  }
+  std::vector<double> durations;
+  int failed = 0, unplanned = 0;
+  std::string failure;
+  for (auto _ : state) {
+    Planner planner(board);
+    std::map<pid_t, Running> running;
+    int started = 0;
+    auto start_on = [&](int node) {
+      const e2e::Call call = planner.Next();
+      if (call.caller.empty()) return;
+      ++started;
+      const std::filesystem::path& folder = folders[static_cast<std::size_t>(node)];
+      const pid_t pid = e2e::StartProgram(board.dir.path(), folder, e2e::GameDir::Program("DH500T"),
+                                          board.dir.CallArguments(call, folder), call.keys, call);
+      running[pid] = {node, Clock::now()};
+    };
+    const Clock::time_point day_start = Clock::now();
+    for (int n = 0; n < kNodes && started < calls; ++n) start_on(n);
+    while (!running.empty()) {
+      int raw = 0;
+      const pid_t pid = ::waitpid(-1, &raw, 0);
+      if (pid < 0 && errno != EINTR) break;
+      const Clock::time_point end = Clock::now();
+      const auto it = running.find(pid);
+      if (it == running.end()) continue;
+      const Running call = it->second;
+      running.erase(it);
+      durations.push_back(Seconds(end - call.start));
+      const std::filesystem::path& folder = folders[static_cast<std::size_t>(call.node)];
+      if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+        ++failed;
+        failure = FileBytes(folder / "err");
+      } else if (FileBytes(folder / "out").find("Ranking top 10 players...") == std::string::npos) {
+        ++unplanned;
+      }
+      if (started < calls) start_on(call.node);
+    }
+    const double day = Seconds(Clock::now() - day_start);
+    state.SetIterationTime(day);
+    state.counters["calls_per_s"] = static_cast<double>(durations.size()) / day;
+  }
+  if (durations.empty()) {
+    state.SkipWithError("no player could call");
+    return;
+  }
+  std::sort(durations.begin(), durations.end());
+  const auto at = [&](double q) {
+    return durations[static_cast<std::size_t>(std::ceil(q * static_cast<double>(durations.size()))) - 1];
+  };
+  state.counters["calls"] = static_cast<double>(durations.size());
+  state.counters["median_s"] = at(0.5);
+  state.counters["p99_s"] = at(0.99);
+  state.counters["worst_s"] = durations.back();
+  state.counters["unplanned"] = unplanned;
+  if (failed != 0) state.SkipWithError((std::to_string(failed) + " calls failed, the last with: " + failure).c_str());
+  BoardNode node(board);
+  if (node.game.Data().ReadSettings().last_maintenance_day() != DayNumber(node.game)) {
+    state.SkipWithError("the day's maintenance did not run");
+  }
+  board.Checked(state);
+}
+
+// {players, calls}: the full day, and a short one.
+BENCHMARK(BM_BusyDay)
+    ->Args({30000, 1000})
+    ->Args({1000, 100})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace dh::bench
+
+BENCHMARK_MAIN();

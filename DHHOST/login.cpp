@@ -46,7 +46,7 @@ Task<void> LogInLink::Start() { co_await Send(telnet_.Offer()); }
 
 Task<bool> LogInLink::Send(const std::string& text) {
   boost::system::error_code ec;
-  co_await asio::async_write(stream_, asio::buffer(Telnet::Output(text)), asio::redirect_error(asio::use_awaitable, ec));
+  co_await asio::async_write(stream_, asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
   co_return !ec;
 }
 

@@ -27,6 +27,8 @@ class LogInLink {
 
   // Offers echo and suppress-go-ahead, as a board does at connect.
   Task<void> Start();
+  // Sends the bytes as they are (the log-in's texts are ASCII); false when
+  // the caller is gone.
   Task<bool> Send(const std::string& text);
   // One answer, up to kLogInLineLimit printable characters; line holds it
   // when kLine is returned.

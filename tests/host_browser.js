@@ -73,6 +73,10 @@ async function main() {
     await waitFor('Do you want instructions');
     await line('');
     await waitFor('Command? (? = HELP)');
+    await page.keyboard.type('m');
+    await waitFor('To which sector?');
+    await line('4');
+    await waitFor('Sector: 4');
     await page.keyboard.type('q');
     await waitFor('Are you sure?');
     await page.keyboard.type('y');

@@ -131,5 +131,273 @@ TEST_F(HostE2e, ATelnetCallerMakesAnAccountPlaysAndIsKnownByHisPasswordOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefused) {
+  std::string fingerprint;
+  unsigned short port = 0;
+  {
+    HostRun host(dir);
+    port = host.ssh_port;
+    TerminalProgram t(Ssh(host));
+    NewCaller(t, "Bob Jones", "bobby99");
+    ASSERT_TRUE(t.WaitFor("Press any key to continue...")) << t.out();
+    t.Type(" ");
+    ASSERT_TRUE(t.WaitFor("Do you want instructions (y/n) [N] ?")) << t.out();
+    t.Type("\r");
+    ASSERT_TRUE(t.WaitFor("Command? (? = HELP)")) << t.out();
+    t.Type("M");
+    ASSERT_TRUE(t.WaitFor("To which sector?")) << t.out();
+    t.Type("2\r");
+    ASSERT_TRUE(t.WaitFor("Sector: 2")) << t.out();
+    Quit(t);
+    ASSERT_TRUE(host.WaitForLog("node 1 \"Bob Jones\" ssh 127.0.0.1: the game ended the call")) << host.Log();
+    // No commands: a command line is refused before any log-in.
+    TerminalProgram command(Ssh(host, {"ls"}));
+    EXPECT_NE(command.Finish(), 0);
+    EXPECT_THAT(command.out(), Not(HasSubstr("Your name")));
+    std::smatch m;
+    const std::string said = FileBytes(dir.work() / "host.out");
+    ASSERT_TRUE(std::regex_search(said, m, std::regex("host key (SHA256:\\S+)\\)"))) << said;
+    fingerprint = m[1];
+  }
+  EXPECT_EQ(dir.Player(kAlice).name(), "Bob Jones");
+  EXPECT_EQ(dir.Player(kAlice).sector(), 2);
+  // The host keeps its key: a client that knows it takes it again.
+  HostRun host(dir, {"--ssh", "127.0.0.1:" + std::to_string(port)});
+  EXPECT_THAT(FileBytes(dir.work() / "host.out"), HasSubstr(fingerprint));
+  std::vector<std::string> strict = Ssh(host);
+  strict[6] = "StrictHostKeyChecking=yes";
+  TerminalProgram t(strict);
+  ASSERT_TRUE(t.WaitFor("Your name (first and last)? ")) << t.out();
+  t.Type("Bob Jones\r");
+  ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
+  t.Type("bobby98\r");
+  ASSERT_TRUE(t.WaitFor("Wrong password.")) << t.out();
+  ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
+  t.Type("bobby99\r");
+  ASSERT_TRUE(t.WaitFor("<Welcome Bob Jones!>")) << t.out();
+  t.Type(" ");
+  ASSERT_TRUE(t.WaitFor("You have [ 29 ] turns today.")) << t.out();
+  t.Type(" ");
+  Quit(t);
+  EXPECT_EQ(host.Stop(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path() / "DHHOST.KEY").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(HostE2e, TwoCallersPlayOnTwoNodesAtOnceAndACallerOnlyOnOne) {
+  HostRun host(dir);
+  Connection alice(host.telnet_port, "127.0.0.2"), bob(host.telnet_port, "127.0.0.3");
+  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
+  MakeAccount(bob, "Bob Jones", "bobby99");
+  ASSERT_TRUE(bob.WaitFor("Press any key to continue...")) << bob.received();
+  EXPECT_THAT(FileBytes(dir.path() / "node-1" / "DOOR32.SYS"), HasSubstr("\r\nAlice Smith\r\n"));
+  EXPECT_THAT(FileBytes(dir.path() / "node-2" / "DOOR32.SYS"), HasSubstr("\r\nBob Jones\r\n"));
+  // Alice again, from elsewhere, while she plays.
+  Connection again(host.telnet_port, "127.0.0.4");
+  LogInAs(again, "Alice Smith", "sesame1");
+  EXPECT_TRUE(again.WaitFor("You are playing on another node already.")) << again.received();
+  EXPECT_TRUE(again.Closed());
+  for (Connection* c : {&alice, &bob}) {
+    c->Send(" \r\n");
+    ASSERT_TRUE(c->WaitFor("Command? (? = HELP)")) << c->received();
+    c->Send("QY");
+    EXPECT_TRUE(c->Closed()) << c->received();
+  }
+  ASSERT_TRUE(host.WaitForLog("node 2 \"Bob Jones\" telnet 127.0.0.3: the game ended the call")) << host.Log();
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.2: the game ended the call")) << host.Log();
+  EXPECT_THAT(host.Log(), HasSubstr("\"Alice Smith\" telnet 127.0.0.4: refused: playing on another node already"));
+}
+
+TEST_F(HostE2e, WhenAllNodesAreBusyACallerIsToldSoAndLetGo) {
+  HostRun host(dir, {"--nodes", "1"});
+  Connection alice(host.telnet_port);
+  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
+  Connection bob(host.telnet_port, "127.0.0.3");
+  EXPECT_TRUE(bob.WaitFor("All nodes are busy; please call again later.")) << bob.received();
+  EXPECT_TRUE(bob.Closed());
+  EXPECT_THAT(bob.received(), Not(HasSubstr("Your name")));
+  EXPECT_THAT(host.Log(), HasSubstr("telnet 127.0.0.3: all nodes busy"));
+}
+
+TEST_F(HostE2e, ACallerWhoDropsDuringTheLogInOrTheCallFreesHisNode) {
+  HostRun host(dir, {"--nodes", "1"});
+  {
+    Connection c(host.telnet_port);
+    ASSERT_TRUE(c.WaitFor("Your name (first and last)? "));
+    c.Send("Alice Smith\r\ny\r\nses");
+    ASSERT_TRUE(c.WaitFor("Choose a password"));
+  }
+  ASSERT_TRUE(host.WaitForLog("\"Alice Smith\" telnet 127.0.0.1: not logged in: went during the log-in")) << host.Log();
+  {
+    Connection c(host.telnet_port);
+    MakeAccount(c, "Alice Smith", "sesame1");
+    c.Send(" \r\n");
+    ASSERT_TRUE(c.WaitFor("Command? (? = HELP)")) << c.received();
+    c.Send("M");
+    ASSERT_TRUE(c.WaitFor("To which sector?")) << c.received();
+    c.Send("3\r\n");
+    ASSERT_TRUE(c.WaitFor("Sector: 3")) << c.received();
+    ASSERT_TRUE(c.WaitFor("Command? (? = HELP)")) << c.received();
+  }
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the caller hung up")) << host.Log();
+  EXPECT_EQ(dir.Player(kAlice).sector(), 3);
+  // The one node is free again.
+  Connection c(host.telnet_port);
+  LogInAs(c, "Alice Smith", "sesame1");
+  EXPECT_TRUE(c.WaitFor("Press any key to continue...")) << c.received();
+  c.Close();
+  ASSERT_TRUE(host.WaitForLog("the caller hung up, after", 20)) << host.Log();
+}
+
+TEST_F(HostE2e, AGameKilledOnItsNodeFreesItAndTheHostGoesOn) {
+  HostRun host(dir, {"--nodes", "1"});
+  Connection alice(host.telnet_port);
+  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
+  const Outcome found = dir.Run("/usr/bin/pgrep", {"-f", "DH500T --dir " + dir.path().string()}, "", Call{});
+  ASSERT_EQ(found.status, 0) << found.err;
+  ::kill(std::stoi(found.out), SIGKILL);
+  EXPECT_TRUE(alice.Closed());
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the game was killed by signal 9")) << host.Log();
+  Connection again(host.telnet_port);
+  LogInAs(again, "Alice Smith", "sesame1");
+  EXPECT_TRUE(again.WaitFor("Press any key to continue...")) << again.received();
+}
+
+TEST_F(HostE2e, GarbageAndFloodsAtTheLogInEndOnlyTheirOwnConnection) {
+  HostRun host(dir);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"control bytes, escapes and telnet commands in names",
+       std::string("\x01\x1b[31m\xff\xfb\x18\xff\xfa\x18\x01\xff\xf0\x7f\x80\xfe") + "x\r\n" + "y z\r\n" + "\t\r\n",
+       "That was the last try: goodbye."},
+      {"a long line without an end", std::string(100000, 'A'), "That is too long. That was the last try: goodbye."},
+      {"lines as fast as they come", std::string(20000, '\n').replace(0, 0, std::string(3000, 'x') + "\n"),
+       "That was the last try: goodbye."},
+      {"a binary flood", [] {
+         std::string b;
+         for (int i = 0; i < 300000; ++i) b += static_cast<char>((i * 7919) % 256);
+         return b;
+       }(), "goodbye."},
+  };
+  for (const Case& c : cases) {
+    Connection flood(host.telnet_port, "127.0.0.9");
+    ASSERT_TRUE(flood.WaitFor("Your name (first and last)? ")) << c.what;
+    flood.Send(c.bytes);
+    EXPECT_TRUE(flood.WaitFor(c.answer)) << c.what << "\n" << flood.received().substr(0, 2000);
+    EXPECT_TRUE(flood.Closed()) << c.what;
+    EXPECT_THAT(flood.received(), Not(HasSubstr("Password?"))) << c.what;
+  }
+  // Five connections from one address: the fifth is turned away, and
+  // another address is not.
+  std::vector<std::unique_ptr<Connection>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<Connection>(host.telnet_port, "127.0.0.10"));
+    ASSERT_TRUE(held.back()->WaitFor("Your name (first and last)? "));
+  }
+  Connection fifth(host.telnet_port, "127.0.0.10");
+  EXPECT_TRUE(fifth.WaitFor("Too many callers from your address or logging in")) << fifth.received();
+  EXPECT_TRUE(fifth.Closed());
+  Connection alice(host.telnet_port, "127.0.0.11");
+  MakeAccount(alice, "Alice Smith", "sesame1");
+  EXPECT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
+  alice.Close();
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_THAT(host.Log(), HasSubstr("telnet 127.0.0.10: refused: too many connections"));
+  EXPECT_EQ(host.Errors(), "");
+}
+
+TEST_F(HostE2e, ANewAccountCannotTakeAPlayerWhoPlaysWithoutOneButTheSysopCanGiveHimAPassword) {
+  Call carol;
+  carol.keys = std::string(kNewPlayer) + "QY";
+  carol.caller = "Carol King";
+  ASSERT_EQ(dir.Play(carol).status, 0);
+  {
+    HostRun host(dir);
+    Connection c(host.telnet_port);
+    ASSERT_TRUE(c.WaitFor("Your name (first and last)? "));
+    c.Send("Carol King\r\n");
+    EXPECT_TRUE(c.WaitFor("A player of this game has that name: the sysop can give you its password.")) << c.received();
+    EXPECT_THAT(c.received(), Not(HasSubstr("Make a new account")));
+  }
+  const std::string host_program = std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST";
+  const Outcome nobody = dir.Run(host_program, {"--reset", "Dan Brown"}, "secret9\nsecret9\n", Call{});
+  EXPECT_EQ(nobody.status, 2);
+  EXPECT_EQ(nobody.err, "DHHOST: nobody called \"Dan Brown\" has an account or plays in this universe\n");
+  const Outcome differ = dir.Run(host_program, {"--reset", "Carol King"}, "secret9\nsecret8\n", Call{});
+  EXPECT_EQ(differ.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "DHHOST.ACC"));
+  const Outcome reset = dir.Run(host_program, {"--reset", "Carol King"}, "secret9\nsecret9\n", Call{});
+  ASSERT_EQ(reset.status, 0) << reset.err;
+  EXPECT_EQ(reset.out, "The password of Carol King is set.\n");
+  HostRun host(dir);
+  Connection c(host.telnet_port);
+  LogInAs(c, "Carol King", "secret9");
+  EXPECT_TRUE(c.WaitFor("Press any key to continue...")) << c.received();
+  c.Send(" ");
+  EXPECT_TRUE(c.WaitFor("<Welcome Carol King!>")) << c.received();
+}
+
+TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPort) {
+  const std::string host_program = std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST";
+  HostRun running(dir);
+  const std::string taken = "127.0.0.1:" + std::to_string(running.telnet_port);
+  const std::filesystem::path empty = dir.work() / "empty";
+  std::filesystem::create_directory(empty);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--dir", empty.string()}, "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n"},
+      {{"--ssh", "off", "--web", "off", "--telnet", taken}, "DHHOST: telnet port " + taken + " is taken\n"},
+      {{"--ssh", "127.0.0.1:0", "--telnet", "off", "--web", taken}, "DHHOST: web port " + taken + " is taken\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = dir.Run(host_program, c.args, "", Call{});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(dir.Run(host_program, {"--nodes", "0"}, "", Call{}).status, 2);
+}
+
+TEST_F(HostE2e, TheHostGoingDownHangsUpItsCallsAndWaitsForThem) {
+  HostRun host(dir);
+  Connection alice(host.telnet_port), bob(host.telnet_port, "127.0.0.3");
+  MakeAccount(alice, "Alice Smith", "sesame1");
+  alice.Send(" \r\n");
+  ASSERT_TRUE(alice.WaitFor("Command? (? = HELP)")) << alice.received();
+  ASSERT_TRUE(bob.WaitFor("Your name (first and last)? "));
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_TRUE(alice.Closed());
+  EXPECT_TRUE(bob.Closed());
+  EXPECT_THAT(host.Log(), HasSubstr("node 1 \"Alice Smith\" telnet 127.0.0.1: the caller hung up (host going down)"));
+  EXPECT_THAT(host.Log(), HasSubstr("host stopped"));
+}
+
+TEST_F(HostE2e, ABrowserCallerPlaysInThePageAndTheScoreboardBesideItNamesHim) {
+  HostRun host(dir);
+  const std::string shot = (dir.work() / "page.png").string();
+  const std::string script = std::string(DRIFTHAUL_SOURCE_DIR) + "/tests/host_browser.js";
+  const std::string modules = std::string(DRIFTHAUL_SOURCE_DIR) + "/web/node_modules";
+  ::setenv("NODE_PATH", modules.c_str(), 1);
+  const Outcome run = dir.Run("/usr/bin/env", {"node", script, host.page, shot, "Dana Scully", "dana1234"}, "", Call{});
+  ::unsetenv("NODE_PATH");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_TRUE(InOrder(run.Lines(), {"<Welcome Dana Scully!>", "Sector: 1", "To which sector? 4", "Sector: 4",
+                                    "Are you sure? (y/n) [N]", "Ranking top 10 players..."}))
+      << run.out;
+  EXPECT_GT(std::filesystem::file_size(shot), 10000u);
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Dana Scully\" web 127.0.0.1: the game ended the call")) << host.Log();
+  EXPECT_EQ(dir.Player(kAlice).sector(), 4);
+}
+
 }  // namespace
 }  // namespace dh::e2e

@@ -66,6 +66,7 @@ HostRun::HostRun(GameDir& dir, const std::vector<std::string>& options) : dir_(d
                                    "--telnet", "127.0.0.1:0", "--web", "127.0.0.1:0"};
   args.insert(args.end(), options.begin(), options.end());
   const fs::path out = dir.work() / "host.out", err = dir.work() / "host.err";
+  const std::size_t logged = Log().size();  // an earlier host's lines
   pid_ = ::fork();
   if (pid_ == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
@@ -84,7 +85,8 @@ HostRun::HostRun(GameDir& dir, const std::vector<std::string>& options) : dir_(d
     ::_exit(127);
   }
   const Moment until = After(30);
-  while (!WaitForLog("host started", 0.05)) {
+  while (Log().find("host started", logged) == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     int raw = 0;
     if (::waitpid(pid_, &raw, WNOHANG) == pid_ || Past(until)) {
       pid_ = -1;

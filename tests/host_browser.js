@@ -63,10 +63,14 @@ async function main() {
     await line(password);
     await waitFor('ANSI colour');
     await line('');
-    // The banner, then the colour title screen: a key for each pause.
-    for (let pauses = 0; pauses < 2; pauses++) {
-      await waitFor('Press any key to continue');
+    // A key for each pause (the banner, and the title screen where there is one).
+    for (;;) {
+      await page.waitForFunction(() => {
+        const shown = window.drifthaul.screenText().trimEnd();
+        return shown.includes('Do you want instructions') || shown.endsWith('Press any key to continue...');
+      }, { timeout: 20000, polling: 50 });
       const before = await page.evaluate(() => window.drifthaul.screenText());
+      if (before.includes('Do you want instructions')) break;
       await page.keyboard.press('Space');
       await page.waitForFunction((b) => window.drifthaul.screenText() !== b, { timeout: 20000, polling: 50 }, before);
     }

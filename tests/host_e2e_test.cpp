@@ -174,8 +174,9 @@ TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefuse
   ASSERT_TRUE(t.WaitFor("Wrong password.")) << t.out();
   ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
   t.Type("bobby99\r");
-  ASSERT_TRUE(t.WaitFor("<Welcome Bob Jones!>")) << t.out();
+  ASSERT_TRUE(t.WaitFor("Press any key to continue...")) << t.out();
   t.Type(" ");
+  ASSERT_TRUE(t.WaitFor("<Welcome Bob Jones!>")) << t.out();
   ASSERT_TRUE(t.WaitFor("You have [ 29 ] turns today.")) << t.out();
   t.Type(" ");
   Quit(t);
@@ -276,18 +277,20 @@ TEST_F(HostE2e, GarbageAndFloodsAtTheLogInEndOnlyTheirOwnConnection) {
   };
   const Case cases[] = {
       {"control bytes, escapes and telnet commands in names",
-       std::string("\x01\x1b[31m\xff\xfb\x18\xff\xfa\x18\x01\xff\xf0\x7f\x80\xfe") + "x\r\n" + "y z\r\n" + "\t\r\n",
-       "That was the last try: goodbye."},
+       std::string("\x01\x1b[31m\xff\xfb\x18\xff\xfa\x18\x01\xff\xf0\x7f\x80\xfe") + "x\r\n" + "y z\r\n" + "\t\r\n" +
+           "\x1bOA\x1b[1;5D\x08\x08z q\r\n",
+       "keep that name as \"Z Q\"; please type it so. That was the last try: goodbye."},
       {"a long line without an end", std::string(100000, 'A'), "That is too long. That was the last try: goodbye."},
       {"lines as fast as they come", std::string(20000, '\n').replace(0, 0, std::string(3000, 'x') + "\n"),
        "That was the last try: goodbye."},
       {"a binary flood", [] {
          std::string b;
-         for (int i = 0; i < 300000; ++i) b += static_cast<char>((i * 7919) % 256);
+         for (unsigned i = 0; i < 300000; ++i) b += static_cast<char>(i * 7919 % 256);
          return b;
        }(), "goodbye."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Connection flood(host.telnet_port, "127.0.0.9");
     ASSERT_TRUE(flood.WaitFor("Your name (first and last)? ")) << c.what;
     flood.Send(c.bytes);
@@ -391,7 +394,7 @@ TEST_F(HostE2e, ABrowserCallerPlaysInThePageAndTheScoreboardBesideItNamesHim) {
   const Outcome run = dir.Run("/usr/bin/env", {"node", script, host.page, shot, "Dana Scully", "dana1234"}, "", Call{});
   ::unsetenv("NODE_PATH");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_TRUE(InOrder(run.Lines(), {"<Welcome Dana Scully!>", "Sector: 1", "To which sector? 4", "Sector: 4",
+  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 1", "To which sector? 4", "Sector: 4",
                                     "Are you sure? (y/n) [N]", "Ranking top 10 players..."}))
       << run.out;
   EXPECT_GT(std::filesystem::file_size(shot), 10000u);

@@ -50,6 +50,10 @@ pid_t StartDoor(const std::string& program, const std::string& game_dir, const s
   } else if (::dup2(socket, kDoorSocket) != kDoorSocket) {
     ::_exit(126);
   }
+  // Handed over blocking, as a board hands its sockets (the host's own
+  // asynchronous reads made it non-blocking).
+  const int flags = ::fcntl(kDoorSocket, F_GETFL);
+  if (flags >= 0) ::fcntl(kDoorSocket, F_SETFL, flags & ~O_NONBLOCK);
   const int null = ::open("/dev/null", O_RDWR);
   if (null < 0 || ::dup2(null, 0) != 0 || ::dup2(null, 1) != 1) ::_exit(126);
   ::close_range(kDoorSocket + 1, ~0U, 0);

@@ -56,7 +56,7 @@ class Host {
   // A caller whose telnet stream is ready (a telnet connection, or the host's
   // end of a relayed SSH or WebSocket connection): the log-in, then a node.
   void Serve(Stream stream, std::string way, AddressBook::Ticket ticket);
-  // The text of the scoreboard file, and how many calls have ended so far.
+  // The text of the scoreboard file named in DH5.DAT (empty when there is none yet).
   std::string Scoreboard() const;
   // A line of the host's log.
   void Log(const std::string& text);

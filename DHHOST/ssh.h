@@ -5,7 +5,6 @@
 // host's own dialogue inside the encrypted channel, as every caller does, and
 // the channel is relayed to a socket pair whose other end the host serves as
 // a telnet stream. Each connection has a thread of its own.
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>

@@ -7,9 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <regex>
 #include <thread>
 
+#include "DHHOST/asio.h"
 #include "store/test_dir.h"
 #include "tests/door_run.h"
 #include "tests/host_run.h"
@@ -17,6 +24,8 @@
 namespace dh::e2e {
 namespace {
 
+namespace asio = dh::host::asio;
+namespace beast = boost::beast;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -35,56 +44,41 @@ class HostE2e : public ::testing::Test {
   GameDir dir;
 };
 
-// A new caller's log-in at a terminal (plain text), up to the game's banner.
-void NewCaller(TerminalProgram& t, const std::string& name, const std::string& password) {
-  ASSERT_TRUE(t.WaitFor("Your name (first and last)? ")) << t.out();
-  t.Type(name + "\r");
-  ASSERT_TRUE(t.WaitFor("(Y/N)? [N] ")) << t.out();
-  t.Type("y\r");
-  ASSERT_TRUE(t.WaitFor("Choose a password (at least 6 characters)? ")) << t.out();
-  t.Type(password + "\r");
-  ASSERT_TRUE(t.WaitFor("The same password again? ")) << t.out();
-  t.Type(password + "\r");
-  ASSERT_TRUE(t.WaitFor("Do you want ANSI colour (Y/N)? [Y] ")) << t.out();
-  t.Type("n\r");
-  ASSERT_TRUE(t.WaitFor("Drifthaul (v.ii)")) << t.out();
+// From a new player's first screen to the command prompt: the banner's
+// pause and no instructions.
+const std::vector<std::pair<std::string, std::string>> kToThePrompt = {
+    {"Press any key to continue...", " "}, {"Do you want instructions (y/n) [N] ?", "\r"}, {"Command? (? = HELP)", ""}};
+// At a known player's first screen, to the command prompt: the banner's and
+// the turns' pauses.
+std::vector<std::pair<std::string, std::string>> Known(int turns) {
+  return {{"", " "},
+          {"You have [ " + std::to_string(turns) + " ] turns today.", " "},
+          {"Command? (? = HELP)", ""}};
 }
-
-// Leaves the game from its command prompt; the client then ends.
-void Quit(TerminalProgram& t) {
-  ASSERT_TRUE(t.WaitFor("Command? (? = HELP)")) << t.out();
-  t.Type("Q");
-  ASSERT_TRUE(t.WaitFor("Are you sure?")) << t.out();
-  t.Type("Y");
-  ASSERT_TRUE(t.WaitFor("Ranking top 10 players...")) << t.out();
-  t.Finish();
+// A move from the command prompt to the next one.
+std::vector<std::pair<std::string, std::string>> Move(int to) {
+  return {{"", "M"}, {"To which sector?", std::to_string(to) + "\r"}, {"Sector: " + std::to_string(to), ""},
+          {"Command? (? = HELP)", ""}};
 }
+// Leaves the game from its command prompt.
+const std::vector<std::pair<std::string, std::string>> kQuit = {
+    {"", "Q"}, {"Are you sure?", "Y"}, {"Ranking top 10 players...", ""}};
 
 TEST_F(HostE2e, ATelnetCallerMakesAnAccountPlaysAndIsKnownByHisPasswordOnly) {
   HostRun host(dir);
   {
     TerminalProgram t(Telnet(host));
-    NewCaller(t, "Alice Smith", "sesame1");
-    ASSERT_TRUE(t.WaitFor("Press any key to continue...")) << t.out();
-    t.Type(" ");
-    ASSERT_TRUE(t.WaitFor("<Welcome Alice Smith!>")) << t.out();
-    ASSERT_TRUE(t.WaitFor("Do you want instructions (y/n) [N] ?")) << t.out();
-    t.Type("\r");
-    for (const char* to : {"3", "1"}) {
-      ASSERT_TRUE(t.WaitFor("Command? (? = HELP)")) << t.out();
-      t.Type("M");
-      ASSERT_TRUE(t.WaitFor("To which sector?")) << t.out();
-      t.Type(std::string(to) + "\r");
-      ASSERT_TRUE(t.WaitFor(std::string("Sector: ") + to)) << t.out();
-    }
-    ASSERT_TRUE(t.WaitFor("Command? (? = HELP)")) << t.out();
-    t.Type("P");
-    for (const char* question : {"How many holds do you want to buy [0]? ", "How many fighters do you want to buy?",
-                                 "How many turns do you want to buy [0]? "}) {
-      ASSERT_TRUE(t.WaitFor(question)) << t.out();
-      t.Type("0\r");
-    }
-    Quit(t);
+    ASSERT_TRUE(MakeAccount(t, "Alice Smith", "sesame1"));
+    ASSERT_TRUE(t.Steps(kToThePrompt));
+    ASSERT_TRUE(t.Steps(Move(3)));
+    ASSERT_TRUE(t.Steps(Move(1)));
+    ASSERT_TRUE(t.Steps({{"", "P"},
+                         {"How many holds do you want to buy [0]? ", "0\r"},
+                         {"How many fighters do you want to buy?", "0\r"},
+                         {"How many turns do you want to buy [0]? ", "0\r"},
+                         {"Command? (? = HELP)", ""}}));
+    ASSERT_TRUE(t.Steps(kQuit));
+    t.Finish();
   }
   ASSERT_TRUE(host.WaitForLog("\"Alice Smith\" telnet 127.0.0.1: the game ended the call")) << host.Log();
   EXPECT_EQ(dir.Player(kAlice).name(), "Alice Smith");
@@ -92,28 +86,23 @@ TEST_F(HostE2e, ATelnetCallerMakesAnAccountPlaysAndIsKnownByHisPasswordOnly) {
   EXPECT_EQ(dir.Player(kAlice).turns_left(), 27);  // two moves and the docking
   {
     TerminalProgram t(Telnet(host));
-    ASSERT_TRUE(t.WaitFor("Your name (first and last)? ")) << t.out();
-    t.Type("Alice Smith\r");
-    ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
-    t.Type("sesame1\r");
-    ASSERT_TRUE(t.WaitFor("Press any key to continue...")) << t.out();
-    t.Type(" ");
-    ASSERT_TRUE(t.WaitFor("You have [ 27 ] turns today.")) << t.out();
-    t.Type(" ");
-    Quit(t);
-    EXPECT_THAT(t.out(), Not(HasSubstr("sesame1")));  // never echoed
+    ASSERT_TRUE(LogInAs(t, "Alice Smith", "sesame1"));
+    ASSERT_TRUE(t.Steps(Known(27)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    t.Finish();
+    EXPECT_THAT(t.received(), Not(HasSubstr("sesame1")));  // never echoed
   }
   {
     TerminalProgram t(Telnet(host));
-    ASSERT_TRUE(t.WaitFor("Your name (first and last)? ")) << t.out();
-    t.Type("Alice Smith\r");
-    for (const char* wrong : {"sesame2", "Sesame1", "sesame"}) {
-      ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
-      t.Type(std::string(wrong) + "\r");
-    }
-    ASSERT_TRUE(t.WaitFor("Wrong password. That was the last try: goodbye.")) << t.out();
+    ASSERT_TRUE(t.Steps({{"Your name (first and last)? ", "Alice Smith\r"},
+                         {"Password? ", "sesame2\r"},
+                         {"Wrong password.", ""},
+                         {"Password? ", "Sesame1\r"},
+                         {"Wrong password.", ""},
+                         {"Password? ", "sesame\r"},
+                         {"Wrong password. That was the last try: goodbye.", ""}}));
     t.Finish();
-    EXPECT_THAT(t.out(), Not(HasSubstr("<Welcome")));
+    EXPECT_THAT(t.received(), Not(HasSubstr("Drifthaul (v.ii)")));
   }
   EXPECT_EQ(host.Stop(), 0);
   const std::string log = host.Log();
@@ -138,22 +127,16 @@ TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefuse
     HostRun host(dir);
     port = host.ssh_port;
     TerminalProgram t(Ssh(host));
-    NewCaller(t, "Bob Jones", "bobby99");
-    ASSERT_TRUE(t.WaitFor("Press any key to continue...")) << t.out();
-    t.Type(" ");
-    ASSERT_TRUE(t.WaitFor("Do you want instructions (y/n) [N] ?")) << t.out();
-    t.Type("\r");
-    ASSERT_TRUE(t.WaitFor("Command? (? = HELP)")) << t.out();
-    t.Type("M");
-    ASSERT_TRUE(t.WaitFor("To which sector?")) << t.out();
-    t.Type("2\r");
-    ASSERT_TRUE(t.WaitFor("Sector: 2")) << t.out();
-    Quit(t);
+    ASSERT_TRUE(MakeAccount(t, "Bob Jones", "bobby99"));
+    ASSERT_TRUE(t.Steps(kToThePrompt));
+    ASSERT_TRUE(t.Steps(Move(2)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    t.Finish();
     ASSERT_TRUE(host.WaitForLog("node 1 \"Bob Jones\" ssh 127.0.0.1: the game ended the call")) << host.Log();
     // No commands: a command line is refused before any log-in.
     TerminalProgram command(Ssh(host, {"ls"}));
     EXPECT_NE(command.Finish(), 0);
-    EXPECT_THAT(command.out(), Not(HasSubstr("Your name")));
+    EXPECT_THAT(command.received(), Not(HasSubstr("Your name")));
     std::smatch m;
     const std::string said = FileBytes(dir.work() / "host.out");
     ASSERT_TRUE(std::regex_search(said, m, std::regex("host key (SHA256:\\S+)\\)"))) << said;
@@ -167,19 +150,15 @@ TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefuse
   std::vector<std::string> strict = Ssh(host);
   strict[6] = "StrictHostKeyChecking=yes";
   TerminalProgram t(strict);
-  ASSERT_TRUE(t.WaitFor("Your name (first and last)? ")) << t.out();
-  t.Type("Bob Jones\r");
-  ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
-  t.Type("bobby98\r");
-  ASSERT_TRUE(t.WaitFor("Wrong password.")) << t.out();
-  ASSERT_TRUE(t.WaitFor("Password? ")) << t.out();
-  t.Type("bobby99\r");
-  ASSERT_TRUE(t.WaitFor("Press any key to continue...")) << t.out();
-  t.Type(" ");
-  ASSERT_TRUE(t.WaitFor("<Welcome Bob Jones!>")) << t.out();
-  ASSERT_TRUE(t.WaitFor("You have [ 29 ] turns today.")) << t.out();
-  t.Type(" ");
-  Quit(t);
+  ASSERT_TRUE(t.Steps({{"Your name (first and last)? ", "Bob Jones\r"},
+                       {"Password? ", "bobby98\r"},
+                       {"Wrong password.", ""},
+                       {"Password? ", "bobby99\r"},
+                       {"Press any key to continue...", ""}}));
+  ASSERT_TRUE(t.Steps(Known(29)));
+  EXPECT_THAT(t.received(), HasSubstr("<Welcome Bob Jones!>"));
+  ASSERT_TRUE(t.Steps(kQuit));
+  t.Finish();
   EXPECT_EQ(host.Stop(), 0);
   struct stat st {};
   ASSERT_EQ(::stat((dir.path() / "DHHOST.KEY").c_str(), &st), 0);
@@ -189,16 +168,17 @@ TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefuse
 TEST_F(HostE2e, TwoCallersPlayOnTwoNodesAtOnceAndACallerOnlyOnOne) {
   HostRun host(dir);
   Connection alice(host.telnet_port, "127.0.0.2"), bob(host.telnet_port, "127.0.0.3");
-  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(MakeAccount(alice, "Alice Smith", "sesame1"));
   ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
-  MakeAccount(bob, "Bob Jones", "bobby99");
+  ASSERT_TRUE(MakeAccount(bob, "Bob Jones", "bobby99"));
   ASSERT_TRUE(bob.WaitFor("Press any key to continue...")) << bob.received();
   EXPECT_THAT(FileBytes(dir.path() / "node-1" / "DOOR32.SYS"), HasSubstr("\r\nAlice Smith\r\n"));
   EXPECT_THAT(FileBytes(dir.path() / "node-2" / "DOOR32.SYS"), HasSubstr("\r\nBob Jones\r\n"));
   // Alice again, from elsewhere, while she plays.
   Connection again(host.telnet_port, "127.0.0.4");
-  LogInAs(again, "Alice Smith", "sesame1");
-  EXPECT_TRUE(again.WaitFor("You are playing on another node already.")) << again.received();
+  EXPECT_TRUE(again.Steps({{"Your name (first and last)? ", "Alice Smith\r"},
+                           {"Password? ", "sesame1\r"},
+                           {"You are playing on another node already.", ""}}));
   EXPECT_TRUE(again.Closed());
   for (Connection* c : {&alice, &bob}) {
     c->Send(" \r\n");
@@ -214,7 +194,7 @@ TEST_F(HostE2e, TwoCallersPlayOnTwoNodesAtOnceAndACallerOnlyOnOne) {
 TEST_F(HostE2e, WhenAllNodesAreBusyACallerIsToldSoAndLetGo) {
   HostRun host(dir, {"--nodes", "1"});
   Connection alice(host.telnet_port);
-  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(MakeAccount(alice, "Alice Smith", "sesame1"));
   ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
   Connection bob(host.telnet_port, "127.0.0.3");
   EXPECT_TRUE(bob.WaitFor("All nodes are busy; please call again later.")) << bob.received();
@@ -234,21 +214,15 @@ TEST_F(HostE2e, ACallerWhoDropsDuringTheLogInOrTheCallFreesHisNode) {
   ASSERT_TRUE(host.WaitForLog("\"Alice Smith\" telnet 127.0.0.1: not logged in: went during the log-in")) << host.Log();
   {
     Connection c(host.telnet_port);
-    MakeAccount(c, "Alice Smith", "sesame1");
-    c.Send(" \r\n");
-    ASSERT_TRUE(c.WaitFor("Command? (? = HELP)")) << c.received();
-    c.Send("M");
-    ASSERT_TRUE(c.WaitFor("To which sector?")) << c.received();
-    c.Send("3\r\n");
-    ASSERT_TRUE(c.WaitFor("Sector: 3")) << c.received();
-    ASSERT_TRUE(c.WaitFor("Command? (? = HELP)")) << c.received();
+    ASSERT_TRUE(MakeAccount(c, "Alice Smith", "sesame1"));
+    ASSERT_TRUE(c.Steps(kToThePrompt));
+    ASSERT_TRUE(c.Steps(Move(3)));
   }
   ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the caller hung up")) << host.Log();
   EXPECT_EQ(dir.Player(kAlice).sector(), 3);
   // The one node is free again.
   Connection c(host.telnet_port);
-  LogInAs(c, "Alice Smith", "sesame1");
-  EXPECT_TRUE(c.WaitFor("Press any key to continue...")) << c.received();
+  ASSERT_TRUE(LogInAs(c, "Alice Smith", "sesame1"));
   c.Close();
   ASSERT_TRUE(host.WaitForLog("the caller hung up, after", 20)) << host.Log();
 }
@@ -256,7 +230,7 @@ TEST_F(HostE2e, ACallerWhoDropsDuringTheLogInOrTheCallFreesHisNode) {
 TEST_F(HostE2e, AGameKilledOnItsNodeFreesItAndTheHostGoesOn) {
   HostRun host(dir, {"--nodes", "1"});
   Connection alice(host.telnet_port);
-  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(MakeAccount(alice, "Alice Smith", "sesame1"));
   ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
   const Outcome found = dir.Run("/usr/bin/pgrep", {"-f", "DH500T --dir " + dir.path().string()}, "", Call{});
   ASSERT_EQ(found.status, 0) << found.err;
@@ -264,8 +238,7 @@ TEST_F(HostE2e, AGameKilledOnItsNodeFreesItAndTheHostGoesOn) {
   EXPECT_TRUE(alice.Closed());
   ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the game was killed by signal 9")) << host.Log();
   Connection again(host.telnet_port);
-  LogInAs(again, "Alice Smith", "sesame1");
-  EXPECT_TRUE(again.WaitFor("Press any key to continue...")) << again.received();
+  EXPECT_TRUE(LogInAs(again, "Alice Smith", "sesame1"));
 }
 
 TEST_F(HostE2e, GarbageAndFloodsAtTheLogInEndOnlyTheirOwnConnection) {
@@ -309,7 +282,7 @@ TEST_F(HostE2e, GarbageAndFloodsAtTheLogInEndOnlyTheirOwnConnection) {
   EXPECT_TRUE(fifth.WaitFor("Too many callers from your address or logging in")) << fifth.received();
   EXPECT_TRUE(fifth.Closed());
   Connection alice(host.telnet_port, "127.0.0.11");
-  MakeAccount(alice, "Alice Smith", "sesame1");
+  ASSERT_TRUE(MakeAccount(alice, "Alice Smith", "sesame1"));
   EXPECT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
   alice.Close();
   EXPECT_EQ(host.Stop(), 0);
@@ -342,8 +315,7 @@ TEST_F(HostE2e, ANewAccountCannotTakeAPlayerWhoPlaysWithoutOneButTheSysopCanGive
   EXPECT_EQ(reset.out, "The password of Carol King is set.\n");
   HostRun host(dir);
   Connection c(host.telnet_port);
-  LogInAs(c, "Carol King", "secret9");
-  EXPECT_TRUE(c.WaitFor("Press any key to continue...")) << c.received();
+  ASSERT_TRUE(LogInAs(c, "Carol King", "secret9"));
   c.Send(" ");
   EXPECT_TRUE(c.WaitFor("<Welcome Carol King!>")) << c.received();
 }
@@ -374,9 +346,8 @@ TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPort) {
 TEST_F(HostE2e, TheHostGoingDownHangsUpItsCallsAndWaitsForThem) {
   HostRun host(dir);
   Connection alice(host.telnet_port), bob(host.telnet_port, "127.0.0.3");
-  MakeAccount(alice, "Alice Smith", "sesame1");
-  alice.Send(" \r\n");
-  ASSERT_TRUE(alice.WaitFor("Command? (? = HELP)")) << alice.received();
+  ASSERT_TRUE(MakeAccount(alice, "Alice Smith", "sesame1"));
+  ASSERT_TRUE(alice.Steps(kToThePrompt));
   ASSERT_TRUE(bob.WaitFor("Your name (first and last)? "));
   EXPECT_EQ(host.Stop(), 0);
   EXPECT_TRUE(alice.Closed());
@@ -400,6 +371,92 @@ TEST_F(HostE2e, ABrowserCallerPlaysInThePageAndTheScoreboardBesideItNamesHim) {
   EXPECT_GT(std::filesystem::file_size(shot), 10000u);
   ASSERT_TRUE(host.WaitForLog("node 1 \"Dana Scully\" web 127.0.0.1: the game ended the call")) << host.Log();
   EXPECT_EQ(dir.Player(kAlice).sector(), 4);
+}
+
+// The page's requests as a browser makes them, over HTTP or HTTPS.
+class PageClient {
+ public:
+  explicit PageClient(const std::string& page) : tls_(page.starts_with("https")) {
+    port_ = page.substr(page.rfind(':') + 1);
+    port_.pop_back();  // the closing "/"
+    context_.set_verify_mode(asio::ssl::verify_none);  // the test's own certificate
+  }
+  // The status and body of GET target.
+  std::pair<int, std::string> Get(const std::string& target) {
+    namespace http = beast::http;
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1:" + port_);
+    http::response<http::string_body> res;
+    beast::flat_buffer buffer;
+    if (tls_) {
+      beast::ssl_stream<beast::tcp_stream> s(io_, context_);
+      Connect(beast::get_lowest_layer(s));
+      s.handshake(asio::ssl::stream_base::client);
+      http::write(s, req);
+      http::read(s, buffer, res);
+    } else {
+      beast::tcp_stream s(io_);
+      Connect(s);
+      http::write(s, req);
+      http::read(s, buffer, res);
+    }
+    return {static_cast<int>(res.result_int()), res.body()};
+  }
+  // The first message of the page's terminal over WSS.
+  std::string FirstTerminalMessage() {
+    beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(io_, context_);
+    Connect(beast::get_lowest_layer(ws));
+    ws.next_layer().handshake(asio::ssl::stream_base::client);
+    ws.handshake("127.0.0.1:" + port_, "/terminal");
+    std::string got;
+    while (got.find("Your name") == std::string::npos) {
+      beast::flat_buffer buffer;
+      ws.read(buffer);
+      got += beast::buffers_to_string(buffer.data());
+    }
+    return got;
+  }
+
+ private:
+  void Connect(beast::tcp_stream& s) {
+    s.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                      static_cast<unsigned short>(std::stoi(port_))));
+  }
+  bool tls_;
+  std::string port_;
+  asio::io_context io_;
+  asio::ssl::context context_{asio::ssl::context::tls_client};
+};
+
+TEST_F(HostE2e, ThePageServesItsOwnFilesOnlyAndOverHttpsItsTerminalToo) {
+  {
+    HostRun host(dir, {"--ssh", "off", "--telnet", "off"});
+    PageClient page(host.page);
+    const auto [status, body] = page.Get("/");
+    EXPECT_EQ(status, 200);
+    EXPECT_THAT(body, HasSubstr("<script src=\"xterm.js\"></script>"));
+    EXPECT_GT(page.Get("/xterm.js").second.size(), 100000u);
+    EXPECT_EQ(page.Get("/xterm.css").first, 200);
+    for (const char* outside : {"/../DHHOST.ACC", "/DHHOST.ACC", "/node_modules/@xterm/xterm/lib/xterm.js", "/web/index.html"}) {
+      EXPECT_EQ(page.Get(outside).first, 404) << outside;
+    }
+    // No call has ended yet: the scoreboard comes at once, counting none.
+    EXPECT_THAT(page.Get("/scoreboard").second, ::testing::StartsWith("0\n"));
+  }
+  const std::string cert = (dir.work() / "cert.pem").string(), key = (dir.work() / "key.pem").string();
+  const Outcome made = dir.Run("/usr/bin/openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                                                    "-out", cert, "-subj", "/CN=127.0.0.1", "-days", "1"},
+                               "", Call{});
+  ASSERT_EQ(made.status, 0) << made.err;
+  HostRun host(dir, {"--ssh", "off", "--telnet", "off", "--tls-cert", cert, "--tls-key", key});
+  ASSERT_TRUE(host.page.starts_with("https://127.0.0.1:")) << host.page;
+  PageClient page(host.page);
+  EXPECT_EQ(page.Get("/").first, 200);
+  EXPECT_THAT(page.FirstTerminalMessage(), HasSubstr("Your name (first and last)? "));
+  const Outcome wrong = dir.Run(std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST",
+                                {"--web", "127.0.0.1:0", "--tls-cert", key, "--tls-key", key}, "", Call{});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_THAT(wrong.err, HasSubstr(key + ": not a usable certificate"));
 }
 
 }  // namespace

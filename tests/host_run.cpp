@@ -137,6 +137,25 @@ bool HostRun::WaitForLog(const std::string& text, double seconds) const {
   }
 }
 
+bool Caller::WaitFor(const std::string& text, double seconds) {
+  const Moment until = After(seconds);
+  while (!Found(received_, text, seen_)) {
+    if (Past(until) || !ReadSome(50)) return Found(received_, text, seen_);
+  }
+  return true;
+}
+
+bool Caller::Steps(const std::vector<std::pair<std::string, std::string>>& steps) {
+  for (const auto& [text, keys] : steps) {
+    if (!WaitFor(text)) {
+      ADD_FAILURE() << "\"" << text << "\" never came:\n" << received_;
+      return false;
+    }
+    Send(keys);
+  }
+  return true;
+}
+
 TerminalProgram::TerminalProgram(const std::vector<std::string>& argv) {
   std::vector<std::string> args = argv;
   winsize size{};
@@ -167,23 +186,16 @@ TerminalProgram::~TerminalProgram() {
   ::close(master_);
 }
 
-void TerminalProgram::Type(const std::string& keys) {
+bool TerminalProgram::Send(const std::string& keys) {
   for (std::size_t done = 0; done < keys.size();) {
     const ssize_t n = ::write(master_, keys.data() + done, keys.size() - done);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
-  }
-}
-
-bool TerminalProgram::ReadSome(int timeout_ms) { return ReadInto(master_, timeout_ms, out_); }
-
-bool TerminalProgram::WaitFor(const std::string& text, double seconds) {
-  const Moment until = After(seconds);
-  while (!Found(out_, text, seen_)) {
-    if (Past(until) || !ReadSome(50)) return Found(out_, text, seen_);
   }
   return true;
 }
+
+bool TerminalProgram::ReadSome(int timeout_ms) { return ReadInto(master_, timeout_ms, received_); }
 
 int TerminalProgram::Finish(double seconds) {
   const Moment until = After(seconds);
@@ -241,14 +253,6 @@ bool Connection::ReadSome(int timeout_ms) {
   return !closed_;
 }
 
-bool Connection::WaitFor(const std::string& text, double seconds) {
-  const Moment until = After(seconds);
-  while (!Found(received_, text, seen_)) {
-    if (Past(until) || !ReadSome(50)) return Found(received_, text, seen_);
-  }
-  return true;
-}
-
 bool Connection::Closed(double seconds) {
   const Moment until = After(seconds);
   while (ReadSome(50)) {
@@ -257,25 +261,19 @@ bool Connection::Closed(double seconds) {
   return true;
 }
 
-void MakeAccount(Connection& c, const std::string& name, const std::string& password) {
-  ASSERT_TRUE(c.WaitFor("Your name (first and last)? ")) << c.received();
-  c.Send(name + "\r\n");
-  ASSERT_TRUE(c.WaitFor("Make a new account for " + name + " (Y/N)? [N] ")) << c.received();
-  c.Send("y\r\n");
-  ASSERT_TRUE(c.WaitFor("Choose a password (at least 6 characters)? ")) << c.received();
-  c.Send(password + "\r\n");
-  ASSERT_TRUE(c.WaitFor("The same password again? ")) << c.received();
-  c.Send(password + "\r\n");
-  ASSERT_TRUE(c.WaitFor("Do you want ANSI colour (Y/N)? [Y] ")) << c.received();
-  c.Send("n\r\n");
-  ASSERT_TRUE(c.WaitFor("Your account is made.")) << c.received();
+bool MakeAccount(Caller& c, const std::string& name, const std::string& password) {
+  return c.Steps({{"Your name (first and last)? ", name + "\r"},
+                  {"Make a new account for " + name + " (Y/N)? [N] ", "y\r"},
+                  {"Choose a password (at least 6 characters)? ", password + "\r"},
+                  {"The same password again? ", password + "\r"},
+                  {"Do you want ANSI colour (Y/N)? [Y] ", "n\r"},
+                  {"Your account is made.", ""}});
 }
 
-void LogInAs(Connection& c, const std::string& name, const std::string& password) {
-  ASSERT_TRUE(c.WaitFor("Your name (first and last)? ")) << c.received();
-  c.Send(name + "\r\n");
-  ASSERT_TRUE(c.WaitFor("Password? ")) << c.received();
-  c.Send(password + "\r\n");
+bool LogInAs(Caller& c, const std::string& name, const std::string& password) {
+  return c.Steps({{"Your name (first and last)? ", name + "\r"},
+                  {"Password? ", password + "\r"},
+                  {"Press any key to continue...", ""}});
 }
 
 }  // namespace dh::e2e

@@ -39,61 +39,71 @@ class HostRun {
   int status_ = -1;
 };
 
+// A caller's client: what it sends, and what it has shown or received.
+class Caller {
+ public:
+  virtual ~Caller() = default;
+  virtual bool Send(const std::string& bytes) = 0;
+  // Reads until text has come after what WaitFor found last; false when the
+  // link ended or `seconds` passed first.
+  bool WaitFor(const std::string& text, double seconds = 20);
+  // Each step's text awaited, then its keys sent; false (and a test failure
+  // naming the step) at the first text that does not come.
+  bool Steps(const std::vector<std::pair<std::string, std::string>>& steps);
+  const std::string& received() const { return received_; }
+
+ protected:
+  // Waits up to timeout_ms for more; false at the link's end.
+  virtual bool ReadSome(int timeout_ms) = 0;
+  std::string received_;
+
+ private:
+  std::size_t seen_ = 0;
+};
+
 // A program on a pseudo-terminal of 80 columns, as at a caller's terminal.
-class TerminalProgram {
+class TerminalProgram : public Caller {
  public:
   explicit TerminalProgram(const std::vector<std::string>& argv);
-  ~TerminalProgram();  // kills a program still running
+  ~TerminalProgram() override;  // kills a program still running
   TerminalProgram(const TerminalProgram&) = delete;
   TerminalProgram& operator=(const TerminalProgram&) = delete;
 
-  void Type(const std::string& keys);
-  // Reads until the program has shown text after what WaitFor found last;
-  // false when the program ended or `seconds` passed first.
-  bool WaitFor(const std::string& text, double seconds = 20);
+  bool Send(const std::string& keys) override;
   // Waits for the program's end (killing it after `seconds`); its exit status.
   int Finish(double seconds = 20);
-  const std::string& out() const { return out_; }
 
  private:
-  bool ReadSome(int timeout_ms);
+  bool ReadSome(int timeout_ms) override;
 
   pid_t pid_ = -1;
   int master_ = -1;
-  std::string out_;
-  std::size_t seen_ = 0;
 };
 
 // A TCP connection to the host from a loopback address of its own.
-class Connection {
+class Connection : public Caller {
  public:
   Connection(unsigned short port, const std::string& from = "127.0.0.1");
-  ~Connection();
+  ~Connection() override;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Sends the bytes; false when the host no longer takes them.
-  bool Send(const std::string& bytes);
-  // As TerminalProgram::WaitFor.
-  bool WaitFor(const std::string& text, double seconds = 20);
+  bool Send(const std::string& bytes) override;
   // True when the host closes the connection within `seconds`.
   bool Closed(double seconds = 20);
   void Close();
-  const std::string& received() const { return received_; }
 
  private:
-  bool ReadSome(int timeout_ms);
+  bool ReadSome(int timeout_ms) override;
 
   int fd_ = -1;
   bool closed_ = false;
-  std::string received_;
-  std::size_t seen_ = 0;
 };
 
-// A new caller's log-in on a connection: his name, yes to a new account, the
-// password twice, and plain text (no ANSI).
-void MakeAccount(Connection& c, const std::string& name, const std::string& password);
-// A known caller's log-in.
-void LogInAs(Connection& c, const std::string& name, const std::string& password);
+// A new caller's log-in: his name, yes to a new account, the password twice,
+// and plain text (no ANSI).
+bool MakeAccount(Caller& c, const std::string& name, const std::string& password);
+// A known caller's log-in, up to the game's first screen.
+bool LogInAs(Caller& c, const std::string& name, const std::string& password);
 
 }  // namespace dh::e2e

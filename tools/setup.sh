@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 need=""
 for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-           libboost-dev libssl-dev libssh-dev libsodium-dev openssh-client telnet chromium; do
+           libboost-dev libssl-dev libssh-dev libsodium-dev openssh-client openssl telnet chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 # Node.js may come from elsewhere than Debian; only a missing one is installed.

@@ -136,7 +136,8 @@ Task<void> WebServer::Accept() {
     if (ec) continue;
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
     const std::string address = socket.remote_endpoint(ec).address().to_string();
-    if (ec || per_address_[address] >= kPageConnectionsPerAddress) continue;  // closed at once
+    const auto held = per_address_.find(address);
+    if (ec || (held != per_address_.end() && held->second >= kPageConnectionsPerAddress)) continue;  // closed at once
     if (tls_) {
       asio::co_spawn(acceptor_.get_executor(),
                      Session(beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls_), address), asio::detached);

@@ -103,7 +103,7 @@ HostRun::HostRun(GameDir& dir, const std::vector<std::string>& options) : dir_(d
 }
 
 HostRun::~HostRun() {
-  if (pid_ > 0) Stop();
+  if (pid_ > 0 && Stop() != 0) ADD_FAILURE() << "DHHOST ended with status " << status_ << ":\n" << Errors();
 }
 
 int HostRun::Stop() {

@@ -17,7 +17,8 @@ class HostRun {
   // Starts DHHOST in the game directory (with the call's clock and dice for
   // its doors) and waits until it names its addresses; throws when it does not.
   explicit HostRun(GameDir& dir, const std::vector<std::string>& options = {});
-  // Stops a host still running, as Stop does.
+  // Stops a host still running, as Stop does, and fails the test unless it
+  // then ends with status 0.
   ~HostRun();
   HostRun(const HostRun&) = delete;
   HostRun& operator=(const HostRun&) = delete;

@@ -196,14 +196,9 @@ struct Bench {
   }
   // Waits until the host's log has `ended` lines that end calls.
   void WaitForEnds(std::size_t ended) {
-    for (;;) {
-      const std::string log = host.Log();
-      std::size_t n = 0;
-      for (auto at = log.find(", after "); at != std::string::npos; at = log.find(", after ", at + 1)) ++n;
-      if (n >= ended) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    while (Ends() < ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The calls the host's log says have ended.
   std::size_t Ends() {
     const std::string log = host.Log();
     std::size_t n = 0;
@@ -308,7 +303,7 @@ BENCHMARK(BM_KeyToWholeAnswer)->ArgName("telnet0_ssh1_web2")->Arg(0)->Arg(1)->Ar
 
 // Thirty callers at once, a third on each way in, each from an address of
 // his own: each logs in, moves and leaves. A call that does not reach its
-// end is lost; DHCHECK (when the universe goes) must find it clean.
+// end is lost, and DHCHECK must find the universe clean after every round.
 void BM_ThirtyCallersAtOnce(benchmark::State& state) {
   Bench& b = TheBench();
   for (auto _ : state) {
@@ -336,6 +331,8 @@ void BM_ThirtyCallersAtOnce(benchmark::State& state) {
     if (lost != 0) state.SkipWithError((std::to_string(lost) + " calls lost").c_str());
     state.PauseTiming();
     b.WaitForEnds(ended + 30);
+    const Outcome check = b.dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{});
+    if (check.status != 0) state.SkipWithError(("DHCHECK: " + check.out).c_str());
     state.ResumeTiming();
   }
 }

@@ -14,15 +14,26 @@ constexpr char kGreeting[] =
 
 bool IsYes(const std::string& answer) { return !answer.empty() && std::toupper(answer[0]) == 'Y'; }
 
-const char* Ended(LogInLink::Answer answer) {
+constexpr char kCannot[] = "The host cannot log you in just now; please call again later.\r\n";
+
+// True, with the log's reason, when the answer is none: the caller went, or
+// his time at the log-in was up.
+bool Ended(LogInLink::Answer answer, LogInResult& result) {
   switch (answer) {
+    case LogInLink::Answer::kLine:
+    case LogInLink::Answer::kTooLong:
+      return false;
     case LogInLink::Answer::kIdle:
-      return "idle at the log-in";
+      result.outcome = "idle at the log-in";
+      return true;
     case LogInLink::Answer::kTooSlow:
-      return "took too long to log in";
-    default:
-      return "went during the log-in";
+      result.outcome = "took too long to log in";
+      return true;
+    case LogInLink::Answer::kGone:
+      break;
   }
+  result.outcome = "went during the log-in";
+  return true;
 }
 
 }  // namespace
@@ -127,6 +138,13 @@ Task<LogInLink::Answer> LogInLink::ReadLine(std::string& line, bool echo) {
 
 namespace {
 
+// The accounts or the universe could not be read or written.
+Task<LogInResult> Cannot(LogInLink& link, LogInResult result, const std::string& fault) {
+  co_await link.Send(kCannot);
+  result.outcome = "the accounts cannot be used: " + fault;
+  co_return result;
+}
+
 // Tells the caller why an answer was refused; true when that was his last try.
 Task<bool> Refuse(LogInLink& link, const std::string& why, int& tries, LogInResult& result) {
   if (++tries < kLogInTries) {
@@ -146,10 +164,7 @@ Task<LogInResult> CheckPassword(LogInLink& link, LogInContext& context, const st
     co_await link.Send("Password? ");
     std::string password;
     const LogInLink::Answer answer = co_await link.ReadLine(password, false);
-    if (answer != LogInLink::Answer::kLine && answer != LogInLink::Answer::kTooLong) {
-      result.outcome = Ended(answer);
-      co_return result;
-    }
+    if (Ended(answer, result)) co_return result;
     if (const auto delay = context.addresses.DelayFor(address); delay.count() > 0) {
       asio::steady_timer wait(co_await asio::this_coro::executor, delay);
       co_await wait.async_wait(asio::use_awaitable);
@@ -185,10 +200,7 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
       if (co_await Refuse(link, "That is too long.", tries, result)) co_return result;
       continue;
     }
-    if (answer != LogInLink::Answer::kLine) {
-      result.outcome = Ended(answer);
-      co_return result;
-    }
+    if (Ended(answer, result)) co_return result;
     if (name.empty()) continue;
     result.name = name;
     if (const std::string problem = NameProblem(name); !problem.empty()) {
@@ -204,11 +216,7 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     } catch (const std::exception& e) {
       fault = e.what();
     }
-    if (!fault.empty()) {
-      co_await link.Send("The host cannot log you in just now; please call again later.\r\n");
-      result.outcome = "could not be logged in: " + fault;
-      co_return result;
-    }
+    if (!fault.empty()) co_return co_await Cannot(link, std::move(result), fault);
     if (account) co_return co_await CheckPassword(link, context, address, std::move(result), std::move(*account));
     if (taken) {
       if (co_await Refuse(link, "A player of this game has that name: the sysop can give you its password.", tries,
@@ -221,10 +229,7 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     co_await link.Send("Nobody has that name yet. Make a new account for " + name + " (Y/N)? [N] ");
     std::string yes;
     answer = co_await link.ReadLine(yes, true);
-    if (answer != LogInLink::Answer::kLine && answer != LogInLink::Answer::kTooLong) {
-      result.outcome = Ended(answer);
-      co_return result;
-    }
+    if (Ended(answer, result)) co_return result;
     if (!IsYes(yes)) {
       if (co_await Refuse(link, "No account made.", tries, result)) co_return result;
       continue;
@@ -238,10 +243,7 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
         co_await link.Send("The same password again? ");
         answer = co_await link.ReadLine(again, false);
       }
-      if (answer != LogInLink::Answer::kLine && answer != LogInLink::Answer::kTooLong) {
-        result.outcome = Ended(answer);
-        co_return result;
-      }
+      if (Ended(answer, result)) co_return result;
       const char* why = answer == LogInLink::Answer::kTooLong         ? "That is too long."
                         : password.size() < kShortestPassword ? "That is too short."
                         : again != password                        ? "The two passwords differ."
@@ -252,10 +254,7 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     co_await link.Send("Do you want ANSI colour (Y/N)? [Y] ");
     std::string colour;
     answer = co_await link.ReadLine(colour, true);
-    if (answer != LogInLink::Answer::kLine && answer != LogInLink::Answer::kTooLong) {
-      result.outcome = Ended(answer);
-      co_return result;
-    }
+    if (Ended(answer, result)) co_return result;
     const Account made{name, "", colour.empty() || std::toupper(colour[0]) != 'N'};
     bool added = false;
     try {
@@ -267,11 +266,7 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     } catch (const std::exception& e) {
       fault = e.what();
     }
-    if (!fault.empty()) {
-      co_await link.Send("The host cannot make your account just now; please call again later.\r\n");
-      result.outcome = "account not made: " + fault;
-      co_return result;
-    }
+    if (!fault.empty()) co_return co_await Cannot(link, std::move(result), fault);
     if (!added) {
       if (co_await Refuse(link, "That name was taken a moment ago.", tries, result)) co_return result;
       continue;

@@ -191,7 +191,9 @@ void Host::Stop() {
   if (telnet_) telnet_->close(ec);
   if (ssh_) ssh_->Stop();
   if (web_) web_->Stop();
-  for (Stream* s : logging_in_) s->cancel(ec);
+  // A log-in reads no more (now or after a password check it waits for), and
+  // says why it ends.
+  for (Stream* s : logging_in_) s->shutdown(Stream::shutdown_receive, ec);
   // Every door sees its caller hang up.
   for (Node& n : nodes_) {
     if (n.busy && n.socket != nullptr) ::shutdown(n.socket->native_handle(), SHUT_RDWR);

@@ -352,6 +352,7 @@ TEST_F(HostE2e, TheHostGoingDownHangsUpItsCallsAndWaitsForThem) {
   EXPECT_EQ(host.Stop(), 0);
   EXPECT_TRUE(alice.Closed());
   EXPECT_TRUE(bob.Closed());
+  EXPECT_THAT(bob.received(), HasSubstr("The host is going down; please call again later."));
   EXPECT_THAT(host.Log(), HasSubstr("node 1 \"Alice Smith\" telnet 127.0.0.1: the caller hung up (host going down)"));
   EXPECT_THAT(host.Log(), HasSubstr("host stopped"));
 }

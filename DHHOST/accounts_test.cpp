@@ -1,8 +1,7 @@
 #include "DHHOST/accounts.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "store/test_dir.h"
 

@@ -3,9 +3,8 @@
 // coroutine; the SSH connections and the password hashes have threads of
 // their own. (<utility> comes first: Boost 1.74's awaitable.hpp uses
 // std::exchange without including it.)
-#include <utility>
-
 #include <boost/asio.hpp>
+#include <utility>
 
 namespace dh::host {
 

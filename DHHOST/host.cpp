@@ -73,7 +73,8 @@ Task<void> Farewell(Stream& stream, const std::string& text) {
   limit.async_wait([&stream](const boost::system::error_code& e) {
     if (!e) stream.cancel();
   });
-  if (!text.empty()) co_await asio::async_write(stream, asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+  if (!text.empty())
+    co_await asio::async_write(stream, asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
   stream.shutdown(Stream::shutdown_send, ec);
   char drain[1024];
   while (!ec) co_await stream.async_read_some(asio::buffer(drain), asio::redirect_error(asio::use_awaitable, ec));
@@ -91,7 +92,8 @@ std::string DoorProgram() {
   for (const fs::path& p : {self / "DH500T", self.parent_path() / "DH500T" / "DH500T"}) {
     if (::access(p.c_str(), X_OK) == 0) return p.string();
   }
-  throw StartError("the game program DH500T is neither beside DHHOST nor in " + (self.parent_path() / "DH500T").string());
+  throw StartError("the game program DH500T is neither beside DHHOST nor in " +
+                   (self.parent_path() / "DH500T").string());
 }
 
 }  // namespace
@@ -122,8 +124,7 @@ bool PlayerExists(const std::string& name) {
   RetryState retry;
   SystemClock clock;
   DataFile data(retry, clock);
-  return data.ScanPlayers(2, [&](int, const PlayerRecord& p) { return p.name_length() >= 1 && p.name() == name; }) !=
-         0;
+  return data.ScanPlayers(2, [&](int, const PlayerRecord& p) { return p.name_length() >= 1 && p.name() == name; }) != 0;
 }
 
 Host::Host(asio::io_context& io, const HostOptions& options, const std::string& game_dir)
@@ -319,8 +320,8 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
     co_await node.done->async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
   const bool gone = CallerGone(stream.native_handle());
-  Log("node " + std::to_string(number) + " " + caller + ": " + HowItEnded(node.status, gone) + (stopping_ ? " (host going down)" : "") +
-      ", after " + Length(std::chrono::steady_clock::now() - start));
+  Log("node " + std::to_string(number) + " " + caller + ": " + HowItEnded(node.status, gone) +
+      (stopping_ ? " (host going down)" : "") + ", after " + Length(std::chrono::steady_clock::now() - start));
   node.busy = false;
   node.socket = nullptr;
   node.name.clear();

@@ -38,8 +38,7 @@ bool Ended(LogInLink::Answer answer, LogInResult& result) {
 
 }  // namespace
 
-LogInLink::LogInLink(Stream& stream)
-    : stream_(stream), idle_(stream.get_executor()), longest_(stream.get_executor()) {
+LogInLink::LogInLink(Stream& stream) : stream_(stream), idle_(stream.get_executor()), longest_(stream.get_executor()) {
   longest_.expires_after(kLogInLongest);
   longest_.async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
@@ -158,8 +157,8 @@ Task<bool> Refuse(LogInLink& link, const std::string& why, int& tries, LogInResu
 
 // The password of a known account, with kLogInTries tries, each checked only
 // after the delay the address's failures have earned.
-Task<LogInResult> CheckPassword(LogInLink& link, LogInContext& context, const std::string& address,
-                                LogInResult result, Account account) {
+Task<LogInResult> CheckPassword(LogInLink& link, LogInContext& context, const std::string& address, LogInResult result,
+                                Account account) {
   for (int wrong = 0;;) {
     co_await link.Send("Password? ");
     std::string password;
@@ -244,10 +243,10 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
         answer = co_await link.ReadLine(again, false);
       }
       if (Ended(answer, result)) co_return result;
-      const char* why = answer == LogInLink::Answer::kTooLong         ? "That is too long."
+      const char* why = answer == LogInLink::Answer::kTooLong ? "That is too long."
                         : password.size() < kShortestPassword ? "That is too short."
-                        : again != password                        ? "The two passwords differ."
-                                                                   : nullptr;
+                        : again != password                   ? "The two passwords differ."
+                                                              : nullptr;
       chosen = why == nullptr;
       if (!chosen && co_await Refuse(link, why, tries, result)) co_return result;
     }

@@ -20,8 +20,8 @@ struct HostOptions {
   std::optional<Listen> web = Listen{"127.0.0.1", 8023};
   std::string tls_cert, tls_key;  // both or neither: the page over HTTPS and WSS
   int nodes = 4;
-  int minutes = 60;      // minutes a call
-  std::string reset;     // --reset NAME: set NAME's password and leave
+  int minutes = 60;   // minutes a call
+  std::string reset;  // --reset NAME: set NAME's password and leave
 };
 
 // A command line the host does not understand: main prints the message and

@@ -31,10 +31,16 @@ TEST(HostOptions, LoopbackByDefaultAndEachWayInMovedOrOff) {
 
 TEST(HostOptions, WhatItCannotUseIsAUsageError) {
   const std::vector<std::vector<std::string>> wrong = {
-      {"--ssh", "2222"},          {"--ssh", "127.0.0.1:70000"}, {"--telnet", ":23"},
-      {"--nodes", "0"},           {"--nodes", "251"},           {"--minutes", "x"},
-      {"--tls-cert", "c.pem"},    {"--web", "off", "--tls-cert", "c", "--tls-key", "k"},
-      {"--ssh", "off", "--telnet", "off", "--web", "off"},      {"--reset"},
+      {"--ssh", "2222"},
+      {"--ssh", "127.0.0.1:70000"},
+      {"--telnet", ":23"},
+      {"--nodes", "0"},
+      {"--nodes", "251"},
+      {"--minutes", "x"},
+      {"--tls-cert", "c.pem"},
+      {"--web", "off", "--tls-cert", "c", "--tls-key", "k"},
+      {"--ssh", "off", "--telnet", "off", "--web", "off"},
+      {"--reset"},
       {"--what"},
   };
   for (const auto& args : wrong) EXPECT_THROW(Parse(args), UsageError) << args[0];

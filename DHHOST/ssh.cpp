@@ -41,8 +41,8 @@ ssh_key HostKey(const std::string& key_file) {
   ::ssh_string_free_char(text);
   std::string temp = key_file + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // readable by its owner alone
-  const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                       ::fsync(fd) == 0;
+  const bool written =
+      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   if (!written || ::rename(temp.c_str(), key_file.c_str()) != 0) {
     ::unlink(temp.c_str());

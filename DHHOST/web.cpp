@@ -26,7 +26,8 @@ using Request = http::request<http::empty_body>;
 
 constexpr std::size_t kKeysMessageLimit = 4096;
 // The page loads nothing but its own files and talks only to its host.
-constexpr char kPolicy[] = "default-src 'self'; style-src 'self' 'unsafe-inline'; object-src 'none'; frame-ancestors 'none'";
+constexpr char kPolicy[] =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; object-src 'none'; frame-ancestors 'none'";
 
 fs::path PageFolder() { return fs::read_symlink("/proc/self/exe").parent_path() / "web"; }
 
@@ -218,8 +219,8 @@ Task<void> WebServer::Terminal(S stream, std::string address, R req) {
     websocket::stream<S> ws;
     asio::local::stream_protocol::socket mine;
   };
-  auto link = std::make_shared<Link>(Link{websocket::stream<S>(std::move(stream)),
-                                          asio::local::stream_protocol::socket(acceptor_.get_executor())});
+  auto link = std::make_shared<Link>(
+      Link{websocket::stream<S>(std::move(stream)), asio::local::stream_protocol::socket(acceptor_.get_executor())});
   beast::get_lowest_layer(link->ws).expires_never();
   asio::ip::tcp::socket* socket = &beast::get_lowest_layer(link->ws).socket();
   open_.insert(socket);

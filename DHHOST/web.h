@@ -3,13 +3,12 @@
 // over HTTPS and WSS when a certificate is given. The terminal's WebSocket is
 // relayed to a socket pair whose other end the host serves as a telnet
 // stream; the scoreboard is fetched again whenever a call ends.
+#include <boost/asio/ssl.hpp>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-
-#include <boost/asio/ssl.hpp>
 
 #include "DHHOST/asio.h"
 #include "DHHOST/options.h"

@@ -148,8 +148,8 @@ std::unique_ptr<Link> Open(Way way, const HostRun& host, const std::string& from
     case Way::kSsh:
       return std::make_unique<SshLink>(host.ssh_port, from);
     case Way::kWeb:
-      return std::make_unique<WebLink>(static_cast<unsigned short>(std::stoi(host.page.substr(host.page.rfind(':') + 1))),
-                                       from);
+      return std::make_unique<WebLink>(
+          static_cast<unsigned short>(std::stoi(host.page.substr(host.page.rfind(':') + 1))), from);
     default:
       return std::make_unique<TelnetLink>(host.telnet_port, from);
   }
@@ -167,9 +167,12 @@ bool LogIn(Link& link, const std::string& name) {
 // A new caller's account and first call, up to the command prompt: made once
 // for each name a benchmark uses.
 bool NewCaller(Link& link, const std::string& name) {
-  const char* steps[][2] = {{"Your name (first and last)? ", ""}, {"(Y/N)? [N] ", "y\r"},
-                            {"characters)? ", "password\r"},      {"again? ", "password\r"},
-                            {"(Y/N)? [Y] ", "n\r"},              {kFirstScreen, " "},
+  const char* steps[][2] = {{"Your name (first and last)? ", ""},
+                            {"(Y/N)? [N] ", "y\r"},
+                            {"characters)? ", "password\r"},
+                            {"again? ", "password\r"},
+                            {"(Y/N)? [Y] ", "n\r"},
+                            {kFirstScreen, " "},
                             {"(y/n) [N] ?", "\r"}};
   for (auto& step : steps) {
     if (!link.WaitFor(step[0])) return false;
@@ -178,7 +181,9 @@ bool NewCaller(Link& link, const std::string& name) {
   return link.WaitFor(kPrompt);
 }
 
-std::string CallerName(int i) { return "Caller " + std::string(1, static_cast<char>('A' + i / 26)) + std::string(1, static_cast<char>('a' + i % 26)); }
+std::string CallerName(int i) {
+  return "Caller " + std::string(1, static_cast<char>('A' + i / 26)) + std::string(1, static_cast<char>('a' + i % 26));
+}
 std::string Address(int i) { return "127.0.1." + std::to_string(10 + i); }
 
 // One universe and one host for every benchmark of the run, with callers
@@ -299,7 +304,13 @@ void BM_KeyToWholeAnswer(benchmark::State& state) {
   }
   b.WaitForEnds(ended + 1);
 }
-BENCHMARK(BM_KeyToWholeAnswer)->ArgName("telnet0_ssh1_web2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_KeyToWholeAnswer)
+    ->ArgName("telnet0_ssh1_web2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Thirty callers at once, a third on each way in, each from an address of
 // his own: each logs in, moves and leaves. A call that does not reach its

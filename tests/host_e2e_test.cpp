@@ -1,11 +1,10 @@
 // DHHOST with real clients: the system's telnet and ssh on a pseudo-terminal,
 // plain TCP connections for what no client would send, and the system's
 // Chromium for the page. Every test ends with DHCHECK on its universe.
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -32,12 +31,24 @@ using ::testing::Not;
 class HostE2e : public ::testing::Test {
  protected:
   // The telnet client on this host.
-  std::vector<std::string> Telnet(const HostRun& host) { return {"telnet", "127.0.0.1", std::to_string(host.telnet_port)}; }
+  std::vector<std::string> Telnet(const HostRun& host) {
+    return {"telnet", "127.0.0.1", std::to_string(host.telnet_port)};
+  }
   std::vector<std::string> Ssh(const HostRun& host, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> argv = {"ssh", "-F", "/dev/null", "-p", std::to_string(host.ssh_port),
-                                     "-o", "StrictHostKeyChecking=accept-new",
-                                     "-o", "UserKnownHostsFile=" + (dir.work() / "known_hosts").string(),
-                                     "-o", "BatchMode=yes", "-o", "LogLevel=ERROR", "127.0.0.1"};
+    std::vector<std::string> argv = {"ssh",
+                                     "-F",
+                                     "/dev/null",
+                                     "-p",
+                                     std::to_string(host.ssh_port),
+                                     "-o",
+                                     "StrictHostKeyChecking=accept-new",
+                                     "-o",
+                                     "UserKnownHostsFile=" + (dir.work() / "known_hosts").string(),
+                                     "-o",
+                                     "BatchMode=yes",
+                                     "-o",
+                                     "LogLevel=ERROR",
+                                     "127.0.0.1"};
     argv.insert(argv.end(), more.begin(), more.end());
     return argv;
   }
@@ -51,13 +62,13 @@ const std::vector<std::pair<std::string, std::string>> kToThePrompt = {
 // At a known player's first screen, to the command prompt: the banner's and
 // the turns' pauses.
 std::vector<std::pair<std::string, std::string>> Known(int turns) {
-  return {{"", " "},
-          {"You have [ " + std::to_string(turns) + " ] turns today.", " "},
-          {"Command? (? = HELP)", ""}};
+  return {{"", " "}, {"You have [ " + std::to_string(turns) + " ] turns today.", " "}, {"Command? (? = HELP)", ""}};
 }
 // A move from the command prompt to the next one.
 std::vector<std::pair<std::string, std::string>> Move(int to) {
-  return {{"", "M"}, {"To which sector?", std::to_string(to) + "\r"}, {"Sector: " + std::to_string(to), ""},
+  return {{"", "M"},
+          {"To which sector?", std::to_string(to) + "\r"},
+          {"Sector: " + std::to_string(to), ""},
           {"Command? (? = HELP)", ""}};
 }
 // Leaves the game from its command prompt.
@@ -236,7 +247,8 @@ TEST_F(HostE2e, AGameKilledOnItsNodeFreesItAndTheHostGoesOn) {
   ASSERT_EQ(found.status, 0) << found.err;
   ::kill(std::stoi(found.out), SIGKILL);
   EXPECT_TRUE(alice.Closed());
-  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the game was killed by signal 9")) << host.Log();
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the game was killed by signal 9"))
+      << host.Log();
   Connection again(host.telnet_port);
   EXPECT_TRUE(LogInAs(again, "Alice Smith", "sesame1"));
 }
@@ -256,11 +268,13 @@ TEST_F(HostE2e, GarbageAndFloodsAtTheLogInEndOnlyTheirOwnConnection) {
       {"a long line without an end", std::string(100000, 'A'), "That is too long. That was the last try: goodbye."},
       {"lines as fast as they come", std::string(20000, '\n').replace(0, 0, std::string(3000, 'x') + "\n"),
        "That was the last try: goodbye."},
-      {"a binary flood", [] {
+      {"a binary flood",
+       [] {
          std::string b;
          for (unsigned i = 0; i < 300000; ++i) b += static_cast<char>(i * 7919 % 256);
          return b;
-       }(), "goodbye."},
+       }(),
+       "goodbye."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,7 +345,8 @@ TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPort) {
     std::string err;
   };
   const Case cases[] = {
-      {{"--dir", empty.string()}, "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n"},
+      {{"--dir", empty.string()},
+       "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n"},
       {{"--ssh", "off", "--web", "off", "--telnet", taken}, "DHHOST: telnet port " + taken + " is taken\n"},
       {{"--ssh", "127.0.0.1:0", "--telnet", "off", "--web", taken}, "DHHOST: web port " + taken + " is taken\n"},
   };
@@ -366,8 +381,8 @@ TEST_F(HostE2e, ABrowserCallerPlaysInThePageAndTheScoreboardBesideItNamesHim) {
   const Outcome run = dir.Run("/usr/bin/env", {"node", script, host.page, shot, "Dana Scully", "dana1234"}, "", Call{});
   ::unsetenv("NODE_PATH");
   ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 1", "To which sector? 4", "Sector: 4",
-                                    "Are you sure? (y/n) [N]", "Ranking top 10 players..."}))
+  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 1", "To which sector? 4", "Sector: 4", "Are you sure? (y/n) [N]",
+                                    "Ranking top 10 players..."}))
       << run.out;
   EXPECT_GT(std::filesystem::file_size(shot), 10000u);
   ASSERT_TRUE(host.WaitForLog("node 1 \"Dana Scully\" web 127.0.0.1: the game ended the call")) << host.Log();
@@ -379,7 +394,7 @@ class PageClient {
  public:
   explicit PageClient(const std::string& page) : tls_(page.starts_with("https")) {
     port_ = page.substr(page.rfind(':') + 1);
-    port_.pop_back();  // the closing "/"
+    port_.pop_back();                                  // the closing "/"
     context_.set_verify_mode(asio::ssl::verify_none);  // the test's own certificate
   }
   // The status and body of GET target.
@@ -420,8 +435,8 @@ class PageClient {
 
  private:
   void Connect(beast::tcp_stream& s) {
-    s.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"),
-                                      static_cast<unsigned short>(std::stoi(port_))));
+    s.connect(
+        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(port_))));
   }
   bool tls_;
   std::string port_;
@@ -438,15 +453,17 @@ TEST_F(HostE2e, ThePageServesItsOwnFilesOnlyAndOverHttpsItsTerminalToo) {
     EXPECT_THAT(body, HasSubstr("<script src=\"xterm.js\"></script>"));
     EXPECT_GT(page.Get("/xterm.js").second.size(), 100000u);
     EXPECT_EQ(page.Get("/xterm.css").first, 200);
-    for (const char* outside : {"/../DHHOST.ACC", "/DHHOST.ACC", "/node_modules/@xterm/xterm/lib/xterm.js", "/web/index.html"}) {
+    for (const char* outside :
+         {"/../DHHOST.ACC", "/DHHOST.ACC", "/node_modules/@xterm/xterm/lib/xterm.js", "/web/index.html"}) {
       EXPECT_EQ(page.Get(outside).first, 404) << outside;
     }
     // No call has ended yet: the scoreboard comes at once, counting none.
     EXPECT_THAT(page.Get("/scoreboard").second, ::testing::StartsWith("0\n"));
   }
   const std::string cert = (dir.work() / "cert.pem").string(), key = (dir.work() / "key.pem").string();
-  const Outcome made = dir.Run("/usr/bin/openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                                                    "-out", cert, "-subj", "/CN=127.0.0.1", "-days", "1"},
+  const Outcome made = dir.Run("/usr/bin/openssl",
+                               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-subj",
+                                "/CN=127.0.0.1", "-days", "1"},
                                "", Call{});
   ASSERT_EQ(made.status, 0) << made.err;
   HostRun host(dir, {"--ssh", "off", "--telnet", "off", "--tls-cert", cert, "--tls-key", key});

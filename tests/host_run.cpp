@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -11,8 +12,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
@@ -62,8 +61,13 @@ bool Found(const std::string& out, const std::string& text, std::size_t& seen) {
 }  // namespace
 
 HostRun::HostRun(GameDir& dir, const std::vector<std::string>& options) : dir_(dir) {
-  std::vector<std::string> args = {std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST", "--ssh", "127.0.0.1:0",
-                                   "--telnet", "127.0.0.1:0", "--web", "127.0.0.1:0"};
+  std::vector<std::string> args = {std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST",
+                                   "--ssh",
+                                   "127.0.0.1:0",
+                                   "--telnet",
+                                   "127.0.0.1:0",
+                                   "--web",
+                                   "127.0.0.1:0"};
   args.insert(args.end(), options.begin(), options.end());
   const fs::path out = dir.work() / "host.out", err = dir.work() / "host.err";
   const std::size_t logged = Log().size();  // an earlier host's lines
@@ -95,7 +99,8 @@ HostRun::HostRun(GameDir& dir, const std::vector<std::string>& options) : dir_(d
   }
   const std::string said = FileBytes(out);
   std::smatch m;
-  if (std::regex_search(said, m, std::regex("ssh -p ([0-9]+) "))) ssh_port = static_cast<unsigned short>(std::stoi(m[1]));
+  if (std::regex_search(said, m, std::regex("ssh -p ([0-9]+) ")))
+    ssh_port = static_cast<unsigned short>(std::stoi(m[1]));
   if (std::regex_search(said, m, std::regex("telnet 127\\.0\\.0\\.1 ([0-9]+)"))) {
     telnet_port = static_cast<unsigned short>(std::stoi(m[1]));
   }

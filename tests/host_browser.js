@@ -32,7 +32,7 @@ async function main() {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, ignoreDefaultArgs: ['--enable-automation'] });
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
   let screen = '';
   try {
     const page = await browser.newPage();

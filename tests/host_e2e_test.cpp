@@ -34,22 +34,16 @@ class HostE2e : public ::testing::Test {
   std::vector<std::string> Telnet(const HostRun& host) {
     return {"telnet", "127.0.0.1", std::to_string(host.telnet_port)};
   }
-  std::vector<std::string> Ssh(const HostRun& host, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> argv = {"ssh",
-                                     "-F",
-                                     "/dev/null",
-                                     "-p",
-                                     std::to_string(host.ssh_port),
-                                     "-o",
-                                     "StrictHostKeyChecking=accept-new",
-                                     "-o",
-                                     "UserKnownHostsFile=" + (dir.work() / "known_hosts").string(),
-                                     "-o",
-                                     "BatchMode=yes",
-                                     "-o",
-                                     "LogLevel=ERROR",
-                                     "127.0.0.1"};
-    argv.insert(argv.end(), more.begin(), more.end());
+  // The SSH client on this host: its options, the host, a command.
+  std::vector<std::string> Ssh(const HostRun& host, const std::vector<std::string>& options = {},
+                               const std::vector<std::string>& command = {}) {
+    std::vector<std::string> argv = {"ssh", "-F", "/dev/null", "-p", std::to_string(host.ssh_port), "-o",
+                                     "StrictHostKeyChecking=accept-new", "-o",
+                                     "UserKnownHostsFile=" + (dir.work() / "known_hosts").string(), "-o",
+                                     "BatchMode=yes", "-o", "LogLevel=ERROR"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("127.0.0.1");
+    argv.insert(argv.end(), command.begin(), command.end());
     return argv;
   }
   GameDir dir;
@@ -144,10 +138,14 @@ TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefuse
     ASSERT_TRUE(t.Steps(kQuit));
     t.Finish();
     ASSERT_TRUE(host.WaitForLog("node 1 \"Bob Jones\" ssh 127.0.0.1: the game ended the call")) << host.Log();
-    // No commands: a command line is refused before any log-in.
-    TerminalProgram command(Ssh(host, {"ls"}));
-    EXPECT_NE(command.Finish(), 0);
-    EXPECT_THAT(command.received(), Not(HasSubstr("Your name")));
+    // No commands, no subsystem (SFTP) and no forwarding: refused before any log-in.
+    const std::pair<std::vector<std::string>, std::vector<std::string>> others[] = {
+        {{}, {"ls"}}, {{"-s"}, {"sftp"}}, {{"-N", "-o", "ExitOnForwardFailure=yes", "-R", "0:127.0.0.1:9"}, {}}};
+    for (const auto& [options, command] : others) {
+      TerminalProgram refused(Ssh(host, options, command));
+      EXPECT_NE(refused.Finish(), 0) << ::testing::PrintToString(options) << ::testing::PrintToString(command);
+      EXPECT_THAT(refused.received(), Not(HasSubstr("Your name")));
+    }
     std::smatch m;
     const std::string said = FileBytes(dir.work() / "host.out");
     ASSERT_TRUE(std::regex_search(said, m, std::regex("host key (SHA256:\\S+)\\)"))) << said;
@@ -159,7 +157,8 @@ TEST_F(HostE2e, AnSshCallerMakesAnAccountPlaysAndLeavesAndAWrongPasswordIsRefuse
   HostRun host(dir, {"--ssh", "127.0.0.1:" + std::to_string(port)});
   EXPECT_THAT(FileBytes(dir.work() / "host.out"), HasSubstr(fingerprint));
   std::vector<std::string> strict = Ssh(host);
-  strict[6] = "StrictHostKeyChecking=yes";
+  std::replace(strict.begin(), strict.end(), std::string("StrictHostKeyChecking=accept-new"),
+               std::string("StrictHostKeyChecking=yes"));
   TerminalProgram t(strict);
   ASSERT_TRUE(t.Steps({{"Your name (first and last)? ", "Bob Jones\r"},
                        {"Password? ", "bobby98\r"},

@@ -234,7 +234,14 @@ TEST_F(HostE2e, ACallerWhoDropsDuringTheLogInOrTheCallFreesHisNode) {
   Connection c(host.telnet_port);
   ASSERT_TRUE(LogInAs(c, "Alice Smith", "sesame1"));
   c.Close();
-  ASSERT_TRUE(host.WaitForLog("the caller hung up, after", 20)) << host.Log();
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" telnet 127.0.0.1: the caller hung up, after", 2)) << host.Log();
+  // An SSH caller whose client dies in the middle of his call.
+  {
+    TerminalProgram ssh(Ssh(host));
+    ASSERT_TRUE(LogInAs(ssh, "Alice Smith", "sesame1"));
+    ASSERT_TRUE(ssh.Steps(Known(29)));
+  }
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Alice Smith\" ssh 127.0.0.1: the caller hung up, after")) << host.Log();
 }
 
 TEST_F(HostE2e, AGameKilledOnItsNodeFreesItAndTheHostGoesOn) {

@@ -133,10 +133,13 @@ int HostRun::Stop() {
 std::string HostRun::Log() const { return dir_.File("DHHOST.LOG"); }
 std::string HostRun::Errors() const { return FileBytes(dir_.work() / "host.err"); }
 
-bool HostRun::WaitForLog(const std::string& text, double seconds) const {
-  const Moment until = After(seconds);
+bool HostRun::WaitForLog(const std::string& text, int times) const {
+  const Moment until = After(20);
   for (;;) {
-    if (Log().find(text) != std::string::npos) return true;
+    const std::string log = Log();
+    int found = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    if (found >= times) return true;
     if (Past(until)) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -28,8 +28,8 @@ class HostRun {
   // The host's log and standard error so far.
   std::string Log() const;
   std::string Errors() const;
-  // Waits until the log holds text; false after `seconds`.
-  bool WaitForLog(const std::string& text, double seconds = 20) const;
+  // Waits until the log holds text `times` times; false after 20 seconds.
+  bool WaitForLog(const std::string& text, int times = 1) const;
 
   unsigned short ssh_port = 0, telnet_port = 0;
   std::string page;  // "http://127.0.0.1:PORT/"

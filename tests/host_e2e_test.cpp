@@ -182,7 +182,9 @@ TEST_F(HostE2e, TwoCallersPlayOnTwoNodesAtOnceAndACallerOnlyOnOne) {
   ASSERT_TRUE(alice.WaitFor("Press any key to continue...")) << alice.received();
   ASSERT_TRUE(MakeAccount(bob, "Bob Jones", "bobby99"));
   ASSERT_TRUE(bob.WaitFor("Press any key to continue...")) << bob.received();
-  EXPECT_THAT(FileBytes(dir.path() / "node-1" / "DOOR32.SYS"), HasSubstr("\r\nAlice Smith\r\n"));
+  // Comm type 2 on handle 3, the caller, 60 minutes, plain text, node 1.
+  EXPECT_EQ(FileBytes(dir.path() / "node-1" / "DOOR32.SYS"),
+            "2\r\n3\r\n115200\r\nDrifthaul host\r\n1\r\nAlice Smith\r\nAlice Smith\r\n10\r\n60\r\n0\r\n1\r\n");
   EXPECT_THAT(FileBytes(dir.path() / "node-2" / "DOOR32.SYS"), HasSubstr("\r\nBob Jones\r\n"));
   // Alice again, from elsewhere, while she plays.
   Connection again(host.telnet_port, "127.0.0.4");

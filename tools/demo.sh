@@ -1,8 +1,17 @@
 #!/bin/sh
 # Makes the demo universe in ./game (beside this folder) on first use, puts
 # the instructions and the title screen beside it, and starts the game there
-# at this terminal once the game program is built.
+# at this terminal once the game program is built. With --host it hosts the
+# universe instead (DHHOST on loopback: telnet, SSH and the browser page)
+# until Ctrl-C.
 set -eu
+
+host=no
+case "${1:-}" in
+  --host) host=yes ;;
+  "") ;;
+  *) echo "usage: tools/demo.sh [--host]" >&2; exit 2 ;;
+esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -44,6 +53,13 @@ for shown in DHHELP.DOC DHEDITOR.DOC DHANSI.DAT; do
   cp "$root/files/$shown" "$game/$shown"
 done
 
+if [ "$host" = yes ]; then
+  if ! dhhost=$(program DHHOST DHHOST); then
+    echo "DHHOST is not built in $build; build first (see README.md)." >&2
+    exit 1
+  fi
+  exec "$dhhost" --dir "$game"
+fi
 if dh500t=$(program DH500T DH500T); then
   cd "$game"
   exec "$dh500t" --local

@@ -1,0 +1,280 @@
+#include "DHHOST/login.h"
+
+#include <cctype>
+
+#include "DHHOST/limits.h"
+#include "DHHOST/names.h"
+
+namespace dh::host {
+namespace {
+
+constexpr char kGreeting[] =
+    "\r\nDrifthaul\r\n\r\n"
+    "Log in with your name and password; a new name makes a new account.\r\n";
+
+bool IsYes(const std::string& answer) { return !answer.empty() && std::toupper(answer[0]) == 'Y'; }
+
+constexpr char kCannot[] = "The host cannot log you in just now; please call again later.\r\n";
+
+// True, with the log's reason, when the answer is none: the caller went, or
+// his time at the log-in was up.
+bool Ended(LogInLink::Answer answer, LogInResult& result) {
+  switch (answer) {
+    case LogInLink::Answer::kLine:
+    case LogInLink::Answer::kTooLong:
+      return false;
+    case LogInLink::Answer::kIdle:
+      result.outcome = "idle at the log-in";
+      return true;
+    case LogInLink::Answer::kTooSlow:
+      result.outcome = "took too long to log in";
+      return true;
+    case LogInLink::Answer::kGone:
+      break;
+  }
+  result.outcome = "went during the log-in";
+  return true;
+}
+
+}  // namespace
+
+LogInLink::LogInLink(Stream& stream) : stream_(stream), idle_(stream.get_executor()), longest_(stream.get_executor()) {
+  longest_.expires_after(kLogInLongest);
+  longest_.async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    too_slow_ = true;
+    stream_.cancel();
+  });
+}
+
+LogInLink::~LogInLink() {
+  idle_.cancel();
+  longest_.cancel();
+}
+
+Task<void> LogInLink::Start() { co_await Send(telnet_.Offer()); }
+
+Task<bool> LogInLink::Send(const std::string& text) {
+  boost::system::error_code ec;
+  co_await asio::async_write(stream_, asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+  co_return !ec;
+}
+
+Task<bool> LogInLink::ReadMore() {
+  if (too_slow_) co_return false;
+  idle_out_ = false;
+  idle_.expires_after(kLogInIdle);
+  idle_.async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    idle_out_ = true;
+    stream_.cancel();
+  });
+  char buffer[1024];
+  boost::system::error_code ec;
+  const std::size_t n =
+      co_await stream_.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
+  idle_.cancel();
+  if (ec) co_return false;
+  std::string reply;
+  pending_ += telnet_.Input(std::string_view(buffer, n), reply);
+  co_return reply.empty() || co_await Send(reply);
+}
+
+Task<LogInLink::Answer> LogInLink::ReadLine(std::string& line, bool echo) {
+  line.clear();
+  enum class Escape { kNone, kStart, kSequence, kOneMore } escape = Escape::kNone;
+  std::string shown;
+  for (;;) {
+    std::size_t used = 0;
+    while (used < pending_.size()) {
+      const char c = pending_[used++];
+      const auto b = static_cast<unsigned char>(c);
+      if (after_cr_) {
+        after_cr_ = false;
+        if (c == '\n' || c == '\0') continue;
+      }
+      if (escape == Escape::kStart) {
+        escape = c == '[' ? Escape::kSequence : c == 'O' ? Escape::kOneMore : Escape::kNone;
+        continue;
+      }
+      if (escape == Escape::kSequence) {
+        if (b >= 0x40 && b <= 0x7e) escape = Escape::kNone;
+        continue;
+      }
+      if (escape == Escape::kOneMore) {
+        escape = Escape::kNone;
+        continue;
+      }
+      if (c == '\r' || c == '\n') {
+        after_cr_ = c == '\r';
+        pending_.erase(0, used);
+        co_await Send(shown + "\r\n");
+        co_return Answer::kLine;
+      }
+      if (c == '\b' || b == 0x7f) {
+        if (!line.empty()) {
+          line.pop_back();
+          if (echo) shown += "\b \b";
+        }
+      } else if (b == 0x1b) {
+        escape = Escape::kStart;
+      } else if (b >= 0x20 && b < 0x7f) {
+        if (line.size() == kLogInLineLimit) {
+          pending_.clear();
+          co_await Send(shown + "\r\n");
+          co_return Answer::kTooLong;
+        }
+        line += c;
+        if (echo) shown += c;
+      }
+    }
+    pending_.clear();
+    if (!shown.empty() && !co_await Send(shown)) co_return Answer::kGone;
+    shown.clear();
+    if (!co_await ReadMore()) co_return idle_out_ ? Answer::kIdle : too_slow_ ? Answer::kTooSlow : Answer::kGone;
+  }
+}
+
+namespace {
+
+// The accounts or the universe could not be read or written.
+Task<LogInResult> Cannot(LogInLink& link, LogInResult result, const std::string& fault) {
+  co_await link.Send(kCannot);
+  result.outcome = "the accounts cannot be used: " + fault;
+  co_return result;
+}
+
+// Tells the caller why an answer was refused; true when that was his last try.
+Task<bool> Refuse(LogInLink& link, const std::string& why, int& tries, LogInResult& result) {
+  if (++tries < kLogInTries) {
+    co_await link.Send(why + "\r\n");
+    co_return false;
+  }
+  co_await link.Send(why + " That was the last try: goodbye.\r\n");
+  result.outcome = "refused " + std::to_string(kLogInTries) + " answers";
+  co_return true;
+}
+
+// The password of a known account, with kLogInTries tries, each checked only
+// after the delay the address's failures have earned.
+Task<LogInResult> CheckPassword(LogInLink& link, LogInContext& context, const std::string& address, LogInResult result,
+                                Account account) {
+  for (int wrong = 0;;) {
+    co_await link.Send("Password? ");
+    std::string password;
+    const LogInLink::Answer answer = co_await link.ReadLine(password, false);
+    if (Ended(answer, result)) co_return result;
+    if (const auto delay = context.addresses.DelayFor(address); delay.count() > 0) {
+      asio::steady_timer wait(co_await asio::this_coro::executor, delay);
+      co_await wait.async_wait(asio::use_awaitable);
+    }
+    const bool right = answer == LogInLink::Answer::kLine &&
+                       co_await OffThread(context.pool, [&] { return PasswordMatches(account, password); });
+    if (right) {
+      result.account = std::move(account);
+      co_return result;
+    }
+    context.addresses.Failed(address);
+    if (++wrong == kLogInTries) {
+      co_await link.Send("Wrong password. That was the last try: goodbye.\r\n");
+      result.outcome = "gave " + std::to_string(kLogInTries) + " wrong passwords";
+      co_return result;
+    }
+    co_await link.Send("Wrong password.\r\n");
+  }
+}
+
+}  // namespace
+
+Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::string& address) {
+  LogInResult result;
+  int tries = 0;
+  co_await link.Start();
+  co_await link.Send(kGreeting);
+  for (;;) {
+    co_await link.Send("\r\nYour name (first and last)? ");
+    std::string name;
+    LogInLink::Answer answer = co_await link.ReadLine(name, true);
+    if (answer == LogInLink::Answer::kTooLong) {
+      if (co_await Refuse(link, "That is too long.", tries, result)) co_return result;
+      continue;
+    }
+    if (Ended(answer, result)) co_return result;
+    if (name.empty()) continue;
+    result.name = name;
+    if (const std::string problem = NameProblem(name); !problem.empty()) {
+      if (co_await Refuse(link, problem, tries, result)) co_return result;
+      continue;
+    }
+    std::optional<Account> account;
+    bool taken = false;
+    std::string fault;
+    try {
+      account = co_await OffThread(context.pool, [&] { return context.accounts.Find(name); });
+      if (!account) taken = co_await OffThread(context.pool, [&] { return context.player_exists(name); });
+    } catch (const std::exception& e) {
+      fault = e.what();
+    }
+    if (!fault.empty()) co_return co_await Cannot(link, std::move(result), fault);
+    if (account) co_return co_await CheckPassword(link, context, address, std::move(result), std::move(*account));
+    if (taken) {
+      if (co_await Refuse(link, "A player of this game has that name: the sysop can give you its password.", tries,
+                          result)) {
+        co_return result;
+      }
+      continue;
+    }
+
+    co_await link.Send("Nobody has that name yet. Make a new account for " + name + " (Y/N)? [N] ");
+    std::string yes;
+    answer = co_await link.ReadLine(yes, true);
+    if (Ended(answer, result)) co_return result;
+    if (!IsYes(yes)) {
+      if (co_await Refuse(link, "No account made.", tries, result)) co_return result;
+      continue;
+    }
+    std::string password;
+    for (bool chosen = false; !chosen;) {
+      co_await link.Send("Choose a password (at least " + std::to_string(kShortestPassword) + " characters)? ");
+      answer = co_await link.ReadLine(password, false);
+      std::string again;
+      if (answer == LogInLink::Answer::kLine && password.size() >= kShortestPassword) {
+        co_await link.Send("The same password again? ");
+        answer = co_await link.ReadLine(again, false);
+      }
+      if (Ended(answer, result)) co_return result;
+      const char* why = answer == LogInLink::Answer::kTooLong ? "That is too long."
+                        : password.size() < kShortestPassword ? "That is too short."
+                        : again != password                   ? "The two passwords differ."
+                                                              : nullptr;
+      chosen = why == nullptr;
+      if (!chosen && co_await Refuse(link, why, tries, result)) co_return result;
+    }
+    co_await link.Send("Do you want ANSI colour (Y/N)? [Y] ");
+    std::string colour;
+    answer = co_await link.ReadLine(colour, true);
+    if (Ended(answer, result)) co_return result;
+    const Account made{name, "", colour.empty() || std::toupper(colour[0]) != 'N'};
+    bool added = false;
+    try {
+      added = co_await OffThread(context.pool, [&] {
+        Account a = made;
+        a.hash = HashPassword(password);
+        return context.accounts.Add(a);
+      });
+    } catch (const std::exception& e) {
+      fault = e.what();
+    }
+    if (!fault.empty()) co_return co_await Cannot(link, std::move(result), fault);
+    if (!added) {
+      if (co_await Refuse(link, "That name was taken a moment ago.", tries, result)) co_return result;
+      continue;
+    }
+    co_await link.Send("Your account is made.\r\n");
+    result.account = made;
+    result.made = true;
+    co_return result;
+  }
+}
+
+}  // namespace dh::host

@@ -1,0 +1,67 @@
+#pragma once
+// The log-in dialogue, the same for every way in: it runs on the caller's
+// telnet stream (an SSH or browser caller's is relayed to one), asks the name,
+// then the password of a known name, or makes an account for a new one.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "DHHOST/accounts.h"
+#include "DHHOST/addresses.h"
+#include "DHHOST/asio.h"
+#include "door/telnet.h"
+
+namespace dh::host {
+
+// The caller's stream during the log-in: telnet commands answered and taken
+// out, answers read as lines and echoed (or not), every read bounded by the
+// idle time and the whole log-in by its longest time.
+class LogInLink {
+ public:
+  enum class Answer { kLine, kTooLong, kGone, kIdle, kTooSlow };
+
+  explicit LogInLink(Stream& stream);
+  ~LogInLink();
+  LogInLink(const LogInLink&) = delete;
+  LogInLink& operator=(const LogInLink&) = delete;
+
+  // Offers echo and suppress-go-ahead, as a board does at connect.
+  Task<void> Start();
+  // Sends the bytes as they are (the log-in's texts are ASCII); false when
+  // the caller is gone.
+  Task<bool> Send(const std::string& text);
+  // One answer, up to kLogInLineLimit printable characters; line holds it
+  // when kLine is returned.
+  Task<Answer> ReadLine(std::string& line, bool echo);
+
+ private:
+  Task<bool> ReadMore();
+
+  Stream& stream_;
+  Telnet telnet_;
+  asio::steady_timer idle_, longest_;
+  bool idle_out_ = false, too_slow_ = false;
+  std::string pending_;
+  bool after_cr_ = false;
+};
+
+// What the log-in needs of the host.
+struct LogInContext {
+  asio::thread_pool& pool;  // for the password hashes and the files
+  AccountFile& accounts;
+  AddressBook& addresses;
+  // True when the universe has a player of that name (whose account, if he
+  // has none, only the sysop can make).
+  std::function<bool(const std::string&)> player_exists;
+};
+
+struct LogInResult {
+  std::optional<Account> account;  // set when the caller logged in
+  bool made = false;               // the account was made in this log-in
+  std::string name;                // the last name typed, for the log
+  std::string outcome;             // for the log when the caller did not log in
+};
+
+Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::string& address);
+
+}  // namespace dh::host

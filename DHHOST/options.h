@@ -1,0 +1,36 @@
+#pragma once
+// DHHOST's command line.
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace dh::host {
+
+// An address to listen on; port 0 takes any free port (the host says which).
+struct Listen {
+  std::string address;
+  unsigned short port = 0;
+  std::string Text() const;  // "127.0.0.1:2323", "[::1]:2323"
+};
+
+struct HostOptions {
+  std::string dir;  // empty: the current directory
+  std::optional<Listen> ssh = Listen{"127.0.0.1", 2222};
+  std::optional<Listen> telnet = Listen{"127.0.0.1", 2323};
+  std::optional<Listen> web = Listen{"127.0.0.1", 8023};
+  std::string tls_cert, tls_key;  // both or neither: the page over HTTPS and WSS
+  int nodes = 4;
+  int minutes = 60;   // minutes a call
+  std::string reset;  // --reset NAME: set NAME's password and leave
+};
+
+// A command line the host does not understand: main prints the message and
+// the usage on standard error and exits with status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+HostOptions ParseHostOptions(int argc, char** argv);
+extern const char* const kHostUsage;
+
+}  // namespace dh::host

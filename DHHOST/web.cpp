@@ -1,0 +1,277 @@
+#include "DHHOST/web.h"
+
+#include <unistd.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "DHHOST/host.h"
+#include "DHHOST/limits.h"
+#include "door/telnet.h"
+
+namespace dh::host {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace fs = std::filesystem;
+using Request = http::request<http::empty_body>;
+
+constexpr std::size_t kKeysMessageLimit = 4096;
+// The page loads nothing but its own files and talks only to its host.
+constexpr char kPolicy[] =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; object-src 'none'; frame-ancestors 'none'";
+
+fs::path PageFolder() { return fs::read_symlink("/proc/self/exe").parent_path() / "web"; }
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw StartError(path.string() + " is missing: run npm ci in web/ and build again (or use --web off)");
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class Body>
+void Headers(http::response<Body>& r, const char* type) {
+  r.set(http::field::server, "DHHOST");
+  r.set(http::field::content_type, type);
+  r.set(http::field::cache_control, "no-cache");
+  r.set("X-Content-Type-Options", "nosniff");
+  r.set("Content-Security-Policy", kPolicy);
+}
+
+http::response<http::string_body> Reply(const Request& req, http::status status, const char* type, std::string body) {
+  http::response<http::string_body> r{status, req.version()};
+  Headers(r, type);
+  r.keep_alive(req.keep_alive());
+  r.body() = std::move(body);
+  r.prepare_payload();
+  return r;
+}
+
+// The stream's TLS handshake, when it has TLS.
+Task<bool> Handshake(beast::tcp_stream&) { co_return true; }
+Task<bool> Handshake(beast::ssl_stream<beast::tcp_stream>& s) {
+  boost::system::error_code ec;
+  beast::get_lowest_layer(s).expires_after(kPageRequestTime);
+  co_await s.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+  co_return !ec;
+}
+
+void Close(beast::tcp_stream& s) {
+  boost::system::error_code ec;
+  s.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+}
+void Close(beast::ssl_stream<beast::tcp_stream>& s) { Close(beast::get_lowest_layer(s)); }
+
+// A connection's place among its address's page connections and the open ones.
+struct PageTicket {
+  std::map<std::string, int>& per_address;
+  std::set<asio::ip::tcp::socket*>& open;
+  std::string address;
+  asio::ip::tcp::socket* socket;
+  ~PageTicket() {
+    open.erase(socket);
+    if (--per_address[address] == 0) per_address.erase(address);
+  }
+};
+
+}  // namespace
+
+WebServer::WebServer(Host& host, asio::ip::tcp::acceptor acceptor, const HostOptions& options)
+    : host_(host), acceptor_(std::move(acceptor)) {
+  const fs::path page = PageFolder();
+  files_["/"] = {"text/html; charset=utf-8", ReadWhole(page / "index.html")};
+  files_["/page.js"] = {"text/javascript; charset=utf-8", ReadWhole(page / "page.js")};
+  files_["/xterm.js"] = {"text/javascript; charset=utf-8", ReadWhole(page / "xterm.js")};
+  files_["/xterm.css"] = {"text/css; charset=utf-8", ReadWhole(page / "xterm.css")};
+  if (!options.tls_cert.empty()) {
+    tls_.emplace(asio::ssl::context::tls_server);
+    tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    boost::system::error_code ec;
+    tls_->use_certificate_chain_file(options.tls_cert, ec);
+    if (ec) throw StartError(options.tls_cert + ": not a usable certificate: " + ec.message());
+    tls_->use_private_key_file(options.tls_key, asio::ssl::context::pem, ec);
+    if (ec) throw StartError(options.tls_key + ": not a usable private key for the certificate: " + ec.message());
+  }
+}
+
+WebServer::~WebServer() = default;
+
+std::string WebServer::Address() const {
+  const auto e = acceptor_.local_endpoint();
+  const std::string a = e.address().to_string();
+  return std::string(tls_ ? "https" : "http") + "://" + (e.address().is_v6() ? "[" + a + "]" : a) + ":" +
+         std::to_string(e.port()) + "/";
+}
+
+void WebServer::Start() { asio::co_spawn(acceptor_.get_executor(), Accept(), asio::detached); }
+
+void WebServer::Stop() {
+  stopped_ = true;
+  boost::system::error_code ec;
+  acceptor_.close(ec);
+  for (asio::ip::tcp::socket* s : open_) s->close(ec);
+  for (asio::steady_timer* t : waiting_) t->cancel();
+}
+
+void WebServer::CallEnded() {
+  ++calls_ended_;
+  for (asio::steady_timer* t : waiting_) t->cancel();
+}
+
+Task<void> WebServer::Accept() {
+  for (;;) {
+    boost::system::error_code ec;
+    asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == asio::error::operation_aborted || stopped_) co_return;
+    if (ec) continue;
+    socket.set_option(asio::ip::tcp::no_delay(true), ec);
+    const std::string address = socket.remote_endpoint(ec).address().to_string();
+    const auto held = per_address_.find(address);
+    if (ec || (held != per_address_.end() && held->second >= kPageConnectionsPerAddress)) continue;  // closed at once
+    if (tls_) {
+      asio::co_spawn(acceptor_.get_executor(),
+                     Session(beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls_), address), asio::detached);
+    } else {
+      asio::co_spawn(acceptor_.get_executor(), Session(beast::tcp_stream(std::move(socket)), address), asio::detached);
+    }
+  }
+}
+
+// "/scoreboard?after=N": at once when N calls have not ended yet, else after
+// the next call's end (or the longest wait). The first line is the number of
+// calls ended so far.
+Task<std::string> WebServer::ScoreboardAfter(const std::string& target) {
+  const auto at = target.find("after=");
+  if (at != std::string::npos && target.substr(at + 6) == std::to_string(calls_ended_) && !stopped_) {
+    asio::steady_timer wait(acceptor_.get_executor(), kScoreboardWait);
+    waiting_.insert(&wait);
+    boost::system::error_code ec;
+    co_await wait.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    waiting_.erase(&wait);
+  }
+  co_return std::to_string(calls_ended_) + "\n" + host_.Scoreboard();
+}
+
+template <class S>
+Task<void> WebServer::Session(S stream, std::string address) {
+  asio::ip::tcp::socket& socket = beast::get_lowest_layer(stream).socket();
+  ++per_address_[address];
+  open_.insert(&socket);
+  PageTicket ticket{per_address_, open_, address, &socket};
+  if (!co_await Handshake(stream)) co_return;
+  beast::flat_buffer buffer;
+  for (;;) {
+    boost::system::error_code ec;
+    beast::get_lowest_layer(stream).expires_after(kPageRequestTime);
+    http::request_parser<http::empty_body> parser;
+    parser.header_limit(8 * 1024);
+    co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    Request req = parser.release();
+    const std::string target(req.target());
+    if (websocket::is_upgrade(req)) {
+      if (target != "/terminal") break;
+      co_return co_await Terminal(std::move(stream), address, std::move(req));
+    }
+    http::response<http::string_body> reply;
+    const std::string path = target.substr(0, target.find('?'));
+    if (req.method() != http::verb::get) {
+      reply = Reply(req, http::status::method_not_allowed, "text/plain; charset=utf-8", "Only GET.\n");
+    } else if (path == "/scoreboard") {
+      beast::get_lowest_layer(stream).expires_never();
+      reply = Reply(req, http::status::ok, "text/plain; charset=utf-8", co_await ScoreboardAfter(target));
+      beast::get_lowest_layer(stream).expires_after(kPageRequestTime);
+    } else if (const auto file = files_.find(path); file != files_.end()) {
+      reply = Reply(req, http::status::ok, file->second.type.c_str(), file->second.bytes);
+    } else {
+      reply = Reply(req, http::status::not_found, "text/plain; charset=utf-8", "Not here.\n");
+    }
+    co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || !reply.keep_alive() || stopped_) break;
+  }
+  Close(stream);
+}
+
+template <class S, class R>
+Task<void> WebServer::Terminal(S stream, std::string address, R req) {
+  auto ticket = host_.addresses().Admit(address);
+  if (!ticket) {
+    host_.Log("web " + address + ": refused: too many connections");
+    boost::system::error_code ec;
+    auto reply = Reply(req, http::status::service_unavailable, "text/plain; charset=utf-8",
+                       "Too many callers from your address or logging in; please call again later.\n");
+    reply.keep_alive(false);
+    co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
+    co_return;
+  }
+  struct Link {
+    websocket::stream<S> ws;
+    asio::local::stream_protocol::socket mine;
+  };
+  auto link = std::make_shared<Link>(
+      Link{websocket::stream<S>(std::move(stream)), asio::local::stream_protocol::socket(acceptor_.get_executor())});
+  beast::get_lowest_layer(link->ws).expires_never();
+  asio::ip::tcp::socket* socket = &beast::get_lowest_layer(link->ws).socket();
+  open_.insert(socket);
+  struct Forget {
+    std::set<asio::ip::tcp::socket*>& open;
+    asio::ip::tcp::socket* socket;
+    ~Forget() { open.erase(socket); }
+  } forget{open_, socket};
+  link->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  link->ws.read_message_max(kKeysMessageLimit);
+  link->ws.binary(true);
+  boost::system::error_code ec;
+  co_await link->ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  asio::local::stream_protocol::socket theirs(acceptor_.get_executor());
+  asio::local::connect_pair(link->mine, theirs, ec);
+  if (ec) co_return;
+  host_.Serve(Stream(std::move(theirs)), "web", std::move(*ticket));
+  // The caller's keys go to the host's side as they come, 0xFF doubled; when
+  // the caller goes, the host's side sees its end.
+  asio::co_spawn(
+      acceptor_.get_executor(),
+      [link]() -> Task<void> {
+        beast::flat_buffer keys;
+        boost::system::error_code e;
+        for (;;) {
+          keys.clear();
+          co_await link->ws.async_read(keys, asio::redirect_error(asio::use_awaitable, e));
+          if (e) break;
+          const std::string out = Telnet::Output(beast::buffers_to_string(keys.data()));
+          co_await asio::async_write(link->mine, asio::buffer(out), asio::redirect_error(asio::use_awaitable, e));
+          if (e) break;
+        }
+        link->mine.shutdown(asio::local::stream_protocol::socket::shutdown_both, e);
+      },
+      asio::detached);
+  // What the host's side sends goes to the page as it comes, without telnet
+  // commands; its end closes the WebSocket.
+  Telnet gateway;
+  char bytes[4096];
+  for (;;) {
+    const std::size_t n =
+        co_await link->mine.async_read_some(asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    std::string ignored;
+    const std::string out = gateway.Input(std::string_view(bytes, n), ignored);
+    if (out.empty()) continue;
+    co_await link->ws.async_write(asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+  }
+  co_await link->ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
+}
+
+}  // namespace dh::host

@@ -1,0 +1,355 @@
+// The host side by side with the door alone: a caller's connect to his first
+// screen through the host's telnet port against the door started directly on
+// a socket; a key's whole answer through SSH and the page's WebSocket against
+// telnet; and thirty callers at once on thirty nodes, SSH, telnet and browser
+// mixed, none of them lost and DHCHECK clean after.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DHHOST/asio.h"
+#include "tests/door_run.h"
+#include "tests/host_run.h"
+
+namespace dh::e2e {
+namespace {
+
+namespace beast = boost::beast;
+using dh::host::asio::ip::tcp;
+
+constexpr const char* kFirstScreen = "Press any key to continue...";
+constexpr const char* kPrompt = "Command? (? = HELP)";
+
+// A caller's link to the host, whatever the way in.
+class Link {
+ public:
+  virtual ~Link() = default;
+  virtual void Send(const std::string& keys) = 0;
+  // Reads until text comes (after what the last wait found); false on the
+  // link's end or after 30 seconds.
+  virtual bool WaitFor(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const auto at = got_.find(text, seen_);
+      if (at != std::string::npos) {
+        seen_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > until || !Read(got_)) return false;
+    }
+  }
+
+ protected:
+  virtual bool Read(std::string& into) = 0;
+
+ private:
+  std::string got_;
+  std::size_t seen_ = 0;
+};
+
+class TelnetLink : public Link {
+ public:
+  TelnetLink(unsigned short port, const std::string& from) : c_(port, from) {}
+  void Send(const std::string& keys) override { c_.Send(keys); }
+  bool WaitFor(const std::string& text) override { return c_.WaitFor(text, 30); }
+
+ private:
+  bool Read(std::string&) override { return false; }
+  Connection c_;
+};
+
+class SshLink : public Link {
+ public:
+  SshLink(unsigned short port, const std::string& from) : session_(::ssh_new()) {
+    const unsigned int p = port;
+    ::ssh_options_set(session_, SSH_OPTIONS_HOST, "127.0.0.1");
+    ::ssh_options_set(session_, SSH_OPTIONS_PORT, &p);
+    ::ssh_options_set(session_, SSH_OPTIONS_BINDADDR, from.c_str());
+    ::ssh_options_set(session_, SSH_OPTIONS_USER, "caller");
+    ::ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+    ::ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &no_);
+    if (::ssh_connect(session_) != SSH_OK || ::ssh_userauth_none(session_, nullptr) != SSH_AUTH_SUCCESS ||
+        (channel_ = ::ssh_channel_new(session_)) == nullptr || ::ssh_channel_open_session(channel_) != SSH_OK ||
+        ::ssh_channel_request_pty(channel_) != SSH_OK || ::ssh_channel_request_shell(channel_) != SSH_OK) {
+      throw std::runtime_error(std::string("SSH: ") + ::ssh_get_error(session_));
+    }
+  }
+  ~SshLink() override {
+    if (channel_ != nullptr) {
+      ::ssh_channel_close(channel_);
+      ::ssh_channel_free(channel_);
+    }
+    ::ssh_disconnect(session_);
+    ::ssh_free(session_);
+  }
+  void Send(const std::string& keys) override {
+    ::ssh_channel_write(channel_, keys.data(), static_cast<uint32_t>(keys.size()));
+  }
+
+ private:
+  bool Read(std::string& into) override {
+    char buffer[4096];
+    const int n = ::ssh_channel_read_timeout(channel_, buffer, sizeof buffer, 0, 1000);
+    if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+    return n >= 0 && !::ssh_channel_is_eof(channel_);
+  }
+  ssh_session session_;
+  ssh_channel channel_ = nullptr;
+  int no_ = 0;
+};
+
+class WebLink : public Link {
+ public:
+  WebLink(unsigned short port, const std::string& from) : ws_(io_) {
+    tcp::socket& s = beast::get_lowest_layer(ws_);
+    s.open(tcp::v4());
+    s.bind(tcp::endpoint(dh::host::asio::ip::make_address(from), 0));
+    s.set_option(tcp::no_delay(true));
+    s.connect(tcp::endpoint(dh::host::asio::ip::make_address("127.0.0.1"), port));
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/terminal");
+  }
+  void Send(const std::string& keys) override {
+    ws_.text(true);
+    ws_.write(dh::host::asio::buffer(keys));
+  }
+
+ private:
+  bool Read(std::string& into) override {
+    beast::flat_buffer buffer;
+    boost::system::error_code ec;
+    ws_.read(buffer, ec);
+    into += beast::buffers_to_string(buffer.data());
+    return !ec;
+  }
+  dh::host::asio::io_context io_;
+  beast::websocket::stream<tcp::socket> ws_;
+};
+
+enum class Way { kTelnet, kSsh, kWeb };
+
+std::unique_ptr<Link> Open(Way way, const HostRun& host, const std::string& from) {
+  switch (way) {
+    case Way::kSsh:
+      return std::make_unique<SshLink>(host.ssh_port, from);
+    case Way::kWeb:
+      return std::make_unique<WebLink>(
+          static_cast<unsigned short>(std::stoi(host.page.substr(host.page.rfind(':') + 1))), from);
+    default:
+      return std::make_unique<TelnetLink>(host.telnet_port, from);
+  }
+}
+
+// A known caller's log-in, up to his first screen.
+bool LogIn(Link& link, const std::string& name) {
+  if (!link.WaitFor("Your name (first and last)? ")) return false;
+  link.Send(name + "\r");
+  if (!link.WaitFor("Password? ")) return false;
+  link.Send("password\r");
+  return link.WaitFor(kFirstScreen);
+}
+
+// A new caller's account and first call, up to the command prompt: made once
+// for each name a benchmark uses.
+bool NewCaller(Link& link, const std::string& name) {
+  const char* steps[][2] = {{"Your name (first and last)? ", ""},
+                            {"(Y/N)? [N] ", "y\r"},
+                            {"characters)? ", "password\r"},
+                            {"again? ", "password\r"},
+                            {"(Y/N)? [Y] ", "n\r"},
+                            {kFirstScreen, " "},
+                            {"(y/n) [N] ?", "\r"}};
+  for (auto& step : steps) {
+    if (!link.WaitFor(step[0])) return false;
+    link.Send(*step[1] == '\0' ? name + "\r" : step[1]);
+  }
+  return link.WaitFor(kPrompt);
+}
+
+std::string CallerName(int i) {
+  return "Caller " + std::string(1, static_cast<char>('A' + i / 26)) + std::string(1, static_cast<char>('a' + i % 26));
+}
+std::string Address(int i) { return "127.0.1." + std::to_string(10 + i); }
+
+// One universe and one host for every benchmark of the run, with callers
+// known to it.
+struct Bench {
+  GameDir dir;
+  HostRun host{dir, {"--nodes", "30"}};
+  Bench() {
+    for (int i = 0; i < 30; ++i) {
+      auto link = Open(Way::kTelnet, host, Address(i));
+      if (!NewCaller(*link, CallerName(i))) throw std::runtime_error("no account for " + CallerName(i));
+      link->Send("QY");
+      link->WaitFor("Ranking top 10 players...");
+    }
+  }
+  // Waits until the host's log has `ended` lines that end calls.
+  void WaitForEnds(std::size_t ended) {
+    while (Ends() < ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The calls the host's log says have ended.
+  std::size_t Ends() {
+    const std::string log = host.Log();
+    std::size_t n = 0;
+    for (auto at = log.find(", after "); at != std::string::npos; at = log.find(", after ", at + 1)) ++n;
+    return n;
+  }
+};
+
+Bench& TheBench() {
+  static Bench bench;
+  return bench;
+}
+
+// The door alone on a socket: started with its DOOR32.SYS, to its first screen.
+void BM_DoorOnSocketToFirstScreen(benchmark::State& state) {
+  Bench& b = TheBench();
+  Call call;
+  call.caller = CallerName(0);
+  for (auto _ : state) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+    const std::string drop = b.dir.WriteDropFile(call, 2, fds[1]).string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::fcntl(fds[1], F_SETFD, 0);
+      ::setenv("DRIFTHAUL_NOW", kFirstDay, 1);
+      ::execl(GameDir::Program("DH500T").c_str(), "DH500T", "--dir", b.dir.path().c_str(), drop.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    while (out.find(kFirstScreen) == std::string::npos) {
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) {
+        state.SkipWithError("the door ended before its first screen");
+        break;
+      }
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    state.PauseTiming();
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DoorOnSocketToFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Through the host: connect, log in (the password's hash is checked), the
+// node and the door, to the same first screen.
+void BM_HostTelnetConnectToFirstScreen(benchmark::State& state) {
+  Bench& b = TheBench();
+  for (auto _ : state) {
+    const std::size_t ended = b.Ends();
+    {
+      TelnetLink link(b.host.telnet_port, Address(0));
+      if (!LogIn(link, CallerName(0))) state.SkipWithError("no first screen");
+    }
+    state.PauseTiming();
+    b.WaitForEnds(ended + 1);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The share of that log-in that is the password's Argon2id check.
+void BM_PasswordCheck(benchmark::State& state) {
+  char hash[crypto_pwhash_STRBYTES];
+  if (::sodium_init() < 0 || ::crypto_pwhash_str(hash, "password", 8, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                 crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    state.SkipWithError("libsodium");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(::crypto_pwhash_str_verify(hash, "password", 8));
+}
+BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A key at the command prompt ("D" shows the sector again) to the whole
+// answer, the next prompt.
+void BM_KeyToWholeAnswer(benchmark::State& state) {
+  Bench& b = TheBench();
+  const Way way = static_cast<Way>(state.range(0));
+  const std::size_t ended = b.Ends();
+  {
+    auto link = Open(way, b.host, Address(1));
+    if (!LogIn(*link, CallerName(1))) {
+      state.SkipWithError("no log-in");
+      return;
+    }
+    link->Send(" ");
+    link->Send(" ");
+    if (!link->WaitFor(kPrompt)) state.SkipWithError("no prompt");
+    for (auto _ : state) {
+      link->Send("D");
+      if (!link->WaitFor(kPrompt)) state.SkipWithError("no answer");
+    }
+    link->Send("QY");
+    link->WaitFor("Ranking top 10 players...");
+  }
+  b.WaitForEnds(ended + 1);
+}
+BENCHMARK(BM_KeyToWholeAnswer)
+    ->ArgName("telnet0_ssh1_web2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// Thirty callers at once, a third on each way in, each from an address of
+// his own: each logs in, moves and leaves. A call that does not reach its
+// end is lost, and DHCHECK must find the universe clean after every round.
+void BM_ThirtyCallersAtOnce(benchmark::State& state) {
+  Bench& b = TheBench();
+  for (auto _ : state) {
+    const std::size_t ended = b.Ends();
+    std::vector<std::thread> callers;
+    std::vector<int> done(30, 0);
+    for (int i = 0; i < 30; ++i) {
+      callers.emplace_back([&, i] {
+        try {
+          auto link = Open(static_cast<Way>(i % 3), b.host, Address(i));
+          if (!LogIn(*link, CallerName(i))) return;
+          link->Send("  ");
+          if (!link->WaitFor(kPrompt)) return;
+          link->Send("M" + std::to_string(2 + i % 5) + "\r");
+          if (!link->WaitFor(kPrompt)) return;
+          link->Send("QY");
+          done[static_cast<std::size_t>(i)] = link->WaitFor("Ranking top 10 players...");
+        } catch (const std::exception&) {
+        }
+      });
+    }
+    for (std::thread& t : callers) t.join();
+    int lost = 0;
+    for (int d : done) lost += !d;
+    if (lost != 0) state.SkipWithError((std::to_string(lost) + " calls lost").c_str());
+    state.PauseTiming();
+    b.WaitForEnds(ended + 30);
+    const Outcome check = b.dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{});
+    if (check.status != 0) state.SkipWithError(("DHCHECK: " + check.out).c_str());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ThirtyCallersAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+}  // namespace dh::e2e
+
+BENCHMARK_MAIN();

@@ -129,7 +129,7 @@ ScreenEnd GeneralEditor(Editor& ed) {
                        {.lowest = 1, .warning = "*** Warning ***  Must be > 0"})},
               {'C', "", kAlways,
                Setting(ed, "# of ftrs? ", &GameSettings::set_initial_fighters,
-                       {.lowest = 0, .highest = kFleetLimit, .warning = "*** Warning ***  Range  = 0..9999"})},
+                       {.lowest = 0, .highest = kMostFighters, .warning = "*** Warning ***  Range  = 0..9999"})},
               {'D', "", kAlways,
                Setting(ed, "# of credits? ", &GameSettings::set_initial_credits,
                        {.lowest = 0, .warning = "*** Warning ***  Must be > 0"})},

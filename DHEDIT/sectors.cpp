@@ -9,8 +9,6 @@
 namespace dh {
 namespace {
 
-constexpr int kFighterLimit = 9999;
-
 // The sector's command prompt ends with Enter: another sector.
 struct AnotherSector {};
 using Command = std::optional<AnotherSector>;
@@ -118,7 +116,7 @@ void Fighters(Editor& ed, int s) {
         if (n == 0) r.set_fighter_owner(0);
       });
     }
-    if (n > kFighterLimit) {
+    if (n > kMostFighters) {
       EditorShowLine(ed, "");
       EditorShowLine(ed, "*** Warning ***  There is a maximum value of 9999 fighters allowed in a sector");
     }

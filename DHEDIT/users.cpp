@@ -12,7 +12,6 @@
 namespace dh {
 namespace {
 
-constexpr int kFighterLimit = 9999;
 constexpr int kHoldLimit = 50;
 
 // Where the command prompt leads: another player, or back to the game.
@@ -174,7 +173,7 @@ Command Location(Selected& s) {
 
 Command Fighters(Selected& s) {
   const auto stored = StoreWhole(s, "Fighters? ", false, [](PlayerRecord& r, int v) { r.set_fighters(v); });
-  if (stored && stored->fighters() > kFighterLimit) {
+  if (stored && stored->fighters() > kMostFighters) {
     EditorShowLine(s.ed, "*** Warning ***  There is a 9999 fighter limit to this game, and having more can lead to "
                          "problems.");
   }

@@ -80,8 +80,9 @@ inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
 // The sector of the Cabal's base.
 inline constexpr int kCabalBase = 85;
-// The most fighters a ship may carry, and the most cargo holds it may have.
-inline constexpr int kFleetLimit = 9999;
+// The most fighters a ship may carry or a sector hold, and the most cargo
+// holds a ship may have.
+inline constexpr int kMostFighters = 9999;
 inline constexpr int kHoldsLimit = 50;
 
 class PlayerRecord : public TypedRecord {

@@ -148,7 +148,7 @@ EntryPoint AttackShip(Game& game) {
   game.LastTarget = target;
   const std::optional<double> value =
       AskNumber(game, {.text = "How many fighters do you wish to use [0]? ", .colour = kGreen, .new_line_first = true},
-                {.longest = 4, .whole = true, .lowest = 1, .highest = kFleetLimit});
+                {.longest = 4, .whole = true, .lowest = 1, .highest = kMostFighters});
   if (!value) return EntryPoint::CommandLoop;
   const int committed = static_cast<int>(*value);
 

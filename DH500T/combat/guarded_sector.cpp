@@ -90,7 +90,7 @@ Outcome Attack(Game& game) {
   const int owner = game.Data().ReadSector(game.CurrentSector).fighter_owner();
   const std::optional<double> value =
       AskNumber(game, {.text = "How many fighters do you wish to use? "},
-                {.longest = 4, .whole = true, .lowest = 1, .highest = 9999});
+                {.longest = 4, .whole = true, .lowest = 1, .highest = kMostFighters});
   if (!value) return {};
   const int committed = static_cast<int>(*value);
   // Read before the locks: the owner's record is not one of them.

@@ -12,7 +12,6 @@ namespace {
 constexpr float kTurnPrice = 300;  // credits a turn
 constexpr float kTroopPrice = 2;   // quarks a ground troop
 constexpr float kMostHolds = 50;
-constexpr float kMostFighters = 9999;
 
 // What became of a purchase: made (no refusal), or refused with the line
 // shown before the question comes again.

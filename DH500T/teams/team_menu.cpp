@@ -252,7 +252,7 @@ const Goods kFighters{
     .longest = 4,
     .whole = true,
     .too_many = "You don't have that many Fighters.",
-    .limit = kFleetLimit,
+    .limit = kMostFighters,
     .limit_text = "Maximum amount of fighters per player is 9999",
     .confirm_over_limit = false,
     .done = "Fighters Transfered!",

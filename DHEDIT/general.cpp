@@ -135,7 +135,7 @@ ScreenEnd GeneralEditor(Editor& ed) {
                        {.lowest = 0, .warning = "*** Warning ***  Must be > 0"})},
               {'E', "", kAlways,
                Setting(ed, "# of holds? ", &GameSettings::set_initial_holds,
-                       {.lowest = 0, .highest = kHoldsLimit, .warning = "*** Warning ***  Range = 0..50"})},
+                       {.lowest = 0, .highest = kMostHolds, .warning = "*** Warning ***  Range = 0..50"})},
               {'F', "", kAlways,
                Setting(ed, "Days until deleted? ", &GameSettings::set_days_until_deletion,
                        {.lowest = 1, .warning = "*** Warning ***  Must be > 0"})},

@@ -12,8 +12,6 @@
 namespace dh {
 namespace {
 
-constexpr int kHoldLimit = 50;
-
 // Where the command prompt leads: another player, or back to the game.
 enum class UserNext { kAnotherPlayer, kReturnToGame };
 using Command = std::optional<UserNext>;
@@ -183,7 +181,7 @@ Command Fighters(Selected& s) {
 Command Holds(Selected& s) {
   const auto stored = StoreWhole(s, "Cargo holds? ", false, [](PlayerRecord& r, int v) { r.set_holds(v); });
   if (!stored) return std::nullopt;
-  if (stored->holds() > kHoldLimit) {
+  if (stored->holds() > kMostHolds) {
     EditorShowLine(s.ed, "*** Warning ***  There is a 50 cargo hold limit to this game, and having more can lead to "
                          "problems.");
   }

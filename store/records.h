@@ -83,7 +83,7 @@ inline constexpr int kCabalBase = 85;
 // The most fighters a ship may carry or a sector hold, and the most cargo
 // holds a ship may have.
 inline constexpr int kMostFighters = 9999;
-inline constexpr int kHoldsLimit = 50;
+inline constexpr int kMostHolds = 50;
 
 class PlayerRecord : public TypedRecord {
  public:

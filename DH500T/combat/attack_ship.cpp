@@ -22,7 +22,7 @@ struct Salvage {
 Salvage SalvageWreck(RandomSource& chance, PlayerRecord& me, const PlayerRecord& wreck) {
   Salvage haul;
   const int wanted = static_cast<int>(std::floor(wreck.holds() * 0.25)) + 1;
-  const int s = std::min(wanted, kHoldsLimit - me.holds());
+  const int s = std::min(wanted, kMostHolds - me.holds());
   if (s < 1) return haul;
   int left = wreck.holds(), o = wreck.ore(), g = wreck.organics(), e = wreck.equipment();
   for (int i = 0; i < s; ++i, --left) {

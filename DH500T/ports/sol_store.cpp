@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kTurnPrice = 300;  // credits a turn
 constexpr float kTroopPrice = 2;   // quarks a ground troop
-constexpr float kMostHolds = 50;
 
 // What became of a purchase: made (no refusal), or refused with the line
 // shown before the question comes again.

@@ -9,9 +9,6 @@
 namespace dh {
 namespace {
 
-// Sol, whose store sells no goods: the editor shows its stock without
-// writing it, at no price.
-constexpr int kSolPort = 1;
 // A port holds at most ten days of production.
 constexpr int kMostDays = 10;
 
@@ -32,7 +29,7 @@ PortState UpToDate(Editor& ed, int port) {
   const DateTime now = ed.game.clock.Now();
   const int today = DayNumber(ed.game);
   const int minute = MinuteOfDay(now);
-  if (port == kSolPort) {
+  if (port == kSol) {
     PortRecord copy = ed.Data().ReadPort(port);
     if (ElapsedDays(today, minute, copy.last_update_day(), copy.last_update_minute()) >= 0) {
       PortState state = BringPortUpToDate(copy, today, minute);

@@ -78,6 +78,8 @@ class GameSettings : public TypedRecord {
 // an event's actor): these values stand for no player.
 inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
+// Sol, the home port: sector 1, whose port is port 1.
+inline constexpr int kSol = 1;
 // The sector of the Cabal's base.
 inline constexpr int kCabalBase = 85;
 // The most fighters a ship may carry or a sector hold, and the most cargo

@@ -53,6 +53,10 @@ std::string WithoutEscapes(const std::string& text) {
 
 std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
 
+std::string CountLimitRefusal(const std::string& counted) {
+  return "You are limited to [" + std::to_string(kHighestInt) + "] " + counted + ".";
+}
+
 std::string NameOrUnknown(Game& game, int n) {
   return game.Map().IsPlayer(n) ? game.Data().ReadPlayer(n).name() : UnknownPlayer(n);
 }

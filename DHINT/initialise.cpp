@@ -30,7 +30,6 @@ constexpr int kPlanets = 50;
 constexpr int kCabalBaseFighters = 3000;
 constexpr int kEventRecords = 100;
 constexpr int kPasswordLimit = 40;
-constexpr int kLastRecord = 32767;  // record numbers live in 16-bit fields
 
 struct InputEnded {};
 
@@ -110,8 +109,8 @@ double Val(const std::string& text) {
 
 double Whole(double x) { return std::floor(x + 0.5); }
 
-
-const char* const kOutOfRange = "That number is outside what the game can keep (-32768 to 32767).";
+const std::string kOutOfRange = "That number is outside what the game can keep (" + std::to_string(kLowestInt) +
+                                " to " + std::to_string(kHighestInt) + ").";
 
 // Asks the question until its answer is a whole number a 16-bit field holds.
 int AskNumber(Console& c, const std::string& question, double empty_value) {
@@ -146,7 +145,7 @@ std::string AskPassword(Console& c) {
 // The maximum number of players; the whole data file must stay within the
 // record numbers a 16-bit field can name.
 int AskPlayers(Console& c, const Edition& edition) {
-  const int most = kLastRecord - 1 - edition.sectors - edition.ports - kPlanets;
+  const int most = kHighestInt - 1 - edition.sectors - edition.ports - kPlanets;
   for (;;) {
     c.Line();
     c.Line("What will be the maximum ammount of players allowed to the game at a single");

@@ -78,8 +78,7 @@ Command Take(Game& game, int planet, Commodity c) {
   }
   if (outcome == kTooMany) term.ShowLine("They don't have that many.");
   if (outcome == kNoRoom) {
-    term.ShowLine(c == kQuarks ? "You are limited to [" + std::to_string(kHighestInt) + "] quarks."
-                               : "You don't have enough free cargo holds.");
+    term.ShowLine(c == kQuarks ? CountLimitRefusal("quarks") : "You don't have enough free cargo holds.");
   }
   return {};
 }

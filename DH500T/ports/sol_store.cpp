@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/ports/ports.h"
 #include "store/num.h"
 
@@ -58,8 +59,8 @@ std::optional<Verdict> Unaffordable(float n, float price, float purse, const std
   if (n * price > purse) return TheMost(lacking, affordable);
   const float room = kHighestInt - static_cast<float>(count);
   if (n > room) {
-    return Verdict{"You are limited to [" + std::to_string(kHighestInt) + "] " + counted +
-                   ".  The most you can buy is" + Num(std::max(0.0f, std::min(affordable, room))) + "."};
+    return Verdict{CountLimitRefusal(counted) + "  The most you can buy is" +
+                   Num(std::max(0.0f, std::min(affordable, room))) + "."};
   }
   return std::nullopt;
 }

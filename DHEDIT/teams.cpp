@@ -10,7 +10,6 @@
 namespace dh {
 namespace {
 
-constexpr int kMostMembers = 4;
 constexpr std::size_t kPasswordLength = 4;
 
 // The team screen's prompt ends with Enter: another team.
@@ -71,7 +70,7 @@ void EditTeam(Editor& ed, int t) {
                      [](TeamRecord& team, int v) { team.set_active(v); })},
               {'2', "", kAlways, [&ed, t](Game&) { return Password(ed, t); }},
               {'3', "", kAlways,
-               Field(ed, t, "Number of players on Team? ", kMostMembers,
+               Field(ed, t, "Number of players on Team? ", kMostTeamMembers,
                      [](TeamRecord& team, int v) {
                        team.set_members(v);
                        if (v == 0) team.set_active(0);

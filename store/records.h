@@ -162,6 +162,9 @@ class PlanetRecord : public TypedRecord {
   static int FractionSlot(Commodity c);
 };
 
+// The most players one team may have.
+inline constexpr int kMostTeamMembers = 4;
+
 class TeamRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;

@@ -14,8 +14,6 @@ namespace {
 
 using Command = std::optional<EntryPoint>;
 
-constexpr int kMostMembers = 4;
-
 PlayerRecord Me(Game& game) { return game.Data().ReadPlayer(game.PlayerRec); }
 
 void AlreadyOnATeam(Game& game, const char* quit_to) {
@@ -121,7 +119,7 @@ Command Join(Game& game) {
     term.ShowLine("Invalid Team number!");
     return {};
   }
-  if (data.ReadTeam(t).members() >= kMostMembers) {
+  if (data.ReadTeam(t).members() >= kMostTeamMembers) {
     term.ShowLine("The Team you picked has a maximum amount of members!");
     return {};
   }
@@ -136,7 +134,7 @@ Command Join(Game& game) {
           outcome = kOnATeam;
         } else if (team.active() == 0) {
           outcome = kInvalid;
-        } else if (team.members() >= kMostMembers) {
+        } else if (team.members() >= kMostTeamMembers) {
           outcome = kFull;
         } else if (team.password() != password) {
           outcome = kWrongPassword;

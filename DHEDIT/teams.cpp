@@ -10,8 +10,6 @@
 namespace dh {
 namespace {
 
-constexpr std::size_t kPasswordLength = 4;
-
 // The team screen's prompt ends with Enter: another team.
 struct AnotherTeam {};
 using Command = std::optional<AnotherTeam>;
@@ -54,7 +52,7 @@ std::function<Command(Game&)> Field(Editor& ed, int t, const char* prompt, int h
 Command Password(Editor& ed, int t) {
   EditorShowText(ed, "Enter New Team Password ([ENTER] = no change)? ");
   EditorAskLine(ed);
-  if (ed.EditorLine.size() == kPasswordLength) {
+  if (ed.EditorLine.size() == TeamRecord::kPasswordLength) {
     ed.Data().UpdateTeam(t, [&](TeamRecord& team) { team.set_password(ed.EditorLine); });
   }
   return std::nullopt;

@@ -113,12 +113,12 @@ const std::vector<FieldSlot>& TeamRecord::Slots() {
 
 std::string TeamRecord::password() const {
   const auto* p = &raw.bytes[SingleOffset(1)];
-  return std::string(p, p + 4);
+  return std::string(p, p + kPasswordLength);
 }
 
 void TeamRecord::set_password(std::string_view p) {
   auto* q = &raw.bytes[SingleOffset(1)];
-  for (int i = 0; i < 4; ++i) q[i] = i < static_cast<int>(p.size()) ? static_cast<std::uint8_t>(p[i]) : ' ';
+  for (std::size_t i = 0; i < kPasswordLength; ++i) q[i] = i < p.size() ? static_cast<std::uint8_t>(p[i]) : ' ';
 }
 
 void SplitAmount(float value, int& whole, int& fraction) {

@@ -169,13 +169,14 @@ class TeamRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;
   DH_TEAM_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
-  // The password is the 4 raw bytes of single 1.
+  // The password is the kPasswordLength raw bytes of single 1.
+  static constexpr std::size_t kPasswordLength = 4;
   std::string password() const;
   void set_password(std::string_view p);
   // The team is gone and its number free for the next one created.
   void Dissolve() {
     set_active(0);
-    set_password("    ");
+    set_password("");
   }
   static const std::vector<FieldSlot>& Slots();
 };

@@ -38,7 +38,7 @@ std::optional<std::string> AskTeamPassword(Game& game) {
     term.AskLine();
     const std::string password = term.LineText;
     if (password.empty()) return std::nullopt;
-    if (password.size() == 4) return password;
+    if (password.size() == TeamRecord::kPasswordLength) return password;
     term.ShowLine("");
     ShowPromptLine(game, {.text = "Password <MUST> be [4] characters exactly!", .colour = kBrown,
                           .new_line_first = true, .bright = true});

@@ -48,7 +48,7 @@ struct Game {
   int TurnsLeft = 0;
   int CurrentSector = 0;
   SectorRecord SectorRec;
-  std::array<int, 7> WarpList{};  // [1..6]
+  std::array<int, kWarps + 1> WarpList{};  // [1..kWarps]
   int MaintenanceRunning = 0;
   int MustLeave = 0;
   // The ship last attacked in this call (a player record; 0: none yet).

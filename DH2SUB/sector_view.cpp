@@ -104,7 +104,7 @@ void ShowWarpList(Game& game, const std::string& label, int label_color, int war
   term.Color(label_color);
   term.ShowText(label);
   bool first = true;
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= kWarps; ++i) {
     if (game.WarpList[i] == 0) continue;
     term.Color(warp_color);
     term.ShowText((first ? "" : ",") + Num(game.WarpList[i]));

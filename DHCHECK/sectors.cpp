@@ -38,7 +38,7 @@ void CheckSector(Universe& u, Findings& found, int s, const std::vector<Field>& 
   const RecordMap& m = u.Map();
   const SectorRecord& r = u.sectors[s];
   const std::string who = "sector " + N(s);
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= kWarps; ++i) {
     if (r.warp(i) != 0 && !m.IsSector(r.warp(i))) {
       found.Left(who + ": warp " + std::string(1, static_cast<char>('A' + i - 1)) + " leads to sector " +
                  N(r.warp(i)) + ", which does not exist");

@@ -31,7 +31,7 @@ void ShowSectorScreen(Editor& ed, int s) {
   EditorShowLine(ed, "");
   EditorShowLine(ed, "Sector:" + Num(s));
   EditorShowLine(ed, "    Warps lead to:");
-  for (int k = 1; k <= 6; ++k) EditorShowLine(ed, std::string("<") + static_cast<char>('A' + k - 1) + ">  " + Num(r.warp(k)));
+  for (int k = 1; k <= kWarps; ++k) EditorShowLine(ed, std::string("<") + static_cast<char>('A' + k - 1) + ">  " + Num(r.warp(k)));
   EditorShowText(ed, "<G> Port in sector: ");
   EditorShowLine(ed, r.port() == 0 ? "None" : "#" + Num(r.port()) + " (" + data.ReadPort(r.port()).name() + ")");
   EditorShowLine(ed, "<H> Fighters in sector:" + Num(r.fighters()));
@@ -158,7 +158,7 @@ Menu<AnotherSector> SectorCommands(Editor& ed, int s) {
       .read_key = [&ed](Game&) { return EditorKey(ed); },
       .on_other = [&ed](Game&) { EditorShowLine(ed, "Invalid command.  Enter ? for help"); },
   };
-  for (int k = 1; k <= 6; ++k) menu.rows.push_back({static_cast<char>('A' + k - 1), "", kAlways, Warp(ed, s, k)});
+  for (int k = 1; k <= kWarps; ++k) menu.rows.push_back({static_cast<char>('A' + k - 1), "", kAlways, Warp(ed, s, k)});
   menu.rows.push_back({'G', "", kAlways, [&ed, s](Game&) -> Command {
                          Port(ed, s);
                          return std::nullopt;

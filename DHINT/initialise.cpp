@@ -211,7 +211,7 @@ std::string CreateDataFile(const Edition& edition, const UniverseTables& tables,
   data.UpdateSettings([&](GameSettings& s) { s.set_last_sector_record(S); });
   for (int s = 1; s <= edition.sectors; ++s) {
     SectorRecord sector;
-    for (int i = 1; i <= 6; ++i) sector.set_warp(i, tables.warps[s - 1][i - 1]);
+    for (int i = 1; i <= kWarps; ++i) sector.set_warp(i, tables.warps[s - 1][i - 1]);
     data.Write(P + s, sector.raw);
   }
 

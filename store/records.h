@@ -102,11 +102,14 @@ class PlayerRecord : public TypedRecord {
   static const std::vector<FieldSlot>& Slots();
 };
 
+// The warps a sector has room for, shown as warps A to F.
+inline constexpr int kWarps = 6;
+
 class SectorRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;
   DH_SECTOR_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
-  // warps[1..6], shown as warps A to F; 0 = no warp there.
+  // warps[1..kWarps]; 0 = no warp there.
   int warp(int i) const { return raw.Int(i); }
   void set_warp(int i, int v) { raw.SetInt(i, v); }
   // Every negative owner is the Cabal.

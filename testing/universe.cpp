@@ -30,8 +30,8 @@ std::string ChangeTo(const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::array<int, 6>> Ring(int n) {
-  std::vector<std::array<int, 6>> w(n);
+std::vector<std::array<int, kWarps>> Ring(int n) {
+  std::vector<std::array<int, kWarps>> w(n);
   for (int s = 1; s <= n; ++s) w[s - 1] = {s % n + 1, (s + n - 2) % n + 1, 0, 0, 0, 0};
   return w;
 }
@@ -64,7 +64,7 @@ Universe::Universe(UniverseShape shape)
     for (int r = 2; r <= L; ++r) file.Write(r, RawRecord());
     for (int sector = 1; sector <= sectors; ++sector) {
       SectorRecord rec;
-      for (int k = 1; k <= 6; ++k) rec.set_warp(k, shape.warps[sector - 1][k - 1]);
+      for (int k = 1; k <= kWarps; ++k) rec.set_warp(k, shape.warps[sector - 1][k - 1]);
       if (sector == 1 && shape.ports > 0) rec.set_port(1);
       file.Write(P + sector, rec.raw);
     }

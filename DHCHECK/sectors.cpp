@@ -91,7 +91,7 @@ void CheckSectors(Universe& u, Findings& found) {
   const std::vector<Field> counts = FieldsOf(SectorRecord::Slots(), {"fighters"});
   std::vector<int> planet_sector(static_cast<std::size_t>(m.planets()) + 1, 0);
   for (int s = 1; s <= m.sectors(); ++s) CheckSector(u, found, s, counts, planet_sector);
-  for (int g = 1; g <= std::min(9, m.sectors()); ++g) CheckCabalGroup(u, found, g);
+  for (int g = 1; g <= std::min(kCabalGroups, m.sectors()); ++g) CheckCabalGroup(u, found, g);
 }
 
 }  // namespace dh::checker

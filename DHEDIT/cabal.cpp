@@ -11,7 +11,6 @@
 namespace dh {
 namespace {
 
-constexpr int kGroups = 9;
 // Groups of unusual size head for the reservoir at the next daily run.
 constexpr int kReservoir = 83;
 
@@ -45,14 +44,14 @@ Occupation OccupationOf(const SectorRecord& at) {
 void Refresh(Editor& ed) {
   DataFile& data = ed.Data();
   RecordFile::Guard guard(data.file(), kMaintenanceGuard);
-  int location[kGroups + 1] = {};
-  for (int g = 1; g <= kGroups; ++g) location[g] = data.ReadSector(g).cabal_location();
-  for (int g = 1; g < kGroups; ++g) {
-    for (int h = g + 1; h <= kGroups; ++h) {
+  int location[kCabalGroups + 1] = {};
+  for (int g = 1; g <= kCabalGroups; ++g) location[g] = data.ReadSector(g).cabal_location();
+  for (int g = 1; g < kCabalGroups; ++g) {
+    for (int h = g + 1; h <= kCabalGroups; ++h) {
       if (location[g] == location[h]) location[h] = 0;
     }
   }
-  for (int g = 1; g <= kGroups; ++g) data.UpdateSector(g, [&](SectorRecord& s) { s.set_cabal_location(location[g]); });
+  for (int g = 1; g <= kCabalGroups; ++g) data.UpdateSector(g, [&](SectorRecord& s) { s.set_cabal_location(location[g]); });
 }
 
 void RefreshAndList(Editor& ed) {
@@ -60,7 +59,7 @@ void RefreshAndList(Editor& ed) {
   EditorShowLine(ed, "");
   EditorShowLine(ed, "Group Location Size Goal  Type");
   EditorShowLine(ed, "===== ======== ==== ====  ====");
-  for (int g = 1; g <= kGroups; ++g) {
+  for (int g = 1; g <= kCabalGroups; ++g) {
     std::string line;
     PadColumn(g, 3, line);
     const SectorRecord group = ed.Data().ReadSector(g);
@@ -204,7 +203,7 @@ ScreenEnd CabalEditor(Editor& ed) {
   for (;;) {
     const std::optional<int> g = AskWhole(ed, "Which group to edit (? = list)? ",
                                           {.lowest = 1,
-                                           .highest = kGroups,
+                                           .highest = kCabalGroups,
                                            .range_message = "Invalid group number. Must be 1 - 9!",
                                            .new_line_first = true,
                                            .help = [&ed] { RefreshAndList(ed); }});

@@ -82,6 +82,9 @@ inline constexpr int kDeletedPlayer = -98;
 inline constexpr int kSol = 1;
 // The sector of the Cabal's base.
 inline constexpr int kCabalBase = 85;
+// The Cabal's fleet groups 1 ... kCabalGroups: group g is kept in the record
+// of sector g (cabal_location, cabal_goal).
+inline constexpr int kCabalGroups = 9;
 // The most fighters a ship may carry or a sector hold, and the most cargo
 // holds a ship may have.
 inline constexpr int kMostFighters = 9999;

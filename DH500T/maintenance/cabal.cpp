@@ -1,6 +1,7 @@
 #include "DH500T/maintenance/cabal.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -238,8 +239,9 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
 void MoveCabal(Game& game) {
   DataFile& data = game.Data();
   CabalGroups c;
-  const std::vector<SectorRecord> homes = data.ReadRangeAs<SectorRecord>(data.map().Sector(1), data.map().Sector(9));
-  for (int g = 1; g <= 9; ++g) {
+  const std::vector<SectorRecord> homes =
+      data.ReadRangeAs<SectorRecord>(data.map().Sector(1), data.map().Sector(kCabalGroups));
+  for (int g = 1; g <= kCabalGroups; ++g) {
     c.location[g] = homes[g - 1].cabal_location();
     // A group placed outside the universe (a damaged file) is no group.
     if (c.location[g] != 0 && !data.map().IsSector(c.location[g])) {
@@ -249,13 +251,13 @@ void MoveCabal(Game& game) {
     }
   }
   // Of two groups in one place the higher-numbered one ceases to exist.
-  for (int g = 1; g <= 8; ++g) {
-    for (int h = g + 1; h <= 9; ++h) {
+  for (int g = 1; g < kCabalGroups; ++g) {
+    for (int h = g + 1; h <= kCabalGroups; ++h) {
       if (c.location[h] == c.location[g]) c.location[h] = 0;
     }
   }
   int force = 0;
-  for (int g = 1; g <= 9; ++g) {
+  for (int g = 1; g <= kCabalGroups; ++g) {
     if (c.location[g] == 0) continue;
     const SectorRecord s = data.ReadSector(c.location[g]);
     if (s.cabal_owned()) c.size[g] = s.fighters();
@@ -301,9 +303,11 @@ void MoveCabal(Game& game) {
       target_sector = best.sector();
     }
   }
-  for (int g = 6; g <= 9; ++g) MoveAttack(game, c, g, weak, target, target_sector);
+  for (int g = 6; g <= kCabalGroups; ++g) MoveAttack(game, c, g, weak, target, target_sector);
 
-  data.UpdateSectors({1, 2, 3, 4, 5, 6, 7, 8, 9}, [&](int g, SectorRecord& s) { s.set_cabal_location(c.location[g]); });
+  std::vector<int> home_sectors(kCabalGroups);
+  std::iota(home_sectors.begin(), home_sectors.end(), 1);
+  data.UpdateSectors(home_sectors, [&](int g, SectorRecord& s) { s.set_cabal_location(c.location[g]); });
 }
 
 }  // namespace dh

@@ -11,9 +11,6 @@
 namespace dh {
 namespace {
 
-// Groups of unusual size head for the reservoir at the next daily run.
-constexpr int kReservoir = 83;
-
 bool Wandering(int g) { return g >= 3 && g <= 5; }
 
 const char* KindOf(int g) {
@@ -169,10 +166,11 @@ void SetSize(Editor& ed, int g, int n) {
     EditorShowLine(ed, "Move the group to a sector first.");
     return;
   }
-  if (Wandering(g) && (n > 100 || n < 50)) {
-    EditorShowLine(ed, "    Note: The new goal of this group will be set to sector" + Num(kReservoir));
-  } else if (g >= 6 && (n > 50 || n < 20)) {
-    EditorShowLine(ed, "    Note: This group will aim for sector" + Num(kReservoir));
+  // Groups of unusual size head for the reservoir at the next daily run.
+  if (Wandering(g) && (n > kWanderingGroupMost || n < kWanderingGroupLeast)) {
+    EditorShowLine(ed, "    Note: The new goal of this group will be set to sector" + Num(kCabalReservoir));
+  } else if (g >= 6 && (n > kAttackGroupMost || n < kAttackGroupLeast)) {
+    EditorShowLine(ed, "    Note: This group will aim for sector" + Num(kCabalReservoir));
   }
 }
 

@@ -27,7 +27,6 @@ namespace dh {
 namespace {
 
 constexpr int kPlanets = 50;
-constexpr int kCabalBaseFighters = 3000;
 constexpr int kEventRecords = 100;
 constexpr int kPasswordLimit = 40;
 

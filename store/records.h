@@ -80,11 +80,20 @@ inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
 // Sol, the home port: sector 1, whose port is port 1.
 inline constexpr int kSol = 1;
-// The sector of the Cabal's base.
+// The sector of the Cabal's base, and the Cabal fighters it holds when it is
+// made and each time a conquest restocks it.
 inline constexpr int kCabalBase = 85;
+inline constexpr int kCabalBaseFighters = 3000;
 // The Cabal's fleet groups 1 ... kCabalGroups: group g is kept in the record
-// of sector g (cabal_location, cabal_goal).
+// of sector g (cabal_location, cabal_goal). New groups set out from the
+// reservoir sector, and a group heads back there once its size leaves its
+// kind's bounds: kWanderingGroupLeast ... kWanderingGroupMost fighters for
+// the wandering groups 3 to 5, kAttackGroupLeast ... kAttackGroupMost for
+// the attack groups 6 to 9.
 inline constexpr int kCabalGroups = 9;
+inline constexpr int kCabalReservoir = 83;
+inline constexpr int kWanderingGroupLeast = 50, kWanderingGroupMost = 100;
+inline constexpr int kAttackGroupLeast = 20, kAttackGroupMost = 50;
 // The most fighters a ship may carry or a sector hold, and the most cargo
 // holds a ship may have.
 inline constexpr int kMostFighters = 9999;

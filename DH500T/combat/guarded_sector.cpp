@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kCabalBounty = 25;  // credits per Cabal fighter destroyed
 constexpr float kConquestReward = 100000;
-constexpr int kBaseGarrison = 3000;
 
 // Where a menu choice leads: nothing = back to the menu.
 using Outcome = std::optional<EntryPoint>;
@@ -269,7 +268,7 @@ EntryPoint ConquerCabalBase(Game& game) {
   game.Data().UpdatePlayerAndSector(game.PlayerRec, kCabalBase, [&](PlayerRecord& me, SectorRecord& base) {
     conquered = base.fighters() == 0 || base.fighter_owner() >= 0;
     if (!conquered) return;
-    base.set_fighters(kBaseGarrison);
+    base.set_fighters(kCabalBaseFighters);
     base.set_fighter_owner(kCabal);
     me.set_credits(me.credits() + kConquestReward);
   });

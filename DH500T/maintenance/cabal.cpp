@@ -18,14 +18,11 @@ namespace {
 constexpr int kForceCap = 2000;
 constexpr int kGarrison = 1000;
 constexpr int kWeakBelow = 1500;
-// A group is born when the reservoir holds enough; it keeps its goal only
-// while its size stays within its kind's bounds, else it heads for the reservoir.
+// A group is born when the reservoir holds enough.
 constexpr int kWanderingBirth = 100;
 constexpr int kWanderingReservoir = 600;
-constexpr int kWanderingLeast = 50, kWanderingMost = 100;
 constexpr int kAttackBirth = 50;
 constexpr int kAttackReservoir = 550;
-constexpr int kAttackLeast = 20, kAttackMost = 50;
 constexpr int kStrikeForce = 20;
 constexpr float kTopPlayerValue = 25000;
 constexpr std::array<int, 7> kFavouriteGoals = {0, 80, 81, 84, 82, 71, 86};
@@ -80,7 +77,7 @@ void MoveWandering(Game& game, CabalGroups& c, int g, bool weak) {
       goal = CabalGoal(game);
       StoreGoal(game, g, goal);
     }
-    if (c.size[g] > kWanderingMost || c.size[g] < kWanderingLeast) StoreGoal(game, g, goal = kCabalReservoir);
+    if (c.size[g] > kWanderingGroupMost || c.size[g] < kWanderingGroupLeast) StoreGoal(game, g, goal = kCabalReservoir);
     if (weak) StoreGoal(game, g, goal = kCabalBase);
     FindPath(game, c.location[g], goal, game.MaintenanceRunning);
     const int next = game.path.level[c.location[g]];
@@ -112,7 +109,7 @@ void MoveAttack(Game& game, CabalGroups& c, int g, bool weak, int target, int ta
         goal = CabalGoal(game);
       } while (goal == c.location[g]);
     }
-    if (c.size[g] > kAttackMost || c.size[g] < kAttackLeast) goal = kCabalReservoir;
+    if (c.size[g] > kAttackGroupMost || c.size[g] < kAttackGroupLeast) goal = kCabalReservoir;
     if (weak) goal = kCabalBase;
     bool moved = false;
     FindPath(game, c.location[g], goal, game.MaintenanceRunning);

@@ -9,8 +9,6 @@
 
 namespace dh {
 
-constexpr int kCabalReservoir = 83;
-
 // The group table of one run, indexed by group 1 ... kCabalGroups.
 struct CabalGroups {
   std::array<int, kCabalGroups + 1> location{};

@@ -9,9 +9,6 @@
 namespace dh {
 namespace {
 
-// A port holds at most ten days of production.
-constexpr int kMostDays = 10;
-
 // The port's command prompt ends with Enter: another port.
 struct AnotherPort {};
 using Command = std::optional<AnotherPort>;
@@ -80,7 +77,7 @@ std::function<Command(PortScreen&)> Amount(Commodity c, const char* prompt) {
     const std::optional<int> amount = AskWhole(s.ed, prompt);
     if (!amount) return std::nullopt;
     s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { r.set_amount(c, *amount); });
-    const float most = kMostDays * s.shown.productivity[c];
+    const float most = kMostStockDays * s.shown.productivity[c];
     if (*amount > most || *amount < 0) {
       EditorShowLine(s.ed, "");
       EditorShowLine(s.ed, "*** Warning ***  The range is between 0 and" + Num(most));

@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kPlanets = 50;
 constexpr int kEventRecords = 100;
-constexpr int kPasswordLimit = 40;
 
 struct InputEnded {};
 
@@ -133,7 +132,7 @@ std::string AskPassword(Console& c) {
     const std::string password = c.Answer();
     if (password.empty()) {
       c.Line("You have to have a password to the editor.");
-    } else if (password.size() > kPasswordLimit) {
+    } else if (password.size() > kTextWidth) {
       c.Line("You are limited to 40 characters.");
     } else {
       return password;

@@ -109,7 +109,7 @@ void TeamRecordCount(Editor& ed) {
   RecordFile::Guard guard(data.file(), kTeamGuard);
   TeamRecord free;
   free.Dissolve();
-  const int last = data.map().L + *count;
+  const int last = data.map().last_planet_record + *count;
   for (int r = data.file().Count() + 1; r <= last; ++r) data.Write(r, free.raw);
   data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(*count); });
   data.ReadSettings();

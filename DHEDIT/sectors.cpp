@@ -16,12 +16,12 @@ using Command = std::optional<AnotherSector>;
 std::string OwnerText(Editor& ed, int owner) {
   if (owner == 0) return " <No one>)";
   if (owner < 0) return "the Cabal)";
-  if (owner > ed.Map().P || owner == 1) return "Invalid player number: " + Num(owner) + ")";
+  if (owner > ed.Map().last_player_record || owner == 1) return "Invalid player number: " + Num(owner) + ")";
   return ed.Data().ReadPlayer(owner).name() + " (#" + Num(owner) + "))";
 }
 
 std::string OccupantText(Editor& ed, int player) {
-  if (player < 2 || player > ed.Map().P) return UnknownPlayer(player);
+  if (player < 2 || player > ed.Map().last_player_record) return UnknownPlayer(player);
   return ed.Data().ReadPlayer(player).name() + "(#" + Num(player) + ")";
 }
 
@@ -90,7 +90,7 @@ bool Owner(Editor& ed, int s) {
                                            {"Enter search string or player number.  -1 = the Cabal.  [ENTER] = No one"});
     if (answer.empty()) return ed.Data().ReadSector(s).fighter_owner() != 0;
     const int owner = FindPlayer(ed, answer);
-    if (owner < -1 || owner == 0 || owner == 1 || owner > ed.Map().P) {
+    if (owner < -1 || owner == 0 || owner == 1 || owner > ed.Map().last_player_record) {
       EditorShowLine(ed, "Invalid player number");
       continue;
     }

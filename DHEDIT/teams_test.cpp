@@ -41,7 +41,7 @@ TEST_F(TeamEditorTest, ListingAndChoosingATeam) {
                                    "Players on Team:   2", "   Team [2]", "Team Active?      NO",
                                    "Team Password:    " + Team(2).password(), "Players on Team:   0", prompt + "0",
                                    prompt + "-2", prompt + "x", prompt + "3", "Invalid Team Number!", prompt + "1",
-                                   "Record # =" + std::to_string(Data().map().L + 1).insert(0, " "), "    Team [1]",
+                                   "Record # = " + std::to_string(Data().map().last_planet_record + 1), "    Team [1]",
                                    "1. Team Active?      Yes", "2. Team Password:    abcd", "3. Players on Team:   2", "",
                                    "Field to edit (1,2,3) [ENTER] quits? ", prompt));
   // A team made on another node meanwhile can be chosen at once.

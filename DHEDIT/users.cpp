@@ -29,7 +29,7 @@ std::string KillerText(Editor& ed, int killed_by) {
     case kDeletedPlayer: return "<A person who has been deleted>";
     case kCabal: return "<Cabal>";
   }
-  if (killed_by < 2 || killed_by > ed.Map().P) return "Unknown value:" + Num(killed_by);
+  if (killed_by < 2 || killed_by > ed.Map().last_player_record) return "Unknown value:" + Num(killed_by);
   return ed.Data().ReadPlayer(killed_by).name() + " (#" + Num(killed_by) + ")";
 }
 
@@ -323,7 +323,7 @@ ScreenEnd UserEditor(Editor& ed) {
                                            true);
     const int player = FindPlayer(ed, answer);
     if (player == 0) return std::nullopt;
-    if (player < 2 || player > ed.Map().P) {
+    if (player < 2 || player > ed.Map().last_player_record) {
       EditorShowLine(ed, "Invalid player number.");
       continue;
     }

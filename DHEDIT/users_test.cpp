@@ -136,7 +136,7 @@ TEST_F(UserEditorTest, CargoIsCheckedAgainstTheHoldsAsStored) {
 }
 
 TEST_F(UserEditorTest, TeamFieldsTakeEmptyAsZeroAndIgnoreOtherValues) {
-  for (int t = 1; t <= 4; ++t) Data().Write(Data().map().L + t, RawRecord());
+  for (int t = 1; t <= 4; ++t) Data().Write(Data().map().last_planet_record + t, RawRecord());
   Data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(4); });
   Data().UpdatePlayer(kAlice, [](PlayerRecord& r) {
     r.set_on_team(1);

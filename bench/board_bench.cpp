@@ -37,10 +37,10 @@ constexpr const char* kScoreboard = "DHTOP10.TXT";
 void FillBoard(DataFile& data) {
   const RecordMap m = data.map();
   const int today = data.settings().last_maintenance_day();
-  std::mt19937 rng(m.P);
+  std::mt19937 rng(m.last_player_record);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::vector<int> head(m.sectors() + 1, 0);
-  for (int p = 2; p < m.P; ++p) {
+  for (int p = 2; p < m.last_player_record; ++p) {
     const int s = 1 + pick(m.sectors());
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.set_name("Player " + std::to_string(p));
@@ -62,8 +62,8 @@ void FillBoard(DataFile& data) {
     head[s] = p;
   }
   for (int s = 1; s <= m.sectors(); ++s) {
-    const bool guarded = s % 10 == 0 && !InUnion(s) && s != kCabalBase && m.P > 2;
-    const int owner = guarded ? 2 + pick(m.P - 2) : 0;
+    const bool guarded = s % 10 == 0 && !InUnion(s) && s != kCabalBase && m.last_player_record > 2;
+    const int owner = guarded ? 2 + pick(m.last_player_record - 2) : 0;
     data.UpdateSector(s, [&](SectorRecord& r) {
       r.set_occupants(head[s]);
       if (!guarded) return;
@@ -74,9 +74,9 @@ void FillBoard(DataFile& data) {
   for (int t = 1; t <= kTeams; ++t) {
     TeamRecord team;
     team.set_active(1);
-    data.Write(m.L + m.N + t, team.raw);
+    data.Write(m.last_planet_record + m.team_record_count + t, team.raw);
   }
-  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + kTeams); });
+  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.team_record_count + kTeams); });
   data.ReadSettings();
 }
 
@@ -163,7 +163,7 @@ void BM_DailyMaintenance(benchmark::State& state) {
   const auto u = MakeBoard(Players(state));
   DataFile& data = u->game.Data();
   const int today = data.settings().last_maintenance_day();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   for (const int p : {2, P / 2, P - 1}) data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_last_day_on(today - 30); });
   data.UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
   const std::vector<std::string> files = {kDataFileName, kEventFileName, kRadioFileName, kSysopLogName};

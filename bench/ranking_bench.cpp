@@ -23,7 +23,7 @@ std::unique_ptr<Universe> MakeUniverse(int players) {
   std::mt19937 rng(players);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   DataFile& data = u->game.Data();
-  for (int p = 2; p <= data.map().P; ++p) {
+  for (int p = 2; p <= data.map().last_player_record; ++p) {
     if (pick(10) == 0) continue;
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.set_name("Player " + std::to_string(p));

@@ -5,7 +5,7 @@ namespace dh::testing {
 int ReferenceRankPlayers(Game& game) {
   DataFile& data = game.Data();
   const RecordMap& map = data.map();
-  for (int r = 2; r <= map.P; ++r) {
+  for (int r = 2; r <= map.last_player_record; ++r) {
     PlayerRecord p = data.ReadPlayer(r);
     float v = -1;
     if (p.name_length() != 0) {
@@ -37,7 +37,7 @@ int ReferenceRankPlayers(Game& game) {
     data.WritePlayer(r, p);
   };
   int head = 0;
-  for (int r = 2; r <= map.P; ++r) {
+  for (int r = 2; r <= map.last_player_record; ++r) {
     const float v = data.ReadPlayer(r).rank_value();
     if (v == -1) continue;
     if (head == 0) {

@@ -119,8 +119,10 @@ int Universe::AddPlayer(int p, const std::string& name, int sector) {
 void Universe::AddTeams(int n) {
   DataFile& data = game.Data();
   const RecordMap m = data.map();
-  for (int t = m.N + 1; t <= m.N + n; ++t) data.Write(m.L + t, RawRecord());
-  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + n); });
+  for (int t = m.team_record_count + 1; t <= m.team_record_count + n; ++t) {
+    data.Write(m.last_planet_record + t, RawRecord());
+  }
+  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.team_record_count + n); });
   data.ReadSettings();
 }
 

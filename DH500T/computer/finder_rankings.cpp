@@ -14,7 +14,7 @@ namespace {
 // a link that leaves the player records ends the list.
 std::vector<PlayerRecord> ReadRankingList(Game& game, int head) {
   DataFile& data = game.Data();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   std::vector<PlayerRecord> list;
   RecordFile::Guard guard(data.file(), kRankingGuard);
   for (int r = head; r >= 2 && r <= P && static_cast<int>(list.size()) < P - 1; r = list.back().rank_next()) {

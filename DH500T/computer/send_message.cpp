@@ -18,7 +18,7 @@ void NotFound(Game& game) { game.term.ShowLine("Not found."); }
 
 int FindPlayerBySearch(Game& game, const std::string& text) {
   DataFile& data = game.Data();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   const int found = SearchByNumberOrName(
       text, {.first = 2,
              .last = P,

@@ -357,7 +357,7 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
 }
 
 TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {
-  for (int p = 3; p <= data.map().P; ++p) {
+  for (int p = 3; p <= data.map().last_player_record; ++p) {
     data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_name("Pilot " + std::to_string(p)); });
   }
   Caller("Carl", "Jung");

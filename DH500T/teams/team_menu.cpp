@@ -53,14 +53,14 @@ int FormTeam(Game& game, const std::string& password) {
   RecordFile::Guard guard(data.file(), kTeamGuard);
   data.ReadSettings();
   int t = 0;
-  for (int n = 1; n <= data.map().N && t == 0; ++n) {
+  for (int n = 1; n <= data.map().team_record_count && t == 0; ++n) {
     if (data.ReadTeam(n).active() == 0) t = n;
   }
   if (t == 0) {
     // The new record is written before it is counted: a call that ends in
     // between leaves a file longer than its settings say, which is allowed.
-    t = data.map().N + 1;
-    data.Write(data.map().L + t, TeamRecord().raw);
+    t = data.map().team_record_count + 1;
+    data.Write(data.map().last_planet_record + t, TeamRecord().raw);
     data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(t); });
     data.ReadSettings();
   }
@@ -115,7 +115,7 @@ Command Join(Game& game) {
   const int t = static_cast<int>(*number);
   data.ReadSettings();  // another node may have added teams meanwhile
   // A dissolved team is made again only by Create.
-  if (t > data.map().N || data.ReadTeam(t).active() == 0) {
+  if (t > data.map().team_record_count || data.ReadTeam(t).active() == 0) {
     term.ShowLine("Invalid Team number!");
     return {};
   }
@@ -168,7 +168,7 @@ void LeaveTeam(Game& game) {
     me.set_on_team(0);
     me.set_team(0);
   };
-  if (t < 1 || t > data.map().N) {
+  if (t < 1 || t > data.map().team_record_count) {
     data.UpdatePlayer(game.PlayerRec, off_the_team);
     return;
   }

@@ -47,7 +47,8 @@ struct Game {
   int Today = 0;
   int TurnsLeft = 0;
   int CurrentSector = 0;
-  SectorRecord SectorRec;
+  // The current sector's record number, CurrentSector + last_player_record.
+  int SectorRec() const { return Map().Sector(CurrentSector); }
   std::array<int, kWarps + 1> WarpList{};  // [1..kWarps]
   int MaintenanceRunning = 0;
   int MustLeave = 0;

@@ -72,8 +72,7 @@ void ShowSector(Game& game) {
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
   if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
   game.CurrentSector = me.sector();
-  game.SectorRec = data.ReadSector(game.CurrentSector);
-  const SectorRecord& sector = game.SectorRec;
+  const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
   term.ShowLine("");
   term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));

@@ -29,8 +29,8 @@ class CombatTest : public ::testing::Test {
     game.PlayerRec = kAlice;
     game.PlayerName = "Alice";
     game.CurrentSector = s;
-    game.SectorRec = data.ReadSector(s);
-    for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
+    const SectorRecord here = data.ReadSector(s);
+    for (int i = 1; i <= kWarps; ++i) game.WarpList[i] = here.warp(i);
     game.TurnsLeft = data.ReadPlayer(kAlice).turns_left();
   }
   void Guard(int s, int fighters, int owner) {

@@ -239,8 +239,7 @@ Command DestroyPlanet(Game& game, int planet) {
   // The record is freed and the sector cleared together, once: a caller on
   // another node destroying it at the same moment finds it gone.
   bool destroyed = false;
-  const RecordMap& map = game.Map();
-  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(map.Sector(game.CurrentSector), map.Planet(planet),
+  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(game.SectorRec(), game.Map().Planet(planet),
                                                        [&](SectorRecord& sector, PlanetRecord& p) {
                                                          destroyed = sector.planet() == planet && p.name_length() != 0;
                                                          if (!destroyed) return;

@@ -36,7 +36,6 @@ class PlanetsTest : public ::testing::Test {
     game.PlayerName = r.name();
     game.MyTeam = r.team();
     game.CurrentSector = r.sector();
-    game.SectorRec = data.ReadSector(r.sector());
     game.TurnsLeft = r.turns_left();
   }
 

@@ -49,7 +49,6 @@ class PortsTest : public ::testing::Test {
     game.PlayerRec = kAlice;
     game.PlayerName = "Alice";
     game.CurrentSector = s;
-    game.SectorRec = data.ReadSector(s);
     game.TurnsLeft = Alice().turns_left();
   }
   // The port's stock of c and how it trades it.

@@ -39,8 +39,8 @@ class SessionTest : public ::testing::Test {
   }
   void Refresh() {
     game.CurrentSector = Alice().sector();
-    game.SectorRec = data.ReadSector(game.CurrentSector);
-    for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
+    const SectorRecord here = data.ReadSector(game.CurrentSector);
+    for (int i = 1; i <= kWarps; ++i) game.WarpList[i] = here.warp(i);
     game.TurnsLeft = Alice().turns_left();
   }
   PlayerRecord Alice() { return data.ReadPlayer(kAlice); }

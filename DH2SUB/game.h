@@ -23,8 +23,7 @@ struct PathTable {
 };
 
 struct Game {
-  Game(Terminal& term, Clock& clock, RandomSource& random)
-      : term(term), kit(term.kit), clock(clock), random(random), retry(term.kit.retry) {}
+  Game(Terminal& t, Clock& c, RandomSource& r) : term(t), kit(t.kit), clock(c), random(r), retry(t.kit.retry) {}
 
   Terminal& term;
   Kit& kit;

@@ -135,7 +135,7 @@ void RunEditor(Game& game) {
   ReturnToGameSequence(ed);
 }
 
-Editor::Editor(Game& game) : game(game) {
+Editor::Editor(Game& g) : game(g) {
   game.term.echo = [this](std::string_view text) {
     if (EchoToPrinter == 1) AppendText(kPrintFileName, std::string(text));
   };

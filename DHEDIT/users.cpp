@@ -275,8 +275,8 @@ UserNext EditPlayer(Editor& ed, int player) {
       .rows =
           {
               {'\r', "", kAlways, Goto(UserNext::kAnotherPlayer)},
-              {'?', "", kAlways, field([](Selected& s) -> Command {
-                 ShowPlayerScreen(s.ed, s.player);
+              {'?', "", kAlways, field([](Selected& selected) -> Command {
+                 ShowPlayerScreen(selected.ed, selected.player);
                  return std::nullopt;
                })},
               {'A', "", kAlways, field(Name)},

@@ -225,9 +225,9 @@ std::string CreateDataFile(const Edition& edition, const UniverseTables& tables,
     port.set_name(row.name);
     port.set_port_class(row.port_class);
     port.set_last_update_day(today - 15);
-    for (const Commodity c : kTradeGoods) {
-      port.set_productivity(c, row.productivity[c - 1]);
-      port.set_max_change(c, row.max_change[c - 1]);
+    for (const Commodity good : kTradeGoods) {
+      port.set_productivity(good, row.productivity[good - 1]);
+      port.set_max_change(good, row.max_change[good - 1]);
     }
     data.Write(S + k, port.raw);
     data.UpdateAs<SectorRecord>(P + row.sector, [&](SectorRecord& sector) { sector.set_port(k); });

@@ -68,7 +68,7 @@ class KillingKit : public ScriptKit {
 
 // One call's maintenance, on its own open files and with its own dice.
 struct Call {
-  explicit Call(FixedClock& clock) : clock(clock), kit(retry, clock), term(kit), game(term, clock, random) {
+  explicit Call(FixedClock& c) : clock(c), kit(retry, clock), term(kit), game(term, clock, random) {
     OpenDataFile(game);
   }
   void Maintain() { DailyMaintenance(game); }

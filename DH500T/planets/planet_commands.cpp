@@ -129,12 +129,12 @@ Command GroundTroops(Game& game, int planet) {
   ShowHeading(game, "<Ground Troops>");
   term.ShowLine("");
   const char* const kHeld = "There are already Ground Troops here!";
-  const PlanetRecord p = game.Data().ReadPlanet(planet);
-  if (HeldByAnother(p, game.PlayerRec)) {
+  const PlanetRecord before = game.Data().ReadPlanet(planet);
+  if (HeldByAnother(before, game.PlayerRec)) {
     Notice(game, kGreen, kHeld);
     return {};
   }
-  Notice(game, kGreen, "You have [" + Num(Me(game).ground_troops() + p.troops()) + " ] available ground troops.");
+  Notice(game, kGreen, "You have [" + Num(Me(game).ground_troops() + before.troops()) + " ] available ground troops.");
   const std::optional<double> typed =
       AskNumber(game, {.text = "How many Ground troops do you want defending here? "},
                 {.longest = std::numeric_limits<std::size_t>::max(), .whole = true, .lowest = 0});

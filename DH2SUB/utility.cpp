@@ -90,4 +90,6 @@ void OpenDataFile(Game& game) {
 
 int DayNumber(Game& game) { return DayNumber(game.clock.Now(), game.Data().settings().start_year()); }
 
+bool MaintenanceDue(Game& game) { return game.Data().ReadSettings().last_maintenance_day() < DayNumber(game); }
+
 }  // namespace dh

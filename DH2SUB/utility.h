@@ -45,5 +45,8 @@ inline bool InUnion(int sector) { return sector >= 1 && sector <= 7; }
 inline constexpr float kTaxThreshold = 75000;
 // Today's day number from the game's clock.
 int DayNumber(Game& game);
+// True when the settings' last_maintenance_day lies before today's day
+// number (the settings are read again first): the day's maintenance is due.
+bool MaintenanceDue(Game& game);
 
 }  // namespace dh

@@ -20,7 +20,7 @@
 #include "store/message_files.h"
 #include "store/random.h"
 #include "store/text_file.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "testing/universe.h"
 #include "tests/door_run.h"
 

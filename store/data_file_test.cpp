@@ -7,7 +7,7 @@
 #include <random>
 
 #include "store/clock.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "store/clock.h"
-#include "store/test_dir.h"
 #include "testing/kernel_locks.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {

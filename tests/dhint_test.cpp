@@ -10,7 +10,7 @@
 
 #include "DHINT/tables.h"
 #include "store/records.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 
 namespace dh {

@@ -13,9 +13,9 @@
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/maintenance.h"
 #include "store/message_files.h"
-#include "store/test_dir.h"
 #include "store/text_file.h"
 #include "store/undo_journal.h"
+#include "testing/test_dir.h"
 #include "testing/universe.h"
 
 namespace dh::testing {

@@ -162,11 +162,6 @@ class DataFile {
     return 0;
   }
   static constexpr int kScanRecords = static_cast<int>(RecordFile::kLotBytes / kRecordSize);
-  void WritePlayer(int p, const PlayerRecord& r) { Write(map_.Player(p), r.raw); }
-  void WriteSector(int s, const SectorRecord& r) { Write(map_.Sector(s), r.raw); }
-  void WritePort(int k, const PortRecord& r) { Write(map_.Port(k), r.raw); }
-  void WritePlanet(int k, const PlanetRecord& r) { Write(map_.Planet(k), r.raw); }
-  void WriteTeam(int t, const TeamRecord& r) { Write(map_.Team(t), r.raw); }
   template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
   template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }
   template <class F> void UpdateSector(int s, F&& f) { UpdateAs<SectorRecord>(map_.Sector(s), f); }

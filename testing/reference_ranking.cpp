@@ -21,20 +21,20 @@ int ReferenceRankPlayers(Game& game) {
       }
     }
     p.set_rank_value(v);
-    data.WritePlayer(r, p);
+    data.Write(map.Player(r), p.raw);
   }
   for (int s = 1; s <= map.sectors(); ++s) {
     const SectorRecord sector = data.ReadSector(s);
     if (sector.fighters() != 0 && sector.fighter_owner() >= 2) {
       PlayerRecord owner = data.ReadPlayer(sector.fighter_owner());
       owner.set_rank_value(owner.rank_value() + static_cast<float>(sector.fighters()) * 100);
-      data.WritePlayer(sector.fighter_owner(), owner);
+      data.Write(map.Player(sector.fighter_owner()), owner.raw);
     }
   }
   auto set_next = [&](int r, int next) {
     PlayerRecord p = data.ReadPlayer(r);
     p.set_rank_next(next);
-    data.WritePlayer(r, p);
+    data.Write(map.Player(r), p.raw);
   };
   int head = 0;
   for (int r = 2; r <= map.last_player_record; ++r) {

@@ -78,8 +78,8 @@ const std::vector<FieldSlot>& PortRecord::Slots() {
     static const char* kMax[] = {"", "max_change[1]", "max_change[2]", "max_change[3]"};
     static const char* kFrac[] = {"", "amount_fraction[1]", "amount_fraction[2]", "amount_fraction[3]"};
     for (const Commodity c : kTradeGoods) {
-      s.push_back({kAmount[c], IntOffset(2 + c), 2});
-      s.push_back({kProd[c], IntOffset(5 + c), 2});
+      s.push_back({kAmount[c], IntOffset(AmountSlot(c)), 2});
+      s.push_back({kProd[c], IntOffset(ProductivitySlot(c)), 2});
       s.push_back({kMax[c], IntOffset(8 + c), 2});
       s.push_back({kFrac[c], IntOffset(FractionSlot(c)), 2});
     }
@@ -125,24 +125,6 @@ void SplitAmount(float value, int& whole, int& fraction) {
   const float w = std::floor(value);
   whole = static_cast<int>(w);
   fraction = static_cast<int>(std::floor((value - w) * 10000.0f + 0.5f));
-}
-
-float PortRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
-
-void PortRecord::set_stock(Commodity c, float value) {
-  int whole = 0, fraction = 0;
-  SplitAmount(value, whole, fraction);
-  set_amount(c, whole);
-  set_amount_fraction(c, fraction);
-}
-
-float PlanetRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
-
-void PlanetRecord::set_stock(Commodity c, float value) {
-  int whole = 0, fraction = 0;
-  SplitAmount(value, whole, fraction);
-  set_amount(c, whole);
-  set_amount_fraction(c, fraction);
 }
 
 }  // namespace dh

@@ -129,52 +129,62 @@ class SectorRecord : public TypedRecord {
   static const std::vector<FieldSlot>& Slots();
 };
 
-// A port trades the three trade goods; its accessors refuse (throw
-// std::out_of_range) any other commodity.
-class PortRecord : public TypedRecord {
+// Split amounts: whole part truncated towards minus infinity, fraction the
+// rounded ten-thousandths (which may be 10000), in single precision.
+void SplitAmount(float value, int& whole, int& fraction);
+
+// A record that makes and keeps goods, as a port and a planet do: per good
+// a productivity, and a stock kept as a split amount. Kind names the slots
+// of each good (ProductivitySlot, AmountSlot, FractionSlot), which refuse
+// (throw std::out_of_range) a commodity the kind does not keep.
+template <class Kind>
+class GoodsRecord : public TypedRecord {
  public:
-  using TypedRecord::TypedRecord;
+  GoodsRecord() = default;
+  explicit GoodsRecord(const RawRecord& r) : TypedRecord(r) {}
+  int productivity(Commodity c) const { return raw.Int(Kind::ProductivitySlot(c)); }
+  void set_productivity(Commodity c, int v) { raw.SetInt(Kind::ProductivitySlot(c), v); }
+  int amount(Commodity c) const { return raw.Int(Kind::AmountSlot(c)); }
+  void set_amount(Commodity c, int v) { raw.SetInt(Kind::AmountSlot(c), v); }
+  int amount_fraction(Commodity c) const { return raw.Int(Kind::FractionSlot(c)); }
+  void set_amount_fraction(Commodity c, int v) { raw.SetInt(Kind::FractionSlot(c), v); }
+  // Stock as one number: amount + amount_fraction / 10000, in single
+  // precision as the game computes it.
+  float stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
+  void set_stock(Commodity c, float value) {
+    int whole = 0, fraction = 0;
+    SplitAmount(value, whole, fraction);
+    set_amount(c, whole);
+    set_amount_fraction(c, fraction);
+  }
+};
+
+// A port trades the three trade goods.
+class PortRecord : public GoodsRecord<PortRecord> {
+ public:
+  using GoodsRecord::GoodsRecord;
   DH_PORT_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
-  int amount(Commodity c) const { return raw.Int(2 + TradeGood(c)); }
-  void set_amount(Commodity c, int v) { raw.SetInt(2 + TradeGood(c), v); }
-  int productivity(Commodity c) const { return raw.Int(5 + TradeGood(c)); }
-  void set_productivity(Commodity c, int v) { raw.SetInt(5 + TradeGood(c), v); }
   int max_change(Commodity c) const { return raw.Int(8 + TradeGood(c)); }
   void set_max_change(Commodity c, int v) { raw.SetInt(8 + TradeGood(c), v); }
-  int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
-  void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  // Stock as one number: amount + amount_fraction / 10000, in single
-  // precision as the game computes it.
-  float stock(Commodity c) const;
-  void set_stock(Commodity c, float value);
+  static int ProductivitySlot(Commodity c) { return 5 + TradeGood(c); }
+  static int AmountSlot(Commodity c) { return 2 + TradeGood(c); }
   static int FractionSlot(Commodity c);
   static const std::vector<FieldSlot>& Slots();
 };
 
-// A planet makes the three trade goods and quarks; its accessors refuse
-// (throw std::out_of_range) any other commodity.
-class PlanetRecord : public TypedRecord {
+// A planet makes the three trade goods and quarks.
+class PlanetRecord : public GoodsRecord<PlanetRecord> {
  public:
-  using TypedRecord::TypedRecord;
+  using GoodsRecord::GoodsRecord;
   DH_PLANET_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
-  int productivity(Commodity c) const { return raw.Int(ProductivitySlot(c)); }
-  void set_productivity(Commodity c, int v) { raw.SetInt(ProductivitySlot(c), v); }
-  int amount(Commodity c) const { return raw.Int(AmountSlot(c)); }
-  void set_amount(Commodity c, int v) { raw.SetInt(AmountSlot(c), v); }
-  int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
-  void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  float stock(Commodity c) const;
-  void set_stock(Commodity c, float value);
-  static const std::vector<FieldSlot>& Slots();
-
- private:
   static int ProductivitySlot(Commodity c);
   static int AmountSlot(Commodity c);
   static int FractionSlot(Commodity c);
+  static const std::vector<FieldSlot>& Slots();
 };
 
 // The most players one team may have.
@@ -195,9 +205,5 @@ class TeamRecord : public TypedRecord {
   }
   static const std::vector<FieldSlot>& Slots();
 };
-
-// Split amounts: whole part truncated towards minus infinity, fraction the
-// rounded ten-thousandths (which may be 10000), in single precision.
-void SplitAmount(float value, int& whole, int& fraction);
 
 }  // namespace dh

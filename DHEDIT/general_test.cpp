@@ -15,7 +15,7 @@ class GeneralEditorTest : public EditorTest {
  protected:
   // The editor with these answers, then Enter to leave it.
   void Run(std::initializer_list<std::string> answers) {
-    Reset();
+    ClearScreen();
     Type(answers);
     Type({""});
     EXPECT_EQ(GeneralEditor(ed), std::nullopt);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "DHEDIT/editor_fixture.h"
+#include "store/text_file.h"
 #include "testing/reference_ranking.h"
 
 namespace dh::testing {
@@ -17,7 +18,7 @@ class ReportTest : public EditorTest {
  protected:
   // The report, answering the print question.
   void Report(const std::string& print) {
-    Reset();
+    ClearScreen();
     Type({print});
     EXPECT_EQ(PlayerReport(ed), std::nullopt);
     EXPECT_EQ(u.kit.unread(), 0u);

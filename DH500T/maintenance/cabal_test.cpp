@@ -14,7 +14,7 @@
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 namespace {
@@ -35,12 +35,10 @@ void PlaceGroup(DataFile& data, int g, int s, int fighters) {
 
 // The test universe's ring of 90 sectors (A = next, B = previous), in which
 // 83 and 85 exist; the maintenance flag is up, as during the daily run.
-class CabalTest : public ::testing::Test {
+class CabalTest : public UniverseTest {
  protected:
   CabalTest() { game.MaintenanceRunning = 1; }
 
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
   static constexpr int kBob = 3;
 
@@ -69,9 +67,6 @@ class CabalTest : public ::testing::Test {
   }
   void Rolls(int roll, int times) {
     for (int i = 0; i < times; ++i) u.random.AddRoll(roll);
-  }
-  std::vector<std::string> SysopLog() {
-    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
   }
   std::vector<EventMessage> Events() {
     EventFile events(u.retry, u.clock);
@@ -428,8 +423,7 @@ TEST_F(CabalTest, TopPlayerOfTwentyFiveThousandDrawsGroupNine) {
     EXPECT_EQ(fresh.random.left(), 0u);
     EXPECT_EQ(d.ReadSector(9).cabal_location(), k.struck ? 0 : 83);
     EXPECT_EQ(d.ReadPlayer(kBob).fighters(), k.struck ? 17 : 20);
-    const std::vector<std::string> log =
-        FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+    const std::vector<std::string> log = SysopLog();  // the fresh universe's
     if (k.struck) {
       EXPECT_THAT(log, ElementsAre("      Group 9 --> Bob: lost 3, dstrd 20 (Cabal dstrd)"));
       EXPECT_EQ(d.ReadSector(30).fighters(), 0);

@@ -70,7 +70,7 @@ TEST(Concurrency, NodesWritingEventsMovingShipsAndSendingRadioLoseNothing) {
 
   // Every ship in the list of the sector it is in, once; no other cell in use.
   DataFile& data = u.game.Data();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   std::map<int, int> listed_in;  // player -> sector
   std::set<int> cells;
   for (int s = 1; s <= data.map().sectors(); ++s) {
@@ -136,7 +136,7 @@ TEST(Concurrency, RankingWhileAnotherNodeChangesFightersAndCreditsLosesNothing) 
   shape.max_players = kPlayers;
   Universe u(shape);
   DataFile& data = u.game.Data();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   for (int p = 2; p <= P; ++p) {
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.set_name("P" + std::to_string(p));

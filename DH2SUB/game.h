@@ -23,8 +23,7 @@ struct PathTable {
 };
 
 struct Game {
-  Game(Terminal& term, Clock& clock, RandomSource& random)
-      : term(term), kit(term.kit), clock(clock), random(random), retry(term.kit.retry) {}
+  Game(Terminal& t, Clock& c, RandomSource& r) : term(t), kit(t.kit), clock(c), random(r), retry(t.kit.retry) {}
 
   Terminal& term;
   Kit& kit;
@@ -47,8 +46,9 @@ struct Game {
   int Today = 0;
   int TurnsLeft = 0;
   int CurrentSector = 0;
-  SectorRecord SectorRec;
-  std::array<int, 7> WarpList{};  // [1..6]
+  // The current sector's record number, CurrentSector + last_player_record.
+  int SectorRec() const { return Map().Sector(CurrentSector); }
+  std::array<int, kWarps + 1> WarpList{};  // [1..kWarps]
   int MaintenanceRunning = 0;
   int MustLeave = 0;
   // The ship last attacked in this call (a player record; 0: none yet).

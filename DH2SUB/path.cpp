@@ -33,7 +33,7 @@ bool SearchPath(Game& game, int from, int to, int last_level, const std::functio
     for (int s = 1; s <= sectors; ++s) {
       ++examined;
       if (path.level[s] != level) continue;
-      for (int k = 1; k <= 6; ++k) {
+      for (int k = 1; k <= kWarps; ++k) {
         const int w = warps[s - 1].warp(k);
         // A warp beyond the universe leads nowhere.
         if (w < 1 || w > sectors) continue;

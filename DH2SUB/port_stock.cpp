@@ -9,8 +9,6 @@
 namespace dh {
 namespace {
 
-constexpr float kMostDays = 10;
-
 void ShowReportHeading(Game& game, const std::string& name, const DateTime& now) {
   game.term.ShowLine("");
   game.term.ShowNotice("Commerce report for <" + name + ":> (" + DateText(now) + ") " + TimeText(now));
@@ -24,8 +22,8 @@ float ElapsedDays(int today, int minute, int last_day, int last_minute) {
 
 float Regenerate(float amount, int productivity, float elapsed) {
   if (elapsed < 0 || productivity < 1) return amount;
-  const float grown = amount + static_cast<float>(productivity) * std::min(elapsed, kMostDays);
-  return std::min({grown, kMostDays * static_cast<float>(productivity), static_cast<float>(kHighestInt)});
+  const float grown = amount + static_cast<float>(productivity) * std::min(elapsed, kMostStockDays);
+  return std::min({grown, kMostStockDays * static_cast<float>(productivity), static_cast<float>(kHighestInt)});
 }
 
 float StockPrice(Commodity c, float amount, int productivity, int max_change) {

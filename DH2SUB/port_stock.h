@@ -19,9 +19,11 @@ namespace dh {
 float ElapsedDays(int today, int minute, int last_day, int last_minute);
 
 // Stock after `elapsed` days of production: amount + productivity x elapsed,
-// elapsed counting at most 10 days and the stock at most 10 x productivity
-// (and never past a 16-bit whole part). A negative elapsed time (the clock
-// went back) and a productivity below 1 produce nothing and change nothing.
+// elapsed counting at most kMostStockDays and the stock at most
+// kMostStockDays x productivity (and never past a 16-bit whole part). A
+// negative elapsed time (the clock went back) and a productivity below 1
+// produce nothing and change nothing.
+inline constexpr float kMostStockDays = 10;
 float Regenerate(float amount, int productivity, float elapsed);
 
 // The working copy of a port during one visit, indexed by commodity

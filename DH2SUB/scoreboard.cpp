@@ -77,7 +77,7 @@ Ranking Rank(Game& game, ShieldsCount shields) {
   Ranking ranking;
   {
     RecordFile::Guard guard(data.file(), kRankingGuard);
-    const int P = data.map().P;
+    const int P = data.map().last_player_record;
     const std::size_t players = static_cast<std::size_t>(data.map().players());
     // Each value as the record will hold it, sector by sector.
     std::vector<float>& value = ranking.value;

@@ -103,7 +103,7 @@ void Populate(Universe& u, unsigned seed) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   DataFile& data = u.game.Data();
-  for (int p = 2; p <= data.map().P; ++p) {
+  for (int p = 2; p <= data.map().last_player_record; ++p) {
     const int kind = pick(6);
     data.UpdatePlayer(p, [&](PlayerRecord& r) {
       r.set_rank_next(pick(60) - 1);
@@ -133,13 +133,13 @@ TEST(Ranking, GivesTheOrderAndFieldsOfTheRecordByRecordProcedure) {
       Universe u(WithPlayers(45));
       Populate(u, seed);
       expected_head = ReferenceRankPlayers(u.game);
-      for (int p = 2; p <= u.game.Data().map().P; ++p) expected.push_back(u.game.Data().Read(p));
+      for (int p = 2; p <= u.game.Data().map().last_player_record; ++p) expected.push_back(u.game.Data().Read(p));
     }
     {
       Universe u(WithPlayers(45));
       Populate(u, seed);
       actual_head = RankPlayers(u.game);
-      for (int p = 2; p <= u.game.Data().map().P; ++p) actual.push_back(u.game.Data().Read(p));
+      for (int p = 2; p <= u.game.Data().map().last_player_record; ++p) actual.push_back(u.game.Data().Read(p));
     }
     EXPECT_EQ(actual_head, expected_head) << "seed " << seed;
     EXPECT_TRUE(actual == expected) << "seed " << seed;

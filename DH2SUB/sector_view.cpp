@@ -72,8 +72,7 @@ void ShowSector(Game& game) {
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
   if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
   game.CurrentSector = me.sector();
-  game.SectorRec = data.ReadSector(game.CurrentSector);
-  const SectorRecord& sector = game.SectorRec;
+  const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
   term.ShowLine("");
   term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));
@@ -104,7 +103,7 @@ void ShowWarpList(Game& game, const std::string& label, int label_color, int war
   term.Color(label_color);
   term.ShowText(label);
   bool first = true;
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= kWarps; ++i) {
     if (game.WarpList[i] == 0) continue;
     term.Color(warp_color);
     term.ShowText((first ? "" : ",") + Num(game.WarpList[i]));

@@ -9,8 +9,8 @@ namespace dh {
 
 // Shows the current sector: port, planet, other ships (wearing down the
 // cloaking of each by 10), sector fighters, warps and turns left. Sets
-// CurrentSector and SectorRec from the caller's record. Shows nothing once
-// the caller's ship was destroyed on another node.
+// CurrentSector from the caller's record. Shows nothing once the caller's
+// ship was destroyed on another node.
 void ShowSector(Game& game);
 // The label in its colour, then the sector's warps in theirs, separated by
 // commas, and the end of the line.

@@ -65,7 +65,8 @@ Walk WalkList(DataFile& data, int s) {
   const RecordMap& m = data.map();
   Walk walk;
   if (!m.IsSector(s)) return walk;
-  std::vector<bool> cell_seen(static_cast<std::size_t>(m.P) + 1), ship_seen(static_cast<std::size_t>(m.P) + 1);
+  const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
+  std::vector<bool> cell_seen(cells), ship_seen(cells);
   int prev = 0;
   for (int cell = data.ReadSector(s).occupants(); cell != 0;) {
     const std::string at = (prev == 0 ? "starts at cell" : "goes from cell" + Num(prev) + " to cell") + Num(cell);
@@ -284,16 +285,16 @@ std::optional<std::string> DeletePlayer(Game& game, int player, const std::strin
 void RebuildOccupantLists(DataFile& data) {
   const RecordMap& m = data.map();
   std::vector<int> head(static_cast<std::size_t>(m.sectors()) + 1, 0);
-  std::vector<int> ship(static_cast<std::size_t>(m.P) + 1, 0);
-  std::vector<int> next(static_cast<std::size_t>(m.P) + 1, 0);
-  for (int p = m.P; p >= 2; --p) {
+  std::vector<int> ship(static_cast<std::size_t>(m.last_player_record) + 1, 0);
+  std::vector<int> next(static_cast<std::size_t>(m.last_player_record) + 1, 0);
+  for (int p = m.last_player_record; p >= 2; --p) {
     const PlayerRecord rec = data.ReadPlayer(p);
     if (rec.empty() || !m.IsSector(rec.sector())) continue;
     ship[p] = p;
     next[p] = head[rec.sector()];
     head[rec.sector()] = p;
   }
-  for (int p = 2; p <= m.P; ++p) {
+  for (int p = 2; p <= m.last_player_record; ++p) {
     const PlayerRecord cell = data.ReadPlayer(p);
     if (cell.occupant_player() == ship[p] && cell.occupant_next() == next[p]) continue;
     data.UpdatePlayer(p, [&](PlayerRecord& rec) {

@@ -480,7 +480,7 @@ TEST_F(ShipsTest, DeletingAPlayerOfATeamThatDoesNotExistLeavesTheTeamsAlone) {
   const auto log = ReadTextLines(kSysopLogName);
   ASSERT_EQ(log.size(), 3u);
   EXPECT_TRUE(log[0].ends_with(" Gwen is on team 2, which does not exist: no team changed")) << log[0];
-  EXPECT_EQ(FileText(kDataFileName).size(), static_cast<std::size_t>(data().map().L + 1) * 90);
+  EXPECT_EQ(FileText(kDataFileName).size(), static_cast<std::size_t>(data().map().last_planet_record + 1) * 90);
 }
 
 TEST_F(ShipsTest, RebuildingTheListsPutsEveryShipInSpaceOnceInItsOwnSector) {

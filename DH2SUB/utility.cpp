@@ -53,6 +53,10 @@ std::string WithoutEscapes(const std::string& text) {
 
 std::string UnknownPlayer(int n) { return "<unknown #" + std::to_string(n) + ">"; }
 
+std::string CountLimitRefusal(const std::string& counted) {
+  return "You are limited to [" + std::to_string(kHighestInt) + "] " + counted + ".";
+}
+
 std::string NameOrUnknown(Game& game, int n) {
   return game.Map().IsPlayer(n) ? game.Data().ReadPlayer(n).name() : UnknownPlayer(n);
 }
@@ -85,5 +89,7 @@ void OpenDataFile(Game& game) {
 }
 
 int DayNumber(Game& game) { return DayNumber(game.clock.Now(), game.Data().settings().start_year()); }
+
+bool MaintenanceDue(Game& game) { return game.Data().ReadSettings().last_maintenance_day() < DayNumber(game); }
 
 }  // namespace dh

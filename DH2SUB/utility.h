@@ -34,6 +34,9 @@ void OpenDataFile(Game& game);
 std::string UnknownPlayer(int n);
 // Player n's name, or UnknownPlayer(n) when n is no player record.
 std::string NameOrUnknown(Game& game, int n);
+// "You are limited to [32767] quarks.": the refusal of a count (of quarks,
+// turns, ground troops) that its 16-bit field could not hold.
+std::string CountLimitRefusal(const std::string& counted);
 // Sectors 1 to 7 around Sol, the Union: no fighters are stationed there and
 // no Cabal group rests there.
 inline bool InUnion(int sector) { return sector >= 1 && sector <= 7; }
@@ -42,5 +45,8 @@ inline bool InUnion(int sector) { return sector >= 1 && sector <= 7; }
 inline constexpr float kTaxThreshold = 75000;
 // Today's day number from the game's clock.
 int DayNumber(Game& game);
+// True when the settings' last_maintenance_day lies before today's day
+// number (the settings are read again first): the day's maintenance is due.
+bool MaintenanceDue(Game& game);
 
 }  // namespace dh

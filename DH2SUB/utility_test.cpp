@@ -63,7 +63,7 @@ TEST(OutputWrappers, PrintLineShowDotAndShowFile) {
 
 TEST(OpenDataFile, ReadsTheRecordMapOfTheFixture) {
   testing::Universe u;
-  EXPECT_EQ(u.game.Map().P, 11);
+  EXPECT_EQ(u.game.Map().last_player_record, 11);
   EXPECT_EQ(u.game.Map().sectors(), 90);
 }
 

@@ -5,6 +5,7 @@
 
 #include "DH500T/combat/combat.h"
 #include "DH500T/computer/computer.h"
+#include "DH500T/maintenance/maintenance.h"
 #include "DH500T/planets/planets.h"
 #include "DH500T/ports/ports.h"
 #include "DH500T/session/session.h"
@@ -35,6 +36,7 @@ constexpr Entry kEntries[] = {
     {EntryPoint::ComputerMenu, ComputerMenu},
     {EntryPoint::RunEditor, EditorActivity},
     {EntryPoint::LandOrCreatePlanet, LandOrCreatePlanet},
+    {EntryPoint::DailyMaintenance, DailyMaintenance},
 };
 
 Activity ActivityOf(EntryPoint entry) {

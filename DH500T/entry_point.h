@@ -31,6 +31,8 @@ enum class EntryPoint {
   RunEditor,
   // Planets (DH500T/planets/planets.h).
   LandOrCreatePlanet,
+  // The daily maintenance (DH500T/maintenance/maintenance.h).
+  DailyMaintenance,
   // The call is over.
   Done,
 };

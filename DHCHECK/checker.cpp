@@ -37,11 +37,11 @@ std::string Spoken(std::string_view field) {
 
 void Universe::Load() {
   const RecordMap& m = Map();
-  ReadKind(*data, players, 2, 2, m.P);
-  ReadKind(*data, sectors, 1, m.P + 1, m.S);
-  ReadKind(*data, ports, 1, m.S + 1, m.T);
-  ReadKind(*data, planets, 1, m.T + 1, m.L);
-  ReadKind(*data, teams, 1, m.L + 1, m.L + m.N);
+  ReadKind(*data, players, 2, 2, m.last_player_record);
+  ReadKind(*data, sectors, 1, m.last_player_record + 1, m.last_sector_record);
+  ReadKind(*data, ports, 1, m.last_sector_record + 1, m.last_port_record);
+  ReadKind(*data, planets, 1, m.last_port_record + 1, m.last_planet_record);
+  ReadKind(*data, teams, 1, m.last_planet_record + 1, m.last_planet_record + m.team_record_count);
 }
 
 std::string Universe::Who(int p) const {

@@ -45,7 +45,7 @@ class Findings {
 // DHDATA.DAT as read in one go, each kind indexed by its own numbers (a
 // player by his record number).
 struct Universe {
-  Universe(RetryState& retry, Clock& clock) : retry(retry), clock(clock) {}
+  Universe(RetryState& r, Clock& c) : retry(r), clock(c) {}
 
   RetryState& retry;
   Clock& clock;

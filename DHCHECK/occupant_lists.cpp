@@ -13,8 +13,9 @@ void CheckOccupantLists(Universe& u, Findings& found) {
   const auto list_problem = [&](const std::string& text) {
     found.Mend(text, "rebuilt the occupant lists from the players' sectors", [&u] { RebuildOccupantLists(*u.data); });
   };
-  std::vector<int> list_of(static_cast<std::size_t>(m.P) + 1, 0);  // the sector whose list holds the cell
-  std::vector<int> cell_of(static_cast<std::size_t>(m.P) + 1, 0);  // the cell that lists the ship
+  const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
+  std::vector<int> list_of(cells, 0);  // the sector whose list holds the cell
+  std::vector<int> cell_of(cells, 0);  // the cell that lists the ship
   for (int s = 1; s <= m.sectors(); ++s) {
     const std::string who = "sector " + N(s);
     std::string from = "starts at";
@@ -53,7 +54,7 @@ void CheckOccupantLists(Universe& u, Findings& found) {
       }
     }
   }
-  for (int p = 2; p <= m.P; ++p) {
+  for (int p = 2; p <= m.last_player_record; ++p) {
     if (u.Exists(p) && m.IsSector(u.players[p].sector()) && cell_of[p] == 0) {
       list_problem(u.Who(p) + ": the ship in sector " + N(u.players[p].sector()) + " is in no occupant list");
     }

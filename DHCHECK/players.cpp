@@ -78,7 +78,7 @@ void CheckPlayers(Universe& u, Findings& found) {
   const std::vector<Field> counts =
       FieldsOf(PlayerRecord::Slots(), {"turns_left", "fighters", "holds", "ore", "organics", "equipment", "shields",
                                        "quarks", "cloaking", "credits", "ground_troops"});
-  for (int p = 2; p <= u.Map().P; ++p) {
+  for (int p = 2; p <= u.Map().last_player_record; ++p) {
     if (!u.players[p].empty()) CheckPlayer(u, found, p, counts);
   }
 }

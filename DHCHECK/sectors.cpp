@@ -38,7 +38,7 @@ void CheckSector(Universe& u, Findings& found, int s, const std::vector<Field>& 
   const RecordMap& m = u.Map();
   const SectorRecord& r = u.sectors[s];
   const std::string who = "sector " + N(s);
-  for (int i = 1; i <= 6; ++i) {
+  for (int i = 1; i <= kWarps; ++i) {
     if (r.warp(i) != 0 && !m.IsSector(r.warp(i))) {
       found.Left(who + ": warp " + std::string(1, static_cast<char>('A' + i - 1)) + " leads to sector " +
                  N(r.warp(i)) + ", which does not exist");
@@ -91,7 +91,7 @@ void CheckSectors(Universe& u, Findings& found) {
   const std::vector<Field> counts = FieldsOf(SectorRecord::Slots(), {"fighters"});
   std::vector<int> planet_sector(static_cast<std::size_t>(m.planets()) + 1, 0);
   for (int s = 1; s <= m.sectors(); ++s) CheckSector(u, found, s, counts, planet_sector);
-  for (int g = 1; g <= std::min(9, m.sectors()); ++g) CheckCabalGroup(u, found, g);
+  for (int g = 1; g <= std::min(kCabalGroups, m.sectors()); ++g) CheckCabalGroup(u, found, g);
 }
 
 }  // namespace dh::checker

@@ -9,7 +9,7 @@ namespace {
 template <class Player>
 int Members(const RecordMap& m, int t, Player player) {
   int count = 0;
-  for (int p = 2; p <= m.P; ++p) {
+  for (int p = 2; p <= m.last_player_record; ++p) {
     const PlayerRecord& r = player(p);
     if (!r.empty() && r.on_team() == 1 && r.team() == t) ++count;
   }
@@ -20,7 +20,7 @@ int Members(const RecordMap& m, int t, Player player) {
 
 // The mend counts the members again as the records stand when it runs.
 void CheckTeams(Universe& u, Findings& found) {
-  for (int t = 1; t <= u.Map().N; ++t) {
+  for (int t = 1; t <= u.Map().team_record_count; ++t) {
     const int count = Members(u.Map(), t, [&u](int p) -> const PlayerRecord& { return u.players[p]; });
     const TeamRecord& r = u.teams[t];
     if (r.members() == count && r.active() == (count > 0 ? 1 : 0)) continue;

@@ -11,10 +11,6 @@
 namespace dh {
 namespace {
 
-constexpr int kGroups = 9;
-// Groups of unusual size head for the reservoir at the next daily run.
-constexpr int kReservoir = 83;
-
 bool Wandering(int g) { return g >= 3 && g <= 5; }
 
 const char* KindOf(int g) {
@@ -45,14 +41,14 @@ Occupation OccupationOf(const SectorRecord& at) {
 void Refresh(Editor& ed) {
   DataFile& data = ed.Data();
   RecordFile::Guard guard(data.file(), kMaintenanceGuard);
-  int location[kGroups + 1] = {};
-  for (int g = 1; g <= kGroups; ++g) location[g] = data.ReadSector(g).cabal_location();
-  for (int g = 1; g < kGroups; ++g) {
-    for (int h = g + 1; h <= kGroups; ++h) {
+  int location[kCabalGroups + 1] = {};
+  for (int g = 1; g <= kCabalGroups; ++g) location[g] = data.ReadSector(g).cabal_location();
+  for (int g = 1; g < kCabalGroups; ++g) {
+    for (int h = g + 1; h <= kCabalGroups; ++h) {
       if (location[g] == location[h]) location[h] = 0;
     }
   }
-  for (int g = 1; g <= kGroups; ++g) data.UpdateSector(g, [&](SectorRecord& s) { s.set_cabal_location(location[g]); });
+  for (int g = 1; g <= kCabalGroups; ++g) data.UpdateSector(g, [&](SectorRecord& s) { s.set_cabal_location(location[g]); });
 }
 
 void RefreshAndList(Editor& ed) {
@@ -60,7 +56,7 @@ void RefreshAndList(Editor& ed) {
   EditorShowLine(ed, "");
   EditorShowLine(ed, "Group Location Size Goal  Type");
   EditorShowLine(ed, "===== ======== ==== ====  ====");
-  for (int g = 1; g <= kGroups; ++g) {
+  for (int g = 1; g <= kCabalGroups; ++g) {
     std::string line;
     PadColumn(g, 3, line);
     const SectorRecord group = ed.Data().ReadSector(g);
@@ -170,10 +166,11 @@ void SetSize(Editor& ed, int g, int n) {
     EditorShowLine(ed, "Move the group to a sector first.");
     return;
   }
-  if (Wandering(g) && (n > 100 || n < 50)) {
-    EditorShowLine(ed, "    Note: The new goal of this group will be set to sector" + Num(kReservoir));
-  } else if (g >= 6 && (n > 50 || n < 20)) {
-    EditorShowLine(ed, "    Note: This group will aim for sector" + Num(kReservoir));
+  // Groups of unusual size head for the reservoir at the next daily run.
+  if (Wandering(g) && (n > kWanderingGroupMost || n < kWanderingGroupLeast)) {
+    EditorShowLine(ed, "    Note: The new goal of this group will be set to sector" + Num(kCabalReservoir));
+  } else if (g >= 6 && (n > kAttackGroupMost || n < kAttackGroupLeast)) {
+    EditorShowLine(ed, "    Note: This group will aim for sector" + Num(kCabalReservoir));
   }
 }
 
@@ -204,7 +201,7 @@ ScreenEnd CabalEditor(Editor& ed) {
   for (;;) {
     const std::optional<int> g = AskWhole(ed, "Which group to edit (? = list)? ",
                                           {.lowest = 1,
-                                           .highest = kGroups,
+                                           .highest = kCabalGroups,
                                            .range_message = "Invalid group number. Must be 1 - 9!",
                                            .new_line_first = true,
                                            .help = [&ed] { RefreshAndList(ed); }});

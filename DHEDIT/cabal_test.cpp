@@ -14,7 +14,7 @@ class CabalEditorTest : public EditorTest {
  protected:
   // The Cabal editor with these answers, then Enter to leave it.
   void Run(std::initializer_list<std::string> answers) {
-    Reset();
+    ClearScreen();
     Type(answers);
     Type({""});
     EXPECT_EQ(CabalEditor(ed), std::nullopt);
@@ -163,7 +163,7 @@ TEST_F(CabalEditorTest, WhatStandsThereIsAskedAboutAgainWhenItChangedMeanwhile) 
   Group(6, 50);
   Guard(50, 45, -1);
   Guard(60, 70, -1);
-  Reset();
+  ClearScreen();
   Type({"6", "60"});
   // While the sysop reads the question, Bob destroys the Cabal there and stations 12 of his own.
   u.kit.Meanwhile([&] { Guard(60, 12, kBob); });

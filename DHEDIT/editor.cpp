@@ -135,7 +135,7 @@ void RunEditor(Game& game) {
   ReturnToGameSequence(ed);
 }
 
-Editor::Editor(Game& game) : game(game) {
+Editor::Editor(Game& g) : game(g) {
   game.term.echo = [this](std::string_view text) {
     if (EchoToPrinter == 1) AppendText(kPrintFileName, std::string(text));
   };
@@ -253,7 +253,7 @@ int FindByName(Editor& ed, const std::string& text, int first, int last, std::fu
 }  // namespace
 
 int FindPlayer(Editor& ed, const std::string& text) {
-  return FindByName(ed, text, 2, ed.Map().P, [&ed](int p) { return ed.Data().ReadPlayer(p).name(); });
+  return FindByName(ed, text, 2, ed.Map().last_player_record, [&ed](int p) { return ed.Data().ReadPlayer(p).name(); });
 }
 
 int FindPort(Editor& ed, const std::string& text) {

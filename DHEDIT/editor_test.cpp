@@ -26,7 +26,7 @@ class EditorEntryTest : public EditorTest {
   }
   // The editor run with these answers; each main-menu prompt draws roll 1 ("Well? ").
   void Run(std::initializer_list<std::string> answers, int menu_prompts) {
-    Reset();
+    ClearScreen();
     for (int i = 0; i < menu_prompts; ++i) u.random.AddRoll(1);
     Type(answers);
     RunEditor(game);
@@ -61,7 +61,7 @@ TEST_F(EditorEntryTest, OnlyTheFirstCharacterOfAnAnswerCountsInEitherCase) {
       {{"l", ""}, "<Planet editor>"},
   };
   for (const auto& c : cases) {
-    Reset();
+    ClearScreen();
     u.random.AddRoll(1);
     u.random.AddRoll(1);
     for (const auto& a : c.answers) u.kit.Type(a);
@@ -98,7 +98,7 @@ TEST_F(EditorEntryTest, TheHelpListAndTheHint) {
 TEST_F(EditorEntryTest, EachMainMenuPromptIsDrawnFromFour) {
   const char* prompts[] = {"Well? T", "What now! T", "Sam say? T", "Speak: T"};
   for (int roll = 1; roll <= 4; ++roll) {
-    Reset();
+    ClearScreen();
     u.random.AddRoll(roll);
     Type({"T"});
     RunEditor(game);
@@ -156,7 +156,7 @@ TEST_F(EditorEntryTest, InstructionsOnAnythingButNo) {
     }
   }
   std::remove(kEditorDocName);
-  Reset();
+  ClearScreen();
   OpenDataFile(game);
   EXPECT_THROW(ShowInstructions(ed), RunTimeError);
 }
@@ -211,14 +211,14 @@ TEST_F(EditorTest, FindPlayerOffersEachMatchInRecordOrder) {
   Type({"n", "y"});
   EXPECT_EQ(FindPlayer(ed, "Lee"), 5);
   EXPECT_THAT(Lines(), ElementsAre("Ann Lee (Y/N)[Y]? n", "Dan Lee (Y/N)[Y]? y"));
-  Reset();
+  ClearScreen();
   Type({""});
   EXPECT_EQ(FindPlayer(ed, "Lee"), 4);
-  Reset();
+  ClearScreen();
   Type({"n", "no"});
   EXPECT_EQ(FindPlayer(ed, "Lee"), 0);
   EXPECT_EQ(Lines().back(), "Not found.");
-  Reset();
+  ClearScreen();
   // Case counts; a number comes back unchecked.
   EXPECT_EQ(FindPlayer(ed, "lee"), 0);
   EXPECT_EQ(FindPlayer(ed, "-98"), -98);
@@ -239,7 +239,7 @@ TEST_F(EditorTest, AWholeNumberOutsideSixteenBitsIsAskedAgain) {
       {{"abc"}, 0},                   {{""}, std::nullopt},
   };
   for (const auto& c : cases) {
-    Reset();
+    ClearScreen();
     for (const auto& t : c.typed) u.kit.Type(t);
     EXPECT_EQ(AskWhole(ed, "Turns left? "), c.value) << c.typed[0];
     std::vector<std::string> expected;

@@ -109,7 +109,7 @@ void TeamRecordCount(Editor& ed) {
   RecordFile::Guard guard(data.file(), kTeamGuard);
   TeamRecord free;
   free.Dissolve();
-  const int last = data.map().L + *count;
+  const int last = data.map().last_planet_record + *count;
   for (int r = data.file().Count() + 1; r <= last; ++r) data.Write(r, free.raw);
   data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(*count); });
   data.ReadSettings();
@@ -129,13 +129,13 @@ ScreenEnd GeneralEditor(Editor& ed) {
                        {.lowest = 1, .warning = "*** Warning ***  Must be > 0"})},
               {'C', "", kAlways,
                Setting(ed, "# of ftrs? ", &GameSettings::set_initial_fighters,
-                       {.lowest = 0, .highest = kFleetLimit, .warning = "*** Warning ***  Range  = 0..9999"})},
+                       {.lowest = 0, .highest = kMostFighters, .warning = "*** Warning ***  Range  = 0..9999"})},
               {'D', "", kAlways,
                Setting(ed, "# of credits? ", &GameSettings::set_initial_credits,
                        {.lowest = 0, .warning = "*** Warning ***  Must be > 0"})},
               {'E', "", kAlways,
                Setting(ed, "# of holds? ", &GameSettings::set_initial_holds,
-                       {.lowest = 0, .highest = kHoldsLimit, .warning = "*** Warning ***  Range = 0..50"})},
+                       {.lowest = 0, .highest = kMostHolds, .warning = "*** Warning ***  Range = 0..50"})},
               {'F', "", kAlways,
                Setting(ed, "Days until deleted? ", &GameSettings::set_days_until_deletion,
                        {.lowest = 1, .warning = "*** Warning ***  Must be > 0"})},

@@ -15,7 +15,7 @@ class GeneralEditorTest : public EditorTest {
  protected:
   // The editor with these answers, then Enter to leave it.
   void Run(std::initializer_list<std::string> answers) {
-    Reset();
+    ClearScreen();
     Type(answers);
     Type({""});
     EXPECT_EQ(GeneralEditor(ed), std::nullopt);
@@ -171,7 +171,7 @@ TEST_F(GeneralEditorTest, MoreTeamRecordsGrowTheFileFirst) {
   Run({"J", "-1", "1"});
   EXPECT_EQ(After("Enter new High Team Record number: -1"), "Must be from 0 to 32767.");
   EXPECT_EQ(Settings().team_record_count(), 1);
-  EXPECT_EQ(Data().file().Count(), Data().map().L + 3);
+  EXPECT_EQ(Data().file().Count(), Data().map().last_planet_record + 3);
   Run({"J", "0"});
   EXPECT_EQ(Settings().team_record_count(), 0);
 }

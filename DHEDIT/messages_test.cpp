@@ -15,7 +15,7 @@ class MessageEditorTest : public EditorTest {
  protected:
   // A screen with these answers, then Enter to leave it.
   void Run(ScreenEnd (*screen)(Editor&), std::initializer_list<std::string> answers) {
-    Reset();
+    ClearScreen();
     Type(answers);
     Type({""});
     EXPECT_EQ(screen(ed), std::nullopt);
@@ -96,7 +96,7 @@ TEST_F(MessageEditorTest, DeletingAndRewritingAnEntry) {
 
 TEST_F(MessageEditorTest, AnEntryCompressedAwayMeanwhileIsLeftAlone) {
   Events({{kAlice, 1, kBob, 12, 40}, {0, 0, 0, 0, 0}, {kBob, 1, kAlice, 4, 43}});
-  Reset();
+  ClearScreen();
   Type({"C", "4"});
   // The daily run on another node squeezes the deleted entry out while the sysop reads the question.
   u.kit.Meanwhile([&] { CompressMessages(game); });
@@ -145,7 +145,7 @@ TEST_F(MessageEditorTest, EditingARadioMessage) {
 
 TEST_F(MessageEditorTest, ARadioEditChangesOnlyWhatTheSysopTyped) {
   SendRadio(game, kBob, kAlice, "Meet me at Sol");
-  Reset();
+  ClearScreen();
   Type({"2", "Y", "", "", ""});
   // Bob reads the message on another node while the sysop types its new text.
   u.kit.Meanwhile([&] { Radio().Update(2, [](RadioMessage& m) { m.active = 0; }); });

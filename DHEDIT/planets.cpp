@@ -127,9 +127,9 @@ void EditPlanet(Editor& ed, int n) {
           {
               {'\r', "", kAlways, Goto(AnotherPlanet{})},
               {'?', "", kAlways, run(ShowPlanetScreen)},
-              {'A', "", kAlways, run([](Editor& ed, int n) {
-                 const std::optional<std::string> name = AskName(ed, "Name? ", "Too long: 40 chars max.");
-                 if (name) ed.Data().UpdatePlanet(n, [&](PlanetRecord& p) { p.set_name(*name); });
+              {'A', "", kAlways, run([](Editor& editor, int planet) {
+                 const std::optional<std::string> name = AskName(editor, "Name? ", "Too long: 40 chars max.");
+                 if (name) editor.Data().UpdatePlanet(planet, [&](PlanetRecord& p) { p.set_name(*name); });
                })},
               {'B', "", kAlways, Amount(ed, n, kOre, "Ore? ")},
               {'C', "", kAlways, Amount(ed, n, kOrganics, "Org? ")},
@@ -143,11 +143,11 @@ void EditPlanet(Editor& ed, int n) {
               {'T', "", kAlways, Field(ed, n, "Ground Troops?: ", false, [](PlanetRecord& p, int v) { p.set_troops(v); })},
               {'U', "", kAlways,
                Field(ed, n, "Troops belong to?: ", false, [](PlanetRecord& p, int v) { p.set_owner(v); })},
-              {'!', "", kAlways, run([](Editor& ed, int n) {
-                 if (ed.Data().ReadPlanet(n).name_length() != 0) {
-                   DeletePlanet(ed, n);
+              {'!', "", kAlways, run([](Editor& editor, int planet) {
+                 if (editor.Data().ReadPlanet(planet).name_length() != 0) {
+                   DeletePlanet(editor, planet);
                  } else {
-                   CreatePlanet(ed, n);
+                   CreatePlanet(editor, planet);
                  }
                })},
           },

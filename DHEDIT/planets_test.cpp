@@ -29,7 +29,7 @@ class PlanetEditorTest : public EditorTest {
   }
   // The planet editor with these answers, then Enter to leave it.
   void Run(std::initializer_list<std::string> answers) {
-    Reset();
+    ClearScreen();
     Type(answers);
     Type({""});
     EXPECT_EQ(PlanetEditor(ed), std::nullopt);
@@ -160,7 +160,7 @@ TEST_F(PlanetEditorTest, CreatingInAFreeSlotKeepsWhatTheSlotHeld) {
 }
 
 TEST_F(PlanetEditorTest, ASlotBoughtMeanwhileIsNotTakenAgain) {
-  Reset();
+  ClearScreen();
   Type({"3", "!", "Eden"});
   // A caller on another node buys a planet into slot 3 while the sysop chooses the sector.
   u.kit.Meanwhile([&] {

@@ -9,12 +9,6 @@
 namespace dh {
 namespace {
 
-// Sol, whose store sells no goods: the editor shows its stock without
-// writing it, at no price.
-constexpr int kSolPort = 1;
-// A port holds at most ten days of production.
-constexpr int kMostDays = 10;
-
 // The port's command prompt ends with Enter: another port.
 struct AnotherPort {};
 using Command = std::optional<AnotherPort>;
@@ -32,7 +26,7 @@ PortState UpToDate(Editor& ed, int port) {
   const DateTime now = ed.game.clock.Now();
   const int today = DayNumber(ed.game);
   const int minute = MinuteOfDay(now);
-  if (port == kSolPort) {
+  if (port == kSol) {
     PortRecord copy = ed.Data().ReadPort(port);
     if (ElapsedDays(today, minute, copy.last_update_day(), copy.last_update_minute()) >= 0) {
       PortState state = BringPortUpToDate(copy, today, minute);
@@ -83,7 +77,7 @@ std::function<Command(PortScreen&)> Amount(Commodity c, const char* prompt) {
     const std::optional<int> amount = AskWhole(s.ed, prompt);
     if (!amount) return std::nullopt;
     s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { r.set_amount(c, *amount); });
-    const float most = kMostDays * s.shown.productivity[c];
+    const float most = kMostStockDays * s.shown.productivity[c];
     if (*amount > most || *amount < 0) {
       EditorShowLine(s.ed, "");
       EditorShowLine(s.ed, "*** Warning ***  The range is between 0 and" + Num(most));

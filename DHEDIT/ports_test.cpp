@@ -34,7 +34,7 @@ class PortEditorTest : public EditorTest {
   }
   // The port editor on port p: the commands typed, then Enter twice.
   void Edit(const std::string& choice, std::initializer_list<std::string> commands) {
-    Reset();
+    ClearScreen();
     u.kit.Type(choice);
     Type(commands);
     Type({"", ""});
@@ -70,7 +70,7 @@ TEST_F(PortEditorTest, ShowingAPortBringsItUpToDateAsAVisitWould) {
     r.set_last_update_day(game.Today - 3);
   });
   const RawRecord before = Port(1).raw;
-  Reset();
+  ClearScreen();
   Type({"Sol", "y", "", ""});
   PortEditor(ed);
   EXPECT_THAT(Lines(), Contains("<C> Ore: 7  (Price = 0)"));
@@ -79,7 +79,7 @@ TEST_F(PortEditorTest, ShowingAPortBringsItUpToDateAsAVisitWould) {
 }
 
 TEST_F(PortEditorTest, ChoosingAPort) {
-  Reset();
+  ClearScreen();
   Type({"3", "0", "Wolf", "n", "-1", ""});
   EXPECT_EQ(PortEditor(ed), std::nullopt);
   EXPECT_EQ(Count("Invalid port number"), 4);
@@ -114,7 +114,7 @@ TEST_F(PortEditorTest, FieldCommands) {
 }
 
 TEST_F(PortEditorTest, AskingForTheScreenAgainUpdatesThePortAgain) {
-  Reset();
+  ClearScreen();
   Type({"2"});
   u.kit.Meanwhile([&] { u.clock.Advance(24 * 3600); });  // a day passes at the command prompt
   Type({"?", "", ""});

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "DHEDIT/editor_fixture.h"
+#include "store/text_file.h"
 #include "testing/reference_ranking.h"
 
 namespace dh::testing {
@@ -17,7 +18,7 @@ class ReportTest : public EditorTest {
  protected:
   // The report, answering the print question.
   void Report(const std::string& print) {
-    Reset();
+    ClearScreen();
     Type({print});
     EXPECT_EQ(PlayerReport(ed), std::nullopt);
     EXPECT_EQ(u.kit.unread(), 0u);
@@ -53,10 +54,10 @@ TEST_F(ReportTest, TheRankingGivesTheRecordByRecordFiguresWithoutShields) {
   Data().UpdatePlayer(8, [](PlayerRecord& r) { r.set_rank_next(77); });  // a free slot keeps its link
   const std::vector<RankedPlayer> ranked = RankForReport(ed);
   std::vector<PlayerRecord> ours;
-  for (int p = 2; p <= Data().map().P; ++p) ours.push_back(Player(p));
+  for (int p = 2; p <= Data().map().last_player_record; ++p) ours.push_back(Player(p));
 
   ReferenceRankPlayers(game);
-  for (int p = 2; p <= Data().map().P; ++p) {
+  for (int p = 2; p <= Data().map().last_player_record; ++p) {
     EXPECT_EQ(ours[p - 2].rank_value(), Player(p).rank_value()) << p;
     EXPECT_EQ(ours[p - 2].rank_next(), Player(p).rank_next()) << p;
   }
@@ -74,7 +75,7 @@ TEST_F(ReportTest, TheRankingGivesTheRecordByRecordFiguresWithoutShields) {
 }
 
 TEST_F(ReportTest, AnOwnerThatIsNoPlayerCountsForNobody) {
-  Guard(40, 50, Data().map().P + 1);
+  Guard(40, 50, Data().map().last_player_record + 1);
   Guard(41, 50, 1);
   const RawRecord first_sector = Data().Read(Data().map().Sector(1));
   const std::vector<RankedPlayer> ranked = RankForReport(ed);

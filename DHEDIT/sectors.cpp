@@ -9,8 +9,6 @@
 namespace dh {
 namespace {
 
-constexpr int kFighterLimit = 9999;
-
 // The sector's command prompt ends with Enter: another sector.
 struct AnotherSector {};
 using Command = std::optional<AnotherSector>;
@@ -18,12 +16,12 @@ using Command = std::optional<AnotherSector>;
 std::string OwnerText(Editor& ed, int owner) {
   if (owner == 0) return " <No one>)";
   if (owner < 0) return "the Cabal)";
-  if (owner > ed.Map().P || owner == 1) return "Invalid player number: " + Num(owner) + ")";
+  if (owner > ed.Map().last_player_record || owner == 1) return "Invalid player number: " + Num(owner) + ")";
   return ed.Data().ReadPlayer(owner).name() + " (#" + Num(owner) + "))";
 }
 
 std::string OccupantText(Editor& ed, int player) {
-  if (player < 2 || player > ed.Map().P) return UnknownPlayer(player);
+  if (player < 2 || player > ed.Map().last_player_record) return UnknownPlayer(player);
   return ed.Data().ReadPlayer(player).name() + "(#" + Num(player) + ")";
 }
 
@@ -33,7 +31,7 @@ void ShowSectorScreen(Editor& ed, int s) {
   EditorShowLine(ed, "");
   EditorShowLine(ed, "Sector:" + Num(s));
   EditorShowLine(ed, "    Warps lead to:");
-  for (int k = 1; k <= 6; ++k) EditorShowLine(ed, std::string("<") + static_cast<char>('A' + k - 1) + ">  " + Num(r.warp(k)));
+  for (int k = 1; k <= kWarps; ++k) EditorShowLine(ed, std::string("<") + static_cast<char>('A' + k - 1) + ">  " + Num(r.warp(k)));
   EditorShowText(ed, "<G> Port in sector: ");
   EditorShowLine(ed, r.port() == 0 ? "None" : "#" + Num(r.port()) + " (" + data.ReadPort(r.port()).name() + ")");
   EditorShowLine(ed, "<H> Fighters in sector:" + Num(r.fighters()));
@@ -92,7 +90,7 @@ bool Owner(Editor& ed, int s) {
                                            {"Enter search string or player number.  -1 = the Cabal.  [ENTER] = No one"});
     if (answer.empty()) return ed.Data().ReadSector(s).fighter_owner() != 0;
     const int owner = FindPlayer(ed, answer);
-    if (owner < -1 || owner == 0 || owner == 1 || owner > ed.Map().P) {
+    if (owner < -1 || owner == 0 || owner == 1 || owner > ed.Map().last_player_record) {
       EditorShowLine(ed, "Invalid player number");
       continue;
     }
@@ -118,7 +116,7 @@ void Fighters(Editor& ed, int s) {
         if (n == 0) r.set_fighter_owner(0);
       });
     }
-    if (n > kFighterLimit) {
+    if (n > kMostFighters) {
       EditorShowLine(ed, "");
       EditorShowLine(ed, "*** Warning ***  There is a maximum value of 9999 fighters allowed in a sector");
     }
@@ -160,7 +158,7 @@ Menu<AnotherSector> SectorCommands(Editor& ed, int s) {
       .read_key = [&ed](Game&) { return EditorKey(ed); },
       .on_other = [&ed](Game&) { EditorShowLine(ed, "Invalid command.  Enter ? for help"); },
   };
-  for (int k = 1; k <= 6; ++k) menu.rows.push_back({static_cast<char>('A' + k - 1), "", kAlways, Warp(ed, s, k)});
+  for (int k = 1; k <= kWarps; ++k) menu.rows.push_back({static_cast<char>('A' + k - 1), "", kAlways, Warp(ed, s, k)});
   menu.rows.push_back({'G', "", kAlways, [&ed, s](Game&) -> Command {
                          Port(ed, s);
                          return std::nullopt;

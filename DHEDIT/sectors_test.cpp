@@ -13,20 +13,12 @@ class SectorEditorTest : public EditorTest {
  protected:
   // The sector editor on sector s: the commands typed, then Enter twice.
   void Edit(int s, std::initializer_list<std::string> commands) {
-    Reset();
+    ClearScreen();
     u.kit.Type(std::to_string(s));
     Type(commands);
     Type({"", ""});
     EXPECT_EQ(SectorEditor(ed), std::nullopt);
     EXPECT_EQ(u.kit.unread(), 0u);
-  }
-  // The lines from the first that equals `from`, n of them.
-  std::vector<std::string> LinesFrom(const std::string& from, std::size_t n) const {
-    const auto lines = Lines();
-    auto it = std::find(lines.begin(), lines.end(), from);
-    std::vector<std::string> out(it, lines.end());
-    if (out.size() > n) out.resize(n);
-    return out;
   }
 };
 
@@ -68,7 +60,7 @@ TEST_F(SectorEditorTest, TheDisplay) {
   }
   Edit(1, {});
   EXPECT_THAT(Lines(), Contains("<G> Port in sector: # 1 (Sol)"));
-  Reset();
+  ClearScreen();
   Type({"91", ""});
   SectorEditor(ed);
   EXPECT_EQ(After("Sector number ([ENTER] quits)? 91"), "Invalid sector number.");
@@ -108,7 +100,7 @@ TEST_F(SectorEditorTest, FightersAndTheirOwner) {
   };
   for (const auto& c : cases) {
     Guard(8, c.fighters, c.owner);
-    Reset();
+    ClearScreen();
     u.kit.Type("8");
     u.kit.Type("H");
     for (const auto& t : c.typed) u.kit.Type(t);
@@ -121,7 +113,7 @@ TEST_F(SectorEditorTest, FightersAndTheirOwner) {
   // In the last case the fighters were asked again and Enter kept them.
   EXPECT_EQ(Count("Number of fighters in the sector? "), 1);
   Guard(8, 0, 0);
-  Reset();
+  ClearScreen();
   Type({"8", "H", "10000", "?", "1", "-1", "H", "-1", "", ""});
   SectorEditor(ed);
   EXPECT_THAT(LinesFrom("Number of fighters in the sector? 10000", 6),
@@ -134,7 +126,7 @@ TEST_F(SectorEditorTest, FightersAndTheirOwner) {
 
   // Enter keeps a number above the limit, and the warning says so all the same.
   Guard(8, 12000, kBob);
-  Reset();
+  ClearScreen();
   Type({"8", "H", "", "", "", ""});
   SectorEditor(ed);
   EXPECT_EQ(u.kit.unread(), 0u);

@@ -10,9 +10,6 @@
 namespace dh {
 namespace {
 
-constexpr int kMostMembers = 4;
-constexpr std::size_t kPasswordLength = 4;
-
 // The team screen's prompt ends with Enter: another team.
 struct AnotherTeam {};
 using Command = std::optional<AnotherTeam>;
@@ -55,7 +52,7 @@ std::function<Command(Game&)> Field(Editor& ed, int t, const char* prompt, int h
 Command Password(Editor& ed, int t) {
   EditorShowText(ed, "Enter New Team Password ([ENTER] = no change)? ");
   EditorAskLine(ed);
-  if (ed.EditorLine.size() == kPasswordLength) {
+  if (ed.EditorLine.size() == TeamRecord::kPasswordLength) {
     ed.Data().UpdateTeam(t, [&](TeamRecord& team) { team.set_password(ed.EditorLine); });
   }
   return std::nullopt;
@@ -71,7 +68,7 @@ void EditTeam(Editor& ed, int t) {
                      [](TeamRecord& team, int v) { team.set_active(v); })},
               {'2', "", kAlways, [&ed, t](Game&) { return Password(ed, t); }},
               {'3', "", kAlways,
-               Field(ed, t, "Number of players on Team? ", kMostMembers,
+               Field(ed, t, "Number of players on Team? ", kMostTeamMembers,
                      [](TeamRecord& team, int v) {
                        team.set_members(v);
                        if (v == 0) team.set_active(0);

@@ -21,7 +21,7 @@ class TeamEditorTest : public EditorTest {
   }
   // The team editor on team t: the field answers, then Enter twice.
   void Edit(int t, std::initializer_list<std::string> answers) {
-    Reset();
+    ClearScreen();
     u.kit.Type(std::to_string(t));
     Type(answers);
     Type({"", ""});
@@ -32,7 +32,7 @@ class TeamEditorTest : public EditorTest {
 };
 
 TEST_F(TeamEditorTest, ListingAndChoosingATeam) {
-  Reset();
+  ClearScreen();
   Type({"l", "0", "-2", "x", "3", "1", "", ""});
   TeamEditor(ed);
   EXPECT_EQ(u.kit.unread(), 0u);
@@ -41,11 +41,11 @@ TEST_F(TeamEditorTest, ListingAndChoosingATeam) {
                                    "Players on Team:   2", "   Team [2]", "Team Active?      NO",
                                    "Team Password:    " + Team(2).password(), "Players on Team:   0", prompt + "0",
                                    prompt + "-2", prompt + "x", prompt + "3", "Invalid Team Number!", prompt + "1",
-                                   "Record # =" + std::to_string(Data().map().L + 1).insert(0, " "), "    Team [1]",
+                                   "Record # = " + std::to_string(Data().map().last_planet_record + 1), "    Team [1]",
                                    "1. Team Active?      Yes", "2. Team Password:    abcd", "3. Players on Team:   2", "",
                                    "Field to edit (1,2,3) [ENTER] quits? ", prompt));
   // A team made on another node meanwhile can be chosen at once.
-  Reset();
+  ClearScreen();
   u.kit.Meanwhile([&] { u.AddTeams(1); });
   Type({"3", "", ""});
   TeamEditor(ed);
@@ -73,7 +73,7 @@ TEST_F(TeamEditorTest, TheFields) {
       {{"13", "a"}, 0, 0, "Wx Z"},          // the answer counts as a whole: nothing
   };
   for (const auto& c : cases) {
-    Reset();
+    ClearScreen();
     u.kit.Type("1");
     for (const auto& a : c.answers) u.kit.Type(a);
     Type({"", ""});

@@ -12,9 +12,6 @@
 namespace dh {
 namespace {
 
-constexpr int kFighterLimit = 9999;
-constexpr int kHoldLimit = 50;
-
 // Where the command prompt leads: another player, or back to the game.
 enum class UserNext { kAnotherPlayer, kReturnToGame };
 using Command = std::optional<UserNext>;
@@ -32,7 +29,7 @@ std::string KillerText(Editor& ed, int killed_by) {
     case kDeletedPlayer: return "<A person who has been deleted>";
     case kCabal: return "<Cabal>";
   }
-  if (killed_by < 2 || killed_by > ed.Map().P) return "Unknown value:" + Num(killed_by);
+  if (killed_by < 2 || killed_by > ed.Map().last_player_record) return "Unknown value:" + Num(killed_by);
   return ed.Data().ReadPlayer(killed_by).name() + " (#" + Num(killed_by) + ")";
 }
 
@@ -174,7 +171,7 @@ Command Location(Selected& s) {
 
 Command Fighters(Selected& s) {
   const auto stored = StoreWhole(s, "Fighters? ", false, [](PlayerRecord& r, int v) { r.set_fighters(v); });
-  if (stored && stored->fighters() > kFighterLimit) {
+  if (stored && stored->fighters() > kMostFighters) {
     EditorShowLine(s.ed, "*** Warning ***  There is a 9999 fighter limit to this game, and having more can lead to "
                          "problems.");
   }
@@ -184,7 +181,7 @@ Command Fighters(Selected& s) {
 Command Holds(Selected& s) {
   const auto stored = StoreWhole(s, "Cargo holds? ", false, [](PlayerRecord& r, int v) { r.set_holds(v); });
   if (!stored) return std::nullopt;
-  if (stored->holds() > kHoldLimit) {
+  if (stored->holds() > kMostHolds) {
     EditorShowLine(s.ed, "*** Warning ***  There is a 50 cargo hold limit to this game, and having more can lead to "
                          "problems.");
   }
@@ -278,8 +275,8 @@ UserNext EditPlayer(Editor& ed, int player) {
       .rows =
           {
               {'\r', "", kAlways, Goto(UserNext::kAnotherPlayer)},
-              {'?', "", kAlways, field([](Selected& s) -> Command {
-                 ShowPlayerScreen(s.ed, s.player);
+              {'?', "", kAlways, field([](Selected& selected) -> Command {
+                 ShowPlayerScreen(selected.ed, selected.player);
                  return std::nullopt;
                })},
               {'A', "", kAlways, field(Name)},
@@ -326,7 +323,7 @@ ScreenEnd UserEditor(Editor& ed) {
                                            true);
     const int player = FindPlayer(ed, answer);
     if (player == 0) return std::nullopt;
-    if (player < 2 || player > ed.Map().P) {
+    if (player < 2 || player > ed.Map().last_player_record) {
       EditorShowLine(ed, "Invalid player number.");
       continue;
     }

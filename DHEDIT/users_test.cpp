@@ -16,7 +16,7 @@ class UserEditorTest : public EditorTest {
   // The user editor on player p: the commands typed, then Enter twice (back
   // to the user prompt, then to the main menu).
   ScreenEnd Edit(int p, std::initializer_list<std::string> commands) {
-    Reset();
+    ClearScreen();
     u.kit.Type(std::to_string(p));
     Type(commands);
     Type({"", ""});
@@ -136,7 +136,7 @@ TEST_F(UserEditorTest, CargoIsCheckedAgainstTheHoldsAsStored) {
 }
 
 TEST_F(UserEditorTest, TeamFieldsTakeEmptyAsZeroAndIgnoreOtherValues) {
-  for (int t = 1; t <= 4; ++t) Data().Write(Data().map().L + t, RawRecord());
+  for (int t = 1; t <= 4; ++t) Data().Write(Data().map().last_planet_record + t, RawRecord());
   Data().UpdateSettings([](GameSettings& s) { s.set_team_record_count(4); });
   Data().UpdatePlayer(kAlice, [](PlayerRecord& r) {
     r.set_on_team(1);
@@ -152,7 +152,7 @@ TEST_F(UserEditorTest, TeamFieldsTakeEmptyAsZeroAndIgnoreOtherValues) {
   EXPECT_EQ(Player(kAlice).team(), 0);
 
   // A team made on another node while the sysop types its number is there to be named.
-  Reset();
+  ClearScreen();
   Type({"2", "N"});
   u.kit.Meanwhile([&] { u.AddTeams(1); });
   Type({"5", "", ""});
@@ -214,7 +214,7 @@ TEST_F(UserEditorTest, WithNoFreeListCellTheEditorReturnsToTheGameAndNothingMove
   // Every cell in use: ten ships for ten player records.
   for (int p = 4; p <= 11; ++p) u.AddPlayer(p, "Pilot " + std::to_string(p), 10);
   Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(0); });  // out of space, cell kept by a leak
-  Reset();
+  ClearScreen();
   u.random.AddRoll(1);
   Type({"U", "2", "E", "8"});
   RunEditor(game);
@@ -251,7 +251,7 @@ TEST_F(UserEditorTest, DeletionOnlyByAnExclamationMarkAlone) {
 TEST_F(UserEditorTest, ADeletionAsksAboutThePlayerAndDeletesNoOneElse) {
   // While the sysop is asked, Bob is deleted on another node and a newcomer
   // takes his record.
-  Reset();
+  ClearScreen();
   Type({"3", "!"});
   u.kit.Meanwhile([&] {
     Node other;
@@ -270,7 +270,7 @@ TEST_F(UserEditorTest, ADeletionAsksAboutThePlayerAndDeletesNoOneElse) {
 }
 
 TEST_F(UserEditorTest, EachAnswerChangesOnlyItsFieldOfTheRecordAsItStands) {
-  Reset();
+  ClearScreen();
   Type({"2", "K"});
   // Alice, on her own node, moves and spends a turn while the sysop types.
   u.kit.Meanwhile([&] {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh::host {
 namespace {

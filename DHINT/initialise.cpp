@@ -27,10 +27,7 @@ namespace dh {
 namespace {
 
 constexpr int kPlanets = 50;
-constexpr int kCabalBaseFighters = 3000;
 constexpr int kEventRecords = 100;
-constexpr int kPasswordLimit = 40;
-constexpr int kLastRecord = 32767;  // record numbers live in 16-bit fields
 
 struct InputEnded {};
 
@@ -110,8 +107,8 @@ double Val(const std::string& text) {
 
 double Whole(double x) { return std::floor(x + 0.5); }
 
-
-const char* const kOutOfRange = "That number is outside what the game can keep (-32768 to 32767).";
+const std::string kOutOfRange = "That number is outside what the game can keep (" + std::to_string(kLowestInt) +
+                                " to " + std::to_string(kHighestInt) + ").";
 
 // Asks the question until its answer is a whole number a 16-bit field holds.
 int AskNumber(Console& c, const std::string& question, double empty_value) {
@@ -135,7 +132,7 @@ std::string AskPassword(Console& c) {
     const std::string password = c.Answer();
     if (password.empty()) {
       c.Line("You have to have a password to the editor.");
-    } else if (password.size() > kPasswordLimit) {
+    } else if (password.size() > kTextWidth) {
       c.Line("You are limited to 40 characters.");
     } else {
       return password;
@@ -146,7 +143,7 @@ std::string AskPassword(Console& c) {
 // The maximum number of players; the whole data file must stay within the
 // record numbers a 16-bit field can name.
 int AskPlayers(Console& c, const Edition& edition) {
-  const int most = kLastRecord - 1 - edition.sectors - edition.ports - kPlanets;
+  const int most = kHighestInt - 1 - edition.sectors - edition.ports - kPlanets;
   for (;;) {
     c.Line();
     c.Line("What will be the maximum ammount of players allowed to the game at a single");
@@ -212,7 +209,7 @@ std::string CreateDataFile(const Edition& edition, const UniverseTables& tables,
   data.UpdateSettings([&](GameSettings& s) { s.set_last_sector_record(S); });
   for (int s = 1; s <= edition.sectors; ++s) {
     SectorRecord sector;
-    for (int i = 1; i <= 6; ++i) sector.set_warp(i, tables.warps[s - 1][i - 1]);
+    for (int i = 1; i <= kWarps; ++i) sector.set_warp(i, tables.warps[s - 1][i - 1]);
     data.Write(P + s, sector.raw);
   }
 
@@ -228,9 +225,9 @@ std::string CreateDataFile(const Edition& edition, const UniverseTables& tables,
     port.set_name(row.name);
     port.set_port_class(row.port_class);
     port.set_last_update_day(today - 15);
-    for (const Commodity c : kTradeGoods) {
-      port.set_productivity(c, row.productivity[c - 1]);
-      port.set_max_change(c, row.max_change[c - 1]);
+    for (const Commodity good : kTradeGoods) {
+      port.set_productivity(good, row.productivity[good - 1]);
+      port.set_max_change(good, row.max_change[good - 1]);
     }
     data.Write(S + k, port.raw);
     data.UpdateAs<SectorRecord>(P + row.sector, [&](SectorRecord& sector) { sector.set_port(k); });

@@ -35,12 +35,12 @@ int Number(const std::string& v) {
 
 UniverseTables ParseTables(const std::string& text, int sectors, int ports) {
   const auto values = Values(text);
-  const std::size_t needed = static_cast<std::size_t>(sectors) * 6 + static_cast<std::size_t>(ports) * 9;
+  const std::size_t needed = static_cast<std::size_t>(sectors) * kWarps + static_cast<std::size_t>(ports) * 9;
   if (values.size() < needed) throw std::invalid_argument("the tables are too short");
   UniverseTables t;
   std::size_t i = 0;
   for (int s = 0; s < sectors; ++s) {
-    std::array<int, 6> w{};
+    std::array<int, kWarps> w{};
     for (auto& x : w) x = Number(values[i++]);
     t.warps.push_back(w);
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/records.h"
+
 namespace dh {
 
 struct PortRow {
@@ -16,7 +18,7 @@ struct PortRow {
 };
 
 struct UniverseTables {
-  std::vector<std::array<int, 6>> warps;  // warps[s - 1] = warps A-F of sector s
+  std::vector<std::array<int, kWarps>> warps;  // warps[s - 1] = warps A-F of sector s
   std::vector<PortRow> ports;             // ports[k - 1] = port k
 };
 

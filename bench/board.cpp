@@ -8,12 +8,10 @@
 #include "DH2SUB/utility.h"
 #include "store/data_file.h"
 #include "store/raw_record.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh::bench {
 namespace {
-
-constexpr int kMostMembers = 4;
 
 std::string Answers(int players) {
   return "Y\nsecret\n\n" + std::to_string(players) + "\n" + kScoreboard + "\n15\nN\n60\n";
@@ -23,23 +21,23 @@ std::string Answers(int players) {
 // the teams.
 void Fill(DataFile& data, int day) {
   const RecordMap m = data.map();
-  std::mt19937 rng(static_cast<unsigned>(m.P));
+  std::mt19937 rng(static_cast<unsigned>(m.last_player_record));
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const std::vector<SectorRecord> before = data.ReadSectors();
   auto cabal_holds = [&](int s) { return before[s - 1].fighters() != 0 || s == kCabalBase; };
   std::vector<int> head(static_cast<std::size_t>(m.sectors()) + 1, 0);
   std::vector<int> alive;
   // Team records end where record numbers do, at the largest 16-bit number.
-  const int most_teams = kHighestInt - m.L;
+  const int most_teams = kHighestInt - m.last_planet_record;
   std::vector<int> members;
   int wanted = 0;
-  data.UpdateRangeAs<PlayerRecord>(2, m.P - 1, [&](int p, PlayerRecord& r) {
+  data.UpdateRangeAs<PlayerRecord>(2, m.last_player_record - 1, [&](int p, PlayerRecord& r) {
     r = PlayerRecord();
     r.set_name("Player " + std::to_string(p));
     r.set_last_day_on(day);
     r.set_turns_left(pick(data.settings().turns_per_day() + 1));
     r.set_fighters(pick(500));
-    r.set_holds(20 + pick(kHoldsLimit - 20 + 1));
+    r.set_holds(20 + pick(kMostHolds - 20 + 1));
     r.set_ore(pick(r.holds() / 2 + 1));
     r.set_organics(pick((r.holds() - r.ore()) / 2 + 1));
     r.set_equipment(pick(r.empty_holds() + 1));
@@ -48,7 +46,7 @@ void Fill(DataFile& data, int day) {
     if (pick(4) == 0) {
       if (members.empty() || members.back() == wanted) {
         if (static_cast<int>(members.size()) < most_teams) members.push_back(0);
-        wanted = pick(3) == 0 ? 3 : kMostMembers;
+        wanted = pick(3) == 0 ? 3 : kMostTeamMembers;
       }
       if (!members.empty() && members.back() < wanted) {
         ++members.back();
@@ -68,8 +66,8 @@ void Fill(DataFile& data, int day) {
     head[s] = p;
     alive.push_back(p);
   });
-  data.UpdateRangeAs<SectorRecord>(m.P + 1, m.S, [&](int n, SectorRecord& r) {
-    const int s = n - m.P;
+  data.UpdateRangeAs<SectorRecord>(m.last_player_record + 1, m.last_sector_record, [&](int n, SectorRecord& r) {
+    const int s = n - m.last_player_record;
     r.set_occupants(head[s]);
     if (s % 10 != 0 || InUnion(s) || cabal_holds(s) || alive.empty()) return;
     r.set_fighters(1 + pick(100));
@@ -80,7 +78,7 @@ void Fill(DataFile& data, int day) {
     team.set_active(1);
     team.set_members(members[t]);
     team.set_password("crew");
-    data.Write(m.L + static_cast<int>(t) + 1, team.raw);
+    data.Write(m.last_planet_record + static_cast<int>(t) + 1, team.raw);
   }
   data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(static_cast<int>(members.size())); });
 }

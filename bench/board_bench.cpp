@@ -22,7 +22,7 @@
 #include "store/message_files.h"
 #include "store/random.h"
 #include "store/text_file.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh::bench {
 namespace {
@@ -170,7 +170,7 @@ void BM_DailyMaintenance(benchmark::State& state) {
   if (!board.Checked(state)) return;
   BoardNode node(board);
   DataFile& data = node.game.Data();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   const int long_ago = data.settings().last_maintenance_day() - data.settings().days_until_deletion() - 1;
   for (const int p : {2, P / 2, P - 1}) data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_last_day_on(long_ago); });
   const std::vector<std::string> files = {kDataFileName, kEventFileName, kRadioFileName, kSysopLogName};

@@ -24,7 +24,7 @@
 #include "DH2SUB/utility.h"
 #include "bench/board.h"
 #include "store/data_file.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh::bench {
 namespace {
@@ -47,7 +47,7 @@ class Planner {
  public:
   explicit Planner(const Board& board)
       : data_(retry_, clock_, (board.dir.path() / kDataFileName).string()), rng_(1) {
-    for (int p = 2; p <= data_.map().P; ++p) players_.push_back(p);
+    for (int p = 2; p <= data_.map().last_player_record; ++p) players_.push_back(p);
     std::shuffle(players_.begin(), players_.end(), rng_);
   }
 
@@ -83,7 +83,7 @@ class Planner {
     for (int moves = Pick(4); moves > 0; --moves) {
       const SectorRecord sector = data_.ReadSector(s);
       std::vector<int> open;
-      for (int k = 1; k <= 6; ++k) {
+      for (int k = 1; k <= kWarps; ++k) {
         const int w = sector.warp(k);
         if (data_.map().IsSector(w) && !Guarded(w, p)) open.push_back(w);
       }

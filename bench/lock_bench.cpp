@@ -18,7 +18,7 @@
 
 #include "store/clock.h"
 #include "store/record_file.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {

@@ -48,7 +48,7 @@ struct KitBlock {
 
 class Kit {
  public:
-  explicit Kit(RetryState& retry) : retry(retry) {}
+  explicit Kit(RetryState& r) : retry(r) {}
   virtual ~Kit() = default;
 
   KitBlock block;

@@ -25,7 +25,7 @@ class ScriptKit : public Kit {
     bool ends_line = false;
   };
 
-  ScriptKit(RetryState& retry, Clock& clock) : Kit(retry), clock_(clock) {}
+  ScriptKit(RetryState& r, Clock& clock) : Kit(r), clock_(clock) {}
 
   // Input: each entry answers one KitReadLine (the whole entry) or one
   // KitReadKey / KitPause / KitPagePause (its first character; "" is Enter).

@@ -68,9 +68,9 @@ void SkipOnLinkError(F&& f) {
 
 }  // namespace
 
-StreamKit::StreamKit(RetryState& retry, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
+StreamKit::StreamKit(RetryState& r, Clock& clock, Link link, int in_fd, int out_fd, CallerInfo caller,
                      bool offer_telnet)
-    : Kit(retry),
+    : Kit(r),
       clock_(clock),
       link_(link),
       in_fd_(in_fd),

@@ -11,7 +11,7 @@ namespace dh {
 
 class Terminal {
  public:
-  explicit Terminal(Kit& kit) : kit(kit) {}
+  explicit Terminal(Kit& k) : kit(k) {}
 
   Kit& kit;
   std::string LineText;

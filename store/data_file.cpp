@@ -16,24 +16,29 @@ int Check(bool in_kind, int n, const char* kind) {
 // fields, so once in order they keep every count within what the fields
 // naming it can hold.
 std::string Misfit(const RecordMap& m, int sector_count, int records) {
-  if (!(1 < m.P && m.P < m.S && m.S < m.T && m.T < m.L)) {
-    return "the settings record's boundaries are out of order: players end at record " + std::to_string(m.P) +
-           ", sectors at " + std::to_string(m.S) + ", ports at " + std::to_string(m.T) + " and planets at " +
-           std::to_string(m.L) + " (each must lie beyond the one before, the players beyond record 1)";
+  if (!(1 < m.last_player_record && m.last_player_record < m.last_sector_record &&
+        m.last_sector_record < m.last_port_record && m.last_port_record < m.last_planet_record)) {
+    return "the settings record's boundaries are out of order: players end at record " +
+           std::to_string(m.last_player_record) + ", sectors at " + std::to_string(m.last_sector_record) +
+           ", ports at " + std::to_string(m.last_port_record) + " and planets at " +
+           std::to_string(m.last_planet_record) +
+           " (each must lie beyond the one before, the players beyond record 1)";
   }
   // No program moves a boundary once the universe is made: one that moved
   // would have the records of one kind read as another.
   if (m.sectors() != sector_count) {
     return "the settings record's boundaries make " + std::to_string(m.sectors()) + " sectors (records " +
-           std::to_string(m.P + 1) + " to " + std::to_string(m.S) + "), but its sector count is " +
-           std::to_string(sector_count);
+           std::to_string(m.last_player_record + 1) + " to " + std::to_string(m.last_sector_record) +
+           "), but its sector count is " + std::to_string(sector_count);
   }
-  if (m.N < 0) return "the settings record counts " + std::to_string(m.N) + " team records";
-  const long long needed = static_cast<long long>(m.L) + m.N;
+  if (m.team_record_count < 0) {
+    return "the settings record counts " + std::to_string(m.team_record_count) + " team records";
+  }
+  const long long needed = static_cast<long long>(m.last_planet_record) + m.team_record_count;
   if (records < needed) {
     return "the file holds " + std::to_string(records) + " records, but its settings need " +
-           std::to_string(needed) + " (" + std::to_string(m.L) + " up to the last planet and " +
-           std::to_string(m.N) + " team records)";
+           std::to_string(needed) + " (" + std::to_string(m.last_planet_record) + " up to the last planet and " +
+           std::to_string(m.team_record_count) + " team records)";
   }
   return "";
 }
@@ -42,19 +47,19 @@ std::string Misfit(const RecordMap& m, int sector_count, int records) {
 
 RecordMap RecordMap::From(const GameSettings& s) {
   RecordMap m;
-  m.P = s.last_player_record();
-  m.S = s.last_sector_record();
-  m.T = s.last_port_record();
-  m.L = s.last_planet_record();
-  m.N = s.team_record_count();
+  m.last_player_record = s.last_player_record();
+  m.last_sector_record = s.last_sector_record();
+  m.last_port_record = s.last_port_record();
+  m.last_planet_record = s.last_planet_record();
+  m.team_record_count = s.team_record_count();
   return m;
 }
 
 int RecordMap::Player(int p) const { return Check(IsPlayer(p), p, "player record"); }
-int RecordMap::Sector(int s) const { return P + Check(IsSector(s), s, "sector"); }
-int RecordMap::Port(int k) const { return S + Check(IsPort(k), k, "port"); }
-int RecordMap::Planet(int k) const { return T + Check(IsPlanet(k), k, "planet"); }
-int RecordMap::Team(int t) const { return L + Check(IsTeam(t), t, "team"); }
+int RecordMap::Sector(int s) const { return last_player_record + Check(IsSector(s), s, "sector"); }
+int RecordMap::Port(int k) const { return last_sector_record + Check(IsPort(k), k, "port"); }
+int RecordMap::Planet(int k) const { return last_port_record + Check(IsPlanet(k), k, "planet"); }
+int RecordMap::Team(int t) const { return last_planet_record + Check(IsTeam(t), t, "team"); }
 
 DataFile::DataFile(std::unique_ptr<RecordFile> file) : file_(std::move(file)) {}
 

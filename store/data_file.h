@@ -17,26 +17,30 @@ namespace dh {
 
 inline constexpr const char* kDataFileName = "DHDATA.DAT";
 
+// Players are records 2 ... last_player_record, sector s is record
+// last_player_record + s, port k last_sector_record + k, planet k
+// last_port_record + k and team t last_planet_record + t, t = 1 ...
+// team_record_count.
 struct RecordMap {
-  int P = 1;  // last_player_record
-  int S = 1;  // last_sector_record
-  int T = 1;  // last_port_record
-  int L = 1;  // last_planet_record
-  int N = 0;  // team_record_count
+  int last_player_record = 1;
+  int last_sector_record = 1;
+  int last_port_record = 1;
+  int last_planet_record = 1;
+  int team_record_count = 0;
 
   static RecordMap From(const GameSettings& s);
 
-  int players() const { return P - 1; }  // maximum players
-  int sectors() const { return S - P; }
-  int ports() const { return T - S; }
-  int planets() const { return L - T; }
+  int players() const { return last_player_record - 1; }  // maximum players
+  int sectors() const { return last_sector_record - last_player_record; }
+  int ports() const { return last_port_record - last_sector_record; }
+  int planets() const { return last_planet_record - last_port_record; }
 
   // Whether a number names one of its kind.
-  bool IsPlayer(int p) const { return p >= 2 && p <= P; }  // p is the player's record number
+  bool IsPlayer(int p) const { return p >= 2 && p <= last_player_record; }  // p is the player's record number
   bool IsSector(int s) const { return s >= 1 && s <= sectors(); }
   bool IsPort(int k) const { return k >= 1 && k <= ports(); }
   bool IsPlanet(int k) const { return k >= 1 && k <= planets(); }
-  bool IsTeam(int t) const { return t >= 1 && t <= N; }
+  bool IsTeam(int t) const { return t >= 1 && t <= team_record_count; }
 
   // The record number; each refuses (error 63, "Bad record number") a number
   // outside its kind.
@@ -136,7 +140,9 @@ class DataFile {
   PlanetRecord ReadPlanet(int k) { return ReadAs<PlanetRecord>(map_.Planet(k)); }
   TeamRecord ReadTeam(int t) { return ReadAs<TeamRecord>(map_.Team(t)); }
   // Every sector (index s - 1), in one read.
-  std::vector<SectorRecord> ReadSectors() { return ReadRangeAs<SectorRecord>(map_.P + 1, map_.S); }
+  std::vector<SectorRecord> ReadSectors() {
+    return ReadRangeAs<SectorRecord>(map_.last_player_record + 1, map_.last_sector_record);
+  }
   // visit(p, player) for the players from `first` on, in order, until it
   // returns true; returns that player, 0 when it never did. The records are
   // read kScanRecords at a time, each lot under one shared lock with one
@@ -145,9 +151,9 @@ class DataFile {
   template <class F>
   int ScanPlayers(int first, F&& visit) {
     first = std::max(first, 2);
-    std::vector<PlayerRecord> lot(std::clamp(map_.P - first + 1, 0, kScanRecords));
-    for (int at = first; at <= map_.P; at += kScanRecords) {
-      const int last = std::min(map_.P, at + kScanRecords - 1);
+    std::vector<PlayerRecord> lot(std::clamp(map_.last_player_record - first + 1, 0, kScanRecords));
+    for (int at = first; at <= map_.last_player_record; at += kScanRecords) {
+      const int last = std::min(map_.last_player_record, at + kScanRecords - 1);
       ReadInto(at, last, lot.data());
       for (int p = at; p <= last; ++p) {
         if (visit(p, lot[p - at])) return p;
@@ -156,11 +162,6 @@ class DataFile {
     return 0;
   }
   static constexpr int kScanRecords = static_cast<int>(RecordFile::kLotBytes / kRecordSize);
-  void WritePlayer(int p, const PlayerRecord& r) { Write(map_.Player(p), r.raw); }
-  void WriteSector(int s, const SectorRecord& r) { Write(map_.Sector(s), r.raw); }
-  void WritePort(int k, const PortRecord& r) { Write(map_.Port(k), r.raw); }
-  void WritePlanet(int k, const PlanetRecord& r) { Write(map_.Planet(k), r.raw); }
-  void WriteTeam(int t, const TeamRecord& r) { Write(map_.Team(t), r.raw); }
   template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
   template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }
   template <class F> void UpdateSector(int s, F&& f) { UpdateAs<SectorRecord>(map_.Sector(s), f); }
@@ -177,7 +178,7 @@ class DataFile {
     std::vector<int> records;
     records.reserve(sectors.size());
     for (const int s : sectors) records.push_back(map_.Sector(s));
-    UpdateEachAs<SectorRecord>(records, [&](int n, SectorRecord& rec) { f(n - map_.P, rec); });
+    UpdateEachAs<SectorRecord>(records, [&](int n, SectorRecord& rec) { f(n - map_.last_player_record, rec); });
   }
   // f(player, sector): a ship and the sector it stands in or guards.
   template <class F> void UpdatePlayerAndSector(int p, int s, F&& f) {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "store/clock.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {
@@ -283,7 +283,7 @@ TEST_F(DataFileTest, AFileThatFitsOpensAndMayHoldMoreThanItsSettingsCount) {
   // Rereading checks again: a team counted that the file does not hold.
   data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(3); });
   EXPECT_EQ(ErrorOf([&] { data.ReadSettings(); }), kBadRecordNumber);
-  EXPECT_EQ(data.map().N, 1);
+  EXPECT_EQ(data.map().team_record_count, 1);
 }
 
 }  // namespace

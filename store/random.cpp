@@ -11,27 +11,17 @@ int RandomSource::Random(int n) { return static_cast<int>(Next() * n) + 1; }
 
 double SeededRandom::Next() { return std::generate_canonical<double, 53>(engine_) * (1.0 - 1e-16); }
 
-ScriptedRandom::ScriptedRandom(std::initializer_list<int> rolls) {
-  for (int r : rolls) items_.push_back(r);
-}
+ScriptedRandom::ScriptedRandom(std::initializer_list<int> rolls) : rolls_(rolls) {}
 
-double ScriptedRandom::Next() {
-  if (items_.empty()) throw ScriptedRollError("scripted random: no value left");
-  auto item = items_.front();
-  if (!std::holds_alternative<Value>(item)) throw ScriptedRollError("scripted random: a roll where a value is drawn");
-  items_.pop_front();
-  return std::get<Value>(item).r;
-}
+double ScriptedRandom::Next() { throw ScriptedRollError("scripted random: a roll where a value is drawn"); }
 
 int ScriptedRandom::Random(int n) {
-  if (items_.empty()) throw ScriptedRollError("scripted random: no roll left for Random(" + std::to_string(n) + ")");
-  auto item = items_.front();
-  if (std::holds_alternative<Value>(item)) return RandomSource::Random(n);
-  const int roll = std::get<int>(item);
+  if (rolls_.empty()) throw ScriptedRollError("scripted random: no roll left for Random(" + std::to_string(n) + ")");
+  const int roll = rolls_.front();
   if (roll < 1 || roll > n) {
     throw ScriptedRollError("scripted random: roll " + std::to_string(roll) + " outside 1.." + std::to_string(n));
   }
-  items_.pop_front();
+  rolls_.pop_front();
   return roll;
 }
 

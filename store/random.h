@@ -7,7 +7,6 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <variant>
 
 namespace dh {
 
@@ -33,25 +32,20 @@ struct ScriptedRollError : std::logic_error {
   using std::logic_error::logic_error;
 };
 
-// For tests: a list of rolls (whole numbers, the result of Random) and raw
-// values r, used in order. Running out, or a roll outside 1 ... n, throws
-// ScriptedRollError.
+// For tests: a list of rolls (whole numbers, the result of Random), used in
+// order. Running out, a roll outside 1 ... n, or drawing a raw value (Next)
+// throws ScriptedRollError.
 class ScriptedRandom : public RandomSource {
  public:
-  struct Value {
-    double r;
-  };
-  using Item = std::variant<int, Value>;
   ScriptedRandom() = default;
   explicit ScriptedRandom(std::initializer_list<int> rolls);
-  void AddRoll(int roll) { items_.push_back(roll); }
-  void AddValue(double r) { items_.push_back(Value{r}); }
+  void AddRoll(int roll) { rolls_.push_back(roll); }
   double Next() override;
   int Random(int n) override;
-  std::size_t left() const { return items_.size(); }
+  std::size_t left() const { return rolls_.size(); }
 
  private:
-  std::deque<Item> items_;
+  std::deque<int> rolls_;
 };
 
 // The dice of a run: the draws listed in DRIFTHAUL_ROLLS ("3,1,2", each a

@@ -1,6 +1,7 @@
 #include "store/random.h"
 
 #include <cstdlib>
+#include <deque>
 #include <set>
 #include <stdexcept>
 
@@ -23,8 +24,14 @@ TEST(Random, WholeNumbersFromOneToN) {
 }
 
 TEST(Random, IsTheIntegerPartOfRTimesNPlusOne) {
-  ScriptedRandom random;
-  for (double r : {0.0, 0.16, 0.1667, 0.5, 0.9999999}) random.AddValue(r);
+  struct Values : RandomSource {
+    std::deque<double> r{0.0, 0.16, 0.1667, 0.5, 0.9999999};
+    double Next() override {
+      const double next = r.front();
+      r.pop_front();
+      return next;
+    }
+  } random;
   std::vector<int> got;
   for (int i = 0; i < 5; ++i) got.push_back(random.Random(6));
   EXPECT_EQ(got, (std::vector<int>{1, 1, 2, 4, 6}));

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "store/clock.h"
-#include "store/test_dir.h"
 #include "testing/kernel_locks.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {
@@ -29,8 +29,8 @@ class RecordLockTest : public ::testing::Test {
   // Both files, of nine records of four zeros.
   bool Make() {
     for (const char* path : {kPath, kOtherPath}) {
-      RecordFile made(path, 4, retry, clock, true);
-      for (int n = 1; n <= 9; ++n) made.Write(n, Bytes(4, 0));
+      RecordFile blank(path, 4, retry, clock, true);
+      for (int n = 1; n <= 9; ++n) blank.Write(n, Bytes(4, 0));
     }
     return true;
   }

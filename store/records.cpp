@@ -78,8 +78,8 @@ const std::vector<FieldSlot>& PortRecord::Slots() {
     static const char* kMax[] = {"", "max_change[1]", "max_change[2]", "max_change[3]"};
     static const char* kFrac[] = {"", "amount_fraction[1]", "amount_fraction[2]", "amount_fraction[3]"};
     for (const Commodity c : kTradeGoods) {
-      s.push_back({kAmount[c], IntOffset(2 + c), 2});
-      s.push_back({kProd[c], IntOffset(5 + c), 2});
+      s.push_back({kAmount[c], IntOffset(AmountSlot(c)), 2});
+      s.push_back({kProd[c], IntOffset(ProductivitySlot(c)), 2});
       s.push_back({kMax[c], IntOffset(8 + c), 2});
       s.push_back({kFrac[c], IntOffset(FractionSlot(c)), 2});
     }
@@ -113,36 +113,18 @@ const std::vector<FieldSlot>& TeamRecord::Slots() {
 
 std::string TeamRecord::password() const {
   const auto* p = &raw.bytes[SingleOffset(1)];
-  return std::string(p, p + 4);
+  return std::string(p, p + kPasswordLength);
 }
 
 void TeamRecord::set_password(std::string_view p) {
   auto* q = &raw.bytes[SingleOffset(1)];
-  for (int i = 0; i < 4; ++i) q[i] = i < static_cast<int>(p.size()) ? static_cast<std::uint8_t>(p[i]) : ' ';
+  for (std::size_t i = 0; i < kPasswordLength; ++i) q[i] = i < p.size() ? static_cast<std::uint8_t>(p[i]) : ' ';
 }
 
 void SplitAmount(float value, int& whole, int& fraction) {
   const float w = std::floor(value);
   whole = static_cast<int>(w);
   fraction = static_cast<int>(std::floor((value - w) * 10000.0f + 0.5f));
-}
-
-float PortRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
-
-void PortRecord::set_stock(Commodity c, float value) {
-  int whole = 0, fraction = 0;
-  SplitAmount(value, whole, fraction);
-  set_amount(c, whole);
-  set_amount_fraction(c, fraction);
-}
-
-float PlanetRecord::stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
-
-void PlanetRecord::set_stock(Commodity c, float value) {
-  int whole = 0, fraction = 0;
-  SplitAmount(value, whole, fraction);
-  set_amount(c, whole);
-  set_amount_fraction(c, fraction);
 }
 
 }  // namespace dh

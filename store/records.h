@@ -78,11 +78,26 @@ class GameSettings : public TypedRecord {
 // an event's actor): these values stand for no player.
 inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
-// The sector of the Cabal's base.
+// Sol, the home port: sector 1, whose port is port 1.
+inline constexpr int kSol = 1;
+// The sector of the Cabal's base, and the Cabal fighters it holds when it is
+// made and each time a conquest restocks it.
 inline constexpr int kCabalBase = 85;
-// The most fighters a ship may carry, and the most cargo holds it may have.
-inline constexpr int kFleetLimit = 9999;
-inline constexpr int kHoldsLimit = 50;
+inline constexpr int kCabalBaseFighters = 3000;
+// The Cabal's fleet groups 1 ... kCabalGroups: group g is kept in the record
+// of sector g (cabal_location, cabal_goal). New groups set out from the
+// reservoir sector, and a group heads back there once its size leaves its
+// kind's bounds: kWanderingGroupLeast ... kWanderingGroupMost fighters for
+// the wandering groups 3 to 5, kAttackGroupLeast ... kAttackGroupMost for
+// the attack groups 6 to 9.
+inline constexpr int kCabalGroups = 9;
+inline constexpr int kCabalReservoir = 83;
+inline constexpr int kWanderingGroupLeast = 50, kWanderingGroupMost = 100;
+inline constexpr int kAttackGroupLeast = 20, kAttackGroupMost = 50;
+// The most fighters a ship may carry or a sector hold, and the most cargo
+// holds a ship may have.
+inline constexpr int kMostFighters = 9999;
+inline constexpr int kMostHolds = 50;
 
 class PlayerRecord : public TypedRecord {
  public:
@@ -99,11 +114,14 @@ class PlayerRecord : public TypedRecord {
   static const std::vector<FieldSlot>& Slots();
 };
 
+// The warps a sector has room for, shown as warps A to F.
+inline constexpr int kWarps = 6;
+
 class SectorRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;
   DH_SECTOR_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
-  // warps[1..6], shown as warps A to F; 0 = no warp there.
+  // warps[1..kWarps]; 0 = no warp there.
   int warp(int i) const { return raw.Int(i); }
   void set_warp(int i, int v) { raw.SetInt(i, v); }
   // Every negative owner is the Cabal.
@@ -111,71 +129,81 @@ class SectorRecord : public TypedRecord {
   static const std::vector<FieldSlot>& Slots();
 };
 
-// A port trades the three trade goods; its accessors refuse (throw
-// std::out_of_range) any other commodity.
-class PortRecord : public TypedRecord {
+// Split amounts: whole part truncated towards minus infinity, fraction the
+// rounded ten-thousandths (which may be 10000), in single precision.
+void SplitAmount(float value, int& whole, int& fraction);
+
+// A record that makes and keeps goods, as a port and a planet do: per good
+// a productivity, and a stock kept as a split amount. Kind names the slots
+// of each good (ProductivitySlot, AmountSlot, FractionSlot), which refuse
+// (throw std::out_of_range) a commodity the kind does not keep.
+template <class Kind>
+class GoodsRecord : public TypedRecord {
  public:
-  using TypedRecord::TypedRecord;
+  GoodsRecord() = default;
+  explicit GoodsRecord(const RawRecord& r) : TypedRecord(r) {}
+  int productivity(Commodity c) const { return raw.Int(Kind::ProductivitySlot(c)); }
+  void set_productivity(Commodity c, int v) { raw.SetInt(Kind::ProductivitySlot(c), v); }
+  int amount(Commodity c) const { return raw.Int(Kind::AmountSlot(c)); }
+  void set_amount(Commodity c, int v) { raw.SetInt(Kind::AmountSlot(c), v); }
+  int amount_fraction(Commodity c) const { return raw.Int(Kind::FractionSlot(c)); }
+  void set_amount_fraction(Commodity c, int v) { raw.SetInt(Kind::FractionSlot(c), v); }
+  // Stock as one number: amount + amount_fraction / 10000, in single
+  // precision as the game computes it.
+  float stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
+  void set_stock(Commodity c, float value) {
+    int whole = 0, fraction = 0;
+    SplitAmount(value, whole, fraction);
+    set_amount(c, whole);
+    set_amount_fraction(c, fraction);
+  }
+};
+
+// A port trades the three trade goods.
+class PortRecord : public GoodsRecord<PortRecord> {
+ public:
+  using GoodsRecord::GoodsRecord;
   DH_PORT_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
-  int amount(Commodity c) const { return raw.Int(2 + TradeGood(c)); }
-  void set_amount(Commodity c, int v) { raw.SetInt(2 + TradeGood(c), v); }
-  int productivity(Commodity c) const { return raw.Int(5 + TradeGood(c)); }
-  void set_productivity(Commodity c, int v) { raw.SetInt(5 + TradeGood(c), v); }
   int max_change(Commodity c) const { return raw.Int(8 + TradeGood(c)); }
   void set_max_change(Commodity c, int v) { raw.SetInt(8 + TradeGood(c), v); }
-  int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
-  void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  // Stock as one number: amount + amount_fraction / 10000, in single
-  // precision as the game computes it.
-  float stock(Commodity c) const;
-  void set_stock(Commodity c, float value);
+  static int ProductivitySlot(Commodity c) { return 5 + TradeGood(c); }
+  static int AmountSlot(Commodity c) { return 2 + TradeGood(c); }
   static int FractionSlot(Commodity c);
   static const std::vector<FieldSlot>& Slots();
 };
 
-// A planet makes the three trade goods and quarks; its accessors refuse
-// (throw std::out_of_range) any other commodity.
-class PlanetRecord : public TypedRecord {
+// A planet makes the three trade goods and quarks.
+class PlanetRecord : public GoodsRecord<PlanetRecord> {
  public:
-  using TypedRecord::TypedRecord;
+  using GoodsRecord::GoodsRecord;
   DH_PLANET_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
   std::string name() const { return NameOf(raw); }
   void set_name(std::string_view n) { SetNameOf(raw, n); }
-  int productivity(Commodity c) const { return raw.Int(ProductivitySlot(c)); }
-  void set_productivity(Commodity c, int v) { raw.SetInt(ProductivitySlot(c), v); }
-  int amount(Commodity c) const { return raw.Int(AmountSlot(c)); }
-  void set_amount(Commodity c, int v) { raw.SetInt(AmountSlot(c), v); }
-  int amount_fraction(Commodity c) const { return raw.Int(FractionSlot(c)); }
-  void set_amount_fraction(Commodity c, int v) { raw.SetInt(FractionSlot(c), v); }
-  float stock(Commodity c) const;
-  void set_stock(Commodity c, float value);
-  static const std::vector<FieldSlot>& Slots();
-
- private:
   static int ProductivitySlot(Commodity c);
   static int AmountSlot(Commodity c);
   static int FractionSlot(Commodity c);
+  static const std::vector<FieldSlot>& Slots();
 };
+
+// The most players one team may have.
+inline constexpr int kMostTeamMembers = 4;
 
 class TeamRecord : public TypedRecord {
  public:
   using TypedRecord::TypedRecord;
   DH_TEAM_FIELDS(DH_INT_ACCESSORS, DH_SINGLE_ACCESSORS)
-  // The password is the 4 raw bytes of single 1.
+  // The password is the kPasswordLength raw bytes of single 1.
+  static constexpr std::size_t kPasswordLength = 4;
   std::string password() const;
   void set_password(std::string_view p);
   // The team is gone and its number free for the next one created.
   void Dissolve() {
     set_active(0);
-    set_password("    ");
+    set_password("");
   }
   static const std::vector<FieldSlot>& Slots();
 };
-
-// Split amounts: whole part truncated towards minus infinity, fraction the
-// rounded ten-thousandths (which may be 10000), in single precision.
-void SplitAmount(float value, int& whole, int& fraction);
 
 }  // namespace dh

@@ -165,9 +165,12 @@ TEST(Records, CommoditiesOutsideTheirKindAreRefusedNotReadFromANeighbour) {
     const auto c = static_cast<Commodity>(bad);
     EXPECT_THROW(port.amount(c), std::out_of_range) << bad;
     EXPECT_THROW(port.set_amount_fraction(c, 1), std::out_of_range) << bad;
+    EXPECT_THROW(port.set_productivity(c, 1), std::out_of_range) << bad;
+    EXPECT_THROW(port.stock(c), std::out_of_range) << bad;
     EXPECT_THROW(player.cargo(c), std::out_of_range) << bad;
   }
   EXPECT_THROW(planet.amount(static_cast<Commodity>(5)), std::out_of_range);
+  EXPECT_THROW(planet.set_stock(static_cast<Commodity>(5), 1), std::out_of_range);
   EXPECT_THROW(planet.amount_fraction(static_cast<Commodity>(0)), std::out_of_range);
   EXPECT_NO_THROW(planet.amount(kQuarks));
 

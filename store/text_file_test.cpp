@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/fault.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {

@@ -12,9 +12,9 @@
 #include "store/clock.h"
 #include "store/fault.h"
 #include "store/record_file.h"
-#include "store/test_dir.h"
 #include "store/text_file.h"
 #include "testing/kernel_locks.h"
+#include "testing/test_dir.h"
 
 namespace dh {
 namespace {

@@ -64,7 +64,6 @@ std::unique_ptr<Game> GameLike(Game& like, RandomSource& chance, Clock& clock) {
   game->Today = like.Today;
   game->TurnsLeft = like.TurnsLeft;
   game->CurrentSector = like.CurrentSector;
-  game->SectorRec = like.SectorRec;
   game->WarpList = like.WarpList;
   game->LastTarget = like.LastTarget;
   return game;

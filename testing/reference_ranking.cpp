@@ -5,7 +5,7 @@ namespace dh::testing {
 int ReferenceRankPlayers(Game& game) {
   DataFile& data = game.Data();
   const RecordMap& map = data.map();
-  for (int r = 2; r <= map.P; ++r) {
+  for (int r = 2; r <= map.last_player_record; ++r) {
     PlayerRecord p = data.ReadPlayer(r);
     float v = -1;
     if (p.name_length() != 0) {
@@ -21,23 +21,23 @@ int ReferenceRankPlayers(Game& game) {
       }
     }
     p.set_rank_value(v);
-    data.WritePlayer(r, p);
+    data.Write(map.Player(r), p.raw);
   }
   for (int s = 1; s <= map.sectors(); ++s) {
     const SectorRecord sector = data.ReadSector(s);
     if (sector.fighters() != 0 && sector.fighter_owner() >= 2) {
       PlayerRecord owner = data.ReadPlayer(sector.fighter_owner());
       owner.set_rank_value(owner.rank_value() + static_cast<float>(sector.fighters()) * 100);
-      data.WritePlayer(sector.fighter_owner(), owner);
+      data.Write(map.Player(sector.fighter_owner()), owner.raw);
     }
   }
   auto set_next = [&](int r, int next) {
     PlayerRecord p = data.ReadPlayer(r);
     p.set_rank_next(next);
-    data.WritePlayer(r, p);
+    data.Write(map.Player(r), p.raw);
   };
   int head = 0;
-  for (int r = 2; r <= map.P; ++r) {
+  for (int r = 2; r <= map.last_player_record; ++r) {
     const float v = data.ReadPlayer(r).rank_value();
     if (v == -1) continue;
     if (head == 0) {

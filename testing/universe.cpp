@@ -30,8 +30,8 @@ std::string ChangeTo(const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::array<int, 6>> Ring(int n) {
-  std::vector<std::array<int, 6>> w(n);
+std::vector<std::array<int, kWarps>> Ring(int n) {
+  std::vector<std::array<int, kWarps>> w(n);
   for (int s = 1; s <= n; ++s) w[s - 1] = {s % n + 1, (s + n - 2) % n + 1, 0, 0, 0, 0};
   return w;
 }
@@ -64,7 +64,7 @@ Universe::Universe(UniverseShape shape)
     for (int r = 2; r <= L; ++r) file.Write(r, RawRecord());
     for (int sector = 1; sector <= sectors; ++sector) {
       SectorRecord rec;
-      for (int k = 1; k <= 6; ++k) rec.set_warp(k, shape.warps[sector - 1][k - 1]);
+      for (int k = 1; k <= kWarps; ++k) rec.set_warp(k, shape.warps[sector - 1][k - 1]);
       if (sector == 1 && shape.ports > 0) rec.set_port(1);
       file.Write(P + sector, rec.raw);
     }
@@ -119,8 +119,10 @@ int Universe::AddPlayer(int p, const std::string& name, int sector) {
 void Universe::AddTeams(int n) {
   DataFile& data = game.Data();
   const RecordMap m = data.map();
-  for (int t = m.N + 1; t <= m.N + n; ++t) data.Write(m.L + t, RawRecord());
-  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.N + n); });
+  for (int t = m.team_record_count + 1; t <= m.team_record_count + n; ++t) {
+    data.Write(m.last_planet_record + t, RawRecord());
+  }
+  data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(m.team_record_count + n); });
   data.ReadSettings();
 }
 

@@ -20,7 +20,7 @@ struct UniverseShape {
   int max_players = 10;
   // warps[s - 1] = the six warps of sector s. Default: a ring of 90 sectors,
   // in which the Cabal base (85) and its neighbours exist.
-  std::vector<std::array<int, 6>> warps;
+  std::vector<std::array<int, kWarps>> warps;
   int ports = 1;   // port records (port 1 = Sol in sector 1)
   int planets = 5;
   DateTime now{2026, 12, 22, 10, 0, 0};
@@ -29,7 +29,7 @@ struct UniverseShape {
 };
 
 // A ring 1-2-...-n-1 of two-way warps (A = next, B = previous).
-std::vector<std::array<int, 6>> Ring(int n);
+std::vector<std::array<int, kWarps>> Ring(int n);
 
 class Universe {
  public:

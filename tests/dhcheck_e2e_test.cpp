@@ -13,8 +13,8 @@
 
 #include "store/data_file.h"
 #include "store/message_files.h"
-#include "store/test_dir.h"
 #include "store/undo_journal.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "DHINT/tables.h"
 #include "store/records.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 
 namespace dh {
@@ -34,6 +34,21 @@ std::vector<std::string> Files(const fs::path& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Rows of the built-in tables, written out from DHINT/tables/: a sector's
+// warps A-F and its port, and a port's sector, class, productivity and
+// percent of change of each good.
+struct SectorRow {
+  int sector;
+  std::array<int, 6> warps;
+  int port;
+};
+struct PortRow {
+  int port;
+  std::string name;
+  int sector, port_class;
+  std::array<int, 3> productivity, max_change;
+};
 
 class DhintTest : public testing::Test {
  protected:
@@ -59,6 +74,14 @@ class DhintTest : public testing::Test {
     return r;
   }
 
+  // The players, sectors, ports and planets of the universe of `players`
+  // players the last run made, as the tables and the initialisation make
+  // them: every player slot free; the rows given, with the last sector and
+  // port; every port in exactly one sector, stamped 15 days ago with nothing
+  // in stock; the Cabal base of 3000 fighters held by group 1; every planet
+  // slot free; and nothing else.
+  void ExpectTheUniverse(int players, int sectors, int ports, const SectorRow& last_sector, const PortRow& last_port);
+
   TestDir work;
   fs::path game = work.path() / "game";
 
@@ -68,70 +91,90 @@ class DhintTest : public testing::Test {
 
 const std::string kStandardAnswers = "Y\nsecret\n\n70\nC:\\BBS\\DHTOP10.TXT\n15\nY\n60\n";
 
-// The data file a universe of these answers must be, record by record, built
-// from the embedded tables and the layout of the records.
-std::vector<RawRecord> ExpectedUniverse(const char* tables_text, int sectors, int ports, int players,
-                                        const std::string& password, int turns) {
-  const UniverseTables tables = ParseTables(tables_text, sectors, ports);
-  const int P = players + 1, S = P + sectors, T = S + ports, L = T + 50;
-  std::vector<RawRecord> records(L + 1);  // records[n] is record n
-  GameSettings settings;
-  settings.set_editor_password(password);
-  settings.set_start_year(26);
-  settings.set_turns_per_day(turns);
-  settings.set_last_player_record(P);
-  settings.set_last_sector_record(S);
-  settings.set_last_port_record(T);
-  settings.set_initial_fighters(20);
-  settings.set_initial_credits(200);
-  settings.set_initial_holds(20);
-  settings.set_days_until_deletion(21);
-  settings.set_last_maintenance_day(kToday - 1);
-  settings.set_last_planet_record(L);
-  settings.set_sector_count(sectors);
-  settings.set_cabal_regeneration(200);
-  records[1] = settings.raw;
-  for (int s = 1; s <= sectors; ++s) {
-    SectorRecord sector;
-    for (int i = 1; i <= 6; ++i) sector.set_warp(i, tables.warps[s - 1][i - 1]);
-    records[P + s] = sector.raw;
+// The first eight sectors and the Cabal base, the same in both editions.
+const std::vector<SectorRow> kFirstSectors = {
+    {1, {2, 3, 4, 5, 6, 7}, 1},   {2, {9, 10, 3, 1, 7, 8}, 0},     {3, {0, 20, 0, 4, 1, 2}, 2},
+    {4, {3, 11, 12, 13, 5, 1}, 0}, {5, {1, 4, 0, 0, 0, 6}, 3},     {6, {7, 1, 5, 14, 15, 16}, 0},
+    {7, {8, 2, 1, 6, 75, 17}, 4},  {8, {19, 0, 2, 7, 0, 0}, 0},    {85, {0, 0, 0, 83, 0, 0}, 0},
+};
+const std::vector<PortRow> kFirstPorts = {
+    {1, "Sol", 1, 1, {0, 0, 0}, {0, 0, 0}},
+    {2, "Alpha Centauri", 3, 2, {200, 400, 200}, {-10, 15, -20}},
+    {3, "Wolf 359", 5, 3, {400, 200, 200}, {10, -15, -20}},
+    {4, "Sirius", 7, 1, {200, 200, 400}, {-10, -15, 20}},
+};
+
+// The bytes of a record: the text field padded with blanks, then the hex
+// bytes of its integer and single slots.
+std::string RecordBytes(const std::string& text, const std::string& hex) {
+  std::string bytes = text + std::string(40 - text.size(), ' ');
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    while (hex[i] == ' ') ++i;
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   }
-  for (int k = 1; k <= ports; ++k) {
-    const PortRow& row = tables.ports[k - 1];
-    PortRecord port;
-    port.set_name(row.name);
-    port.set_port_class(row.port_class);
-    port.set_last_update_day(kToday - 15);
-    for (const Commodity c : kTradeGoods) {
-      port.set_productivity(c, row.productivity[c - 1]);
-      port.set_max_change(c, row.max_change[c - 1]);
-    }
-    records[S + k] = port.raw;
-    SectorRecord sector(records[P + row.sector]);
-    sector.set_port(k);
-    records[P + row.sector] = sector.raw;
-  }
-  SectorRecord base(records[P + 85]);
-  base.set_fighters(3000);
-  base.set_fighter_owner(-1);
-  records[P + 85] = base.raw;
-  SectorRecord sol(records[P + 1]);
-  sol.set_cabal_location(85);
-  records[P + 1] = sol.raw;
-  return records;
+  return bytes;
 }
 
-void ExpectDataFile(const std::string& bytes, const std::vector<RawRecord>& expected) {
-  ASSERT_EQ(bytes.size(), (expected.size() - 1) * kRecordSize);
-  for (std::size_t n = 1; n < expected.size(); ++n) {
-    const std::string want(expected[n].bytes.begin(), expected[n].bytes.end());
-    const std::string got = bytes.substr((n - 1) * kRecordSize, kRecordSize);
-    if (got != want) {
-      std::size_t i = 0;
-      while (got[i] == want[i]) ++i;
-      ADD_FAILURE() << "record " << n << " differs first at byte " << i;
-      return;
+void DhintTest::ExpectTheUniverse(int players, int sectors, int ports, const SectorRow& last_sector,
+                                  const PortRow& last_port) {
+  const int first_sector = players + 1, first_port = first_sector + sectors, first_planet = first_port + ports;
+  ASSERT_EQ(data_.size(), static_cast<std::size_t>(first_planet + 50) * kRecordSize);
+  for (int p = 2; p <= players + 1; ++p) ASSERT_EQ(Record(p), RawRecord()) << "player record " << p;
+  std::vector<SectorRow> rows = kFirstSectors;
+  rows.push_back(last_sector);
+  for (const SectorRow& row : rows) {
+    SCOPED_TRACE("sector " + std::to_string(row.sector));
+    const SectorRecord sector(Record(first_sector + row.sector));
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(sector.warp(i), row.warps[i - 1]) << "warp " << i;
+    EXPECT_EQ(sector.port(), row.port);
+  }
+  std::vector<int> port_sectors(ports + 1, 0);
+  for (int s = 1; s <= sectors; ++s) {
+    SectorRecord sector(Record(first_sector + s));
+    EXPECT_EQ(sector.fighters(), s == 85 ? 3000 : 0) << "sector " << s;
+    EXPECT_EQ(sector.fighter_owner(), s == 85 ? -1 : 0) << "sector " << s;
+    EXPECT_EQ(sector.cabal_location(), s == 1 ? 85 : 0) << "sector " << s;
+    const int port = sector.port();
+    ASSERT_TRUE(port >= 0 && port <= ports) << "sector " << s << " names port " << port;
+    if (port != 0) {
+      EXPECT_EQ(port_sectors[port], 0) << "port " << port << " in two sectors";
+      port_sectors[port] = s;
     }
+    // Nothing but the warps, the port and the base's slots.
+    for (int i = 1; i <= 6; ++i) sector.set_warp(i, 0);
+    for (int slot : {7, 11, 12, 19}) sector.raw.SetInt(slot, 0);
+    ASSERT_EQ(sector.raw, RawRecord()) << "sector " << s;
+  }
+  for (int k = 1; k <= ports; ++k) EXPECT_NE(port_sectors[k], 0) << "port " << k << " in no sector";
+  std::vector<PortRow> port_rows = kFirstPorts;
+  port_rows.push_back(last_port);
+  for (const PortRow& row : port_rows) {
+    SCOPED_TRACE(row.name);
+    const PortRecord port(Record(first_port + row.port));
+    EXPECT_EQ(port.name(), row.name);
+    EXPECT_EQ(port_sectors[row.port], row.sector);
+    EXPECT_EQ(port.port_class(), row.port_class);
+    for (const Commodity c : kTradeGoods) {
+      EXPECT_EQ(port.productivity(c), row.productivity[c - 1]) << c;
+      EXPECT_EQ(port.max_change(c), row.max_change[c - 1]) << c;
+    }
+  }
+  for (int k = 1; k <= ports; ++k) {
+    SCOPED_TRACE("port " + std::to_string(k));
+    PortRecord port(Record(first_port + k));
+    EXPECT_EQ(port.last_update_day(), kToday - 15);
+    EXPECT_EQ(port.last_update_minute(), 0);
+    for (const Commodity c : kTradeGoods) EXPECT_EQ(port.stock(c), 0) << c;
+    EXPECT_GE(port.port_class(), 1);
+    EXPECT_LE(port.port_class(), 3);
+    // Nothing but the name, class, stamp, productivity and percents.
+    ASSERT_GT(port.name_length(), 0);
+    for (int slot : {1, 2, 6, 7, 8, 9, 10, 11, 12}) port.raw.SetInt(slot, 0);
+    port.raw.SetText("");
+    ASSERT_EQ(port.raw, RawRecord());
+  }
+  for (int n = first_planet + 1; n <= first_planet + 50; ++n) {
+    ASSERT_EQ(Record(n), RawRecord()) << "planet record " << n;
   }
 }
 
@@ -204,8 +247,15 @@ TEST_F(DhintTest, CreatesTheWhole500SectorUniverse) {
   EXPECT_EQ(Files(game), (std::vector<std::string>{"DH5.DAT", "DHDATA.DAT", "DHMESG.DAT", "DHNAME.DAT",
                                                     "DHPMSG.DAT", "DHRMSG.DAT"}));
 
-  ExpectDataFile(Bytes("DHDATA.DAT"), ExpectedUniverse(Tables500Text(), 500, 160, 70, "secret", 30));
-  ASSERT_EQ(Bytes("DHDATA.DAT").size(), 781u * 90);
+  ExpectTheUniverse(70, 500, 160, {500, {0, 0, 39, 0, 0, 0}, 160},
+                    {160, "H9", 500, 3, {260, 65, 125}, {82, -61, -51}});
+  // Sol's sector and Sirius, byte for byte.
+  EXPECT_EQ(Bytes("DHDATA.DAT").substr(71 * 90, 90),
+            RecordBytes("", "0200 0300 0400 0500 0600 0700 0100 0000 0000 0000 0000 0000 0000 0000 0000 0000"
+                            "0000 0000 5500 0000 00000000 00000000 0000"));
+  EXPECT_EQ(Bytes("DHDATA.DAT").substr(574 * 90, 90),
+            RecordBytes("Sirius", "0100 3100 0000 0000 0000 c800 c800 9001 f6ff f1ff 1400 0600 0000 0000 0000 0000"
+                                  "0000 0000 0000 0000 00000000 00000000 0000"));
   const GameSettings settings(Record(1));
   EXPECT_EQ(settings.raw.Text(), "secret" + std::string(34, ' '));
   EXPECT_EQ(settings.password_length(), 6);
@@ -224,32 +274,10 @@ TEST_F(DhintTest, CreatesTheWhole500SectorUniverse) {
   EXPECT_EQ(settings.initial_credits(), 200);
   EXPECT_EQ(settings.initial_holds(), 20);
   EXPECT_EQ(settings.days_until_deletion(), 21);
-  for (int p = 2; p <= 71; ++p) ASSERT_EQ(Record(p), RawRecord()) << "player record " << p;
-  const SectorRecord sol(Record(72));
-  EXPECT_EQ(sol.port(), 1);
-  EXPECT_EQ(sol.cabal_location(), 85);
-  const SectorRecord seven(Record(71 + 7));
-  EXPECT_EQ((std::vector<int>{seven.warp(1), seven.warp(2), seven.warp(3), seven.warp(4), seven.warp(5),
-                              seven.warp(6)}),
-            (std::vector<int>{8, 2, 1, 6, 75, 17}));
-  EXPECT_EQ(seven.port(), 4);
-  const SectorRecord base(Record(71 + 85));
-  EXPECT_EQ((std::vector<int>{base.warp(1), base.warp(2), base.warp(3), base.warp(4), base.warp(5), base.warp(6)}),
-            (std::vector<int>{0, 0, 0, 83, 0, 0}));
-  EXPECT_EQ(base.port(), 0);
-  EXPECT_EQ(base.fighters(), 3000);
-  EXPECT_EQ(base.fighter_owner(), -1);
-  const PortRecord sirius(Record(571 + 4));
-  EXPECT_EQ(sirius.name(), "Sirius");
-  EXPECT_EQ(sirius.port_class(), 1);
-  EXPECT_EQ(sirius.productivity(kEquipment), 400);
-  EXPECT_EQ(sirius.max_change(kOre), -10);
-  for (int k = 1; k <= 160; ++k) {
-    const PortRecord port(Record(571 + k));
-    ASSERT_EQ(port.last_update_day(), kToday - 15) << "port " << k;
-    ASSERT_EQ(port.last_update_minute(), 0) << "port " << k;
-  }
-  for (int n = 732; n <= 781; ++n) ASSERT_EQ(Record(n), RawRecord()) << "planet record " << n;
+  // Every slot of the settings, in slot order, unused ones zero.
+  EXPECT_EQ(Bytes("DHDATA.DAT").substr(0, 90),
+            RecordBytes("secret", "0600 1a00 1e00 4700 3b02 db02 1400 c800 1400 1500 3f00 0000 0000 0d03 0000 f401"
+                                  "c800 0000 0000 0000 00000000 00000000 0000"));
 
   std::string events(1000, '\0');
   events[0] = 1;
@@ -269,13 +297,19 @@ TEST_F(DhintTest, CreatesThe200SectorUniverse) {
   EXPECT_EQ(lines[1], "Drifthaul (v.ii) initialization program (200 sector version)");
   EXPECT_EQ(Files(game), (std::vector<std::string>{"DH5.DAT", "DHDATA.DAT", "DHMESG.DAT", "DHPMSG.DAT",
                                                     "DHRMSG.DAT"}));
-  ExpectDataFile(Bytes("DHDATA.DAT"), ExpectedUniverse(Tables200Text(), 200, 73, 10, "Pass Word", 45));
+  ExpectTheUniverse(10, 200, 73, {200, {199, 198, 0, 0, 0, 0}, 0},
+                    {73, "Sqeel", 196, 3, {315, 210, 265}, {84, -81, -28}});
   const GameSettings settings(Record(1));
+  EXPECT_EQ(settings.editor_password(), "Pass Word");
+  EXPECT_EQ(settings.turns_per_day(), 45);
   EXPECT_EQ(settings.last_player_record(), 11);
   EXPECT_EQ(settings.last_sector_record(), 211);
   EXPECT_EQ(settings.last_port_record(), 284);
   EXPECT_EQ(settings.last_planet_record(), 334);
   EXPECT_EQ(settings.sector_count(), 200);
+  EXPECT_EQ(Bytes("DHDATA.DAT").substr(0, 90),
+            RecordBytes("Pass Word", "0900 1a00 2d00 0b00 d300 1c01 1400 c800 1400 1500 3f00 0000 0000 4e01 0000"
+                                     "c800 c800 0000 0000 0000 00000000 00000000 0000"));
   EXPECT_EQ(Bytes("DH5.DAT"), "\r\n\r\n 0\r\n 90\r\n");
   EXPECT_EQ(Bytes("DHMESG.DAT"), "10:20:30 03-05-2026 DH 200 initialized\r\n");
 }

@@ -19,8 +19,8 @@
 #include <stdexcept>
 
 #include "store/data_file.h"
-#include "store/test_dir.h"
 #include "store/random.h"
+#include "testing/test_dir.h"
 
 namespace dh::e2e {
 namespace fs = std::filesystem;

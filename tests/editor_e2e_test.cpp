@@ -8,7 +8,7 @@
 #include <string>
 
 #include "store/message_files.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {

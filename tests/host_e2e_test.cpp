@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "DHHOST/asio.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 #include "tests/host_run.h"
 

@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 
 namespace dh::e2e {
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {

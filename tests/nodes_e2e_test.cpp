@@ -7,7 +7,7 @@
 
 #include "store/data_file.h"
 #include "store/guards.h"
-#include "store/test_dir.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 
 namespace dh::e2e {

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Checks the shape that keeps a call's stack flat: an activity module of the
-# game (a folder of DH500T/ with its own header, or DHEDIT/) includes the
-# entry-point header and its own files, never another activity module's, and
-# the entry-point header includes nothing of the game. Prints each include
-# that breaks this and exits 1; exits 0 when there is none.
+# game (every folder of DH500T/, and DHEDIT/) includes the entry-point header
+# and its own files, never another activity module's, and the entry-point
+# header includes nothing of the game. Prints each include that breaks this
+# and exits 1; exits 0 when there is none.
 set -u
 top=${1:-$(dirname "$0")/..}
 cd "$top" || exit 2
-modules=(session combat ports planets teams computer)
+modules=()
+for dir in DH500T/*/; do modules+=("$(basename "$dir")"); done
 status=0
 for module in "${modules[@]}" DHEDIT; do
   if [ "$module" = DHEDIT ]; then dir=DHEDIT; else dir=DH500T/$module; fi
-  [ -d "$dir" ] || continue
   for other in "${modules[@]}" DHEDIT; do
     [ "$other" = "$module" ] && continue
     if [ "$other" = DHEDIT ]; then pattern='#include "DHEDIT/'; else pattern="#include \"DH500T/$other/"; fi

@@ -22,7 +22,7 @@ struct Salvage {
 Salvage SalvageWreck(RandomSource& chance, PlayerRecord& me, const PlayerRecord& wreck) {
   Salvage haul;
   const int wanted = static_cast<int>(std::floor(wreck.holds() * 0.25)) + 1;
-  const int s = std::min(wanted, kHoldsLimit - me.holds());
+  const int s = std::min(wanted, kMostHolds - me.holds());
   if (s < 1) return haul;
   int left = wreck.holds(), o = wreck.ore(), g = wreck.organics(), e = wreck.equipment();
   for (int i = 0; i < s; ++i, --left) {
@@ -148,7 +148,7 @@ EntryPoint AttackShip(Game& game) {
   game.LastTarget = target;
   const std::optional<double> value =
       AskNumber(game, {.text = "How many fighters do you wish to use [0]? ", .colour = kGreen, .new_line_first = true},
-                {.longest = 4, .whole = true, .lowest = 1, .highest = kFleetLimit});
+                {.longest = 4, .whole = true, .lowest = 1, .highest = kMostFighters});
   if (!value) return EntryPoint::CommandLoop;
   const int committed = static_cast<int>(*value);
 

@@ -4,19 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 
-class CombatTest : public ::testing::Test {
+class CombatTest : public UniverseTest {
  protected:
-
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
   static constexpr int kAlice = 2, kBob = 3;
 
@@ -24,14 +17,11 @@ class CombatTest : public ::testing::Test {
   void EnterAs(int s, int last = 0) {
     if (data.ReadPlayer(kAlice).empty()) {
       u.AddPlayer(kAlice, "Alice", s);
+    } else if (data.ReadPlayer(kAlice).sector() != s) {
+      PutShip(game, kAlice, s);
     }
     data.UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_last_sector(last); });
-    game.PlayerRec = kAlice;
-    game.PlayerName = "Alice";
-    game.CurrentSector = s;
-    game.SectorRec = data.ReadSector(s);
-    for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
-    game.TurnsLeft = data.ReadPlayer(kAlice).turns_left();
+    PlayAs(kAlice);
   }
   void Guard(int s, int fighters, int owner) {
     data.UpdateSector(s, [&](SectorRecord& r) {
@@ -42,28 +32,6 @@ class CombatTest : public ::testing::Test {
   void SetPlayer(int p, auto change) { data.UpdatePlayer(p, change); }
   PlayerRecord Alice() { return data.ReadPlayer(kAlice); }
   SectorRecord Sector(int s) { return data.ReadSector(s); }
-
-  std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
-  // The lines from the first that equals from, at most n of them.
-  std::vector<std::string> LinesFrom(const std::string& from, std::size_t n) const {
-    const auto lines = Lines();
-    auto it = std::find(lines.begin(), lines.end(), from);
-    std::vector<std::string> out(it, lines.end());
-    if (out.size() > n) out.resize(n);
-    return out;
-  }
-  int Count(const std::string& line) const { return u.kit.Count(line); }
-  // Colour and effect of the first piece of output containing text; -1 when
-  // nothing shown contains it.
-  int ColorOf(const std::string& text) const {
-    const auto* piece = u.kit.Find(text);
-    return piece == nullptr ? -1 : piece->color;
-  }
-  int EffectOf(const std::string& text) const {
-    const auto* piece = u.kit.Find(text);
-    return piece == nullptr ? -1 : piece->effect;
-  }
 };
 
 }  // namespace dh::testing

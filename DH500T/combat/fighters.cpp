@@ -42,7 +42,7 @@ EntryPoint DropTakeFighters(Game& game) {
     const int pooled = me.fighters() - stationed + here.fighters();
     if (pooled < 0) {
       refused = Refused::kNotEnough;
-    } else if (pooled > kFleetLimit) {
+    } else if (pooled > kMostFighters) {
       refused = Refused::kFleetTooBig;
     } else {
       here.set_fighters(stationed);

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kCabalBounty = 25;  // credits per Cabal fighter destroyed
 constexpr float kConquestReward = 100000;
-constexpr int kBaseGarrison = 3000;
 
 // Where a menu choice leads: nothing = back to the menu.
 using Outcome = std::optional<EntryPoint>;
@@ -90,7 +89,7 @@ Outcome Attack(Game& game) {
   const int owner = game.Data().ReadSector(game.CurrentSector).fighter_owner();
   const std::optional<double> value =
       AskNumber(game, {.text = "How many fighters do you wish to use? "},
-                {.longest = 4, .whole = true, .lowest = 1, .highest = 9999});
+                {.longest = 4, .whole = true, .lowest = 1, .highest = kMostFighters});
   if (!value) return {};
   const int committed = static_cast<int>(*value);
   // Read before the locks: the owner's record is not one of them.
@@ -269,7 +268,7 @@ EntryPoint ConquerCabalBase(Game& game) {
   game.Data().UpdatePlayerAndSector(game.PlayerRec, kCabalBase, [&](PlayerRecord& me, SectorRecord& base) {
     conquered = base.fighters() == 0 || base.fighter_owner() >= 0;
     if (!conquered) return;
-    base.set_fighters(kBaseGarrison);
+    base.set_fighters(kCabalBaseFighters);
     base.set_fighter_owner(kCabal);
     me.set_credits(me.credits() + kConquestReward);
   });

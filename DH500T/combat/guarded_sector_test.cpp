@@ -220,8 +220,8 @@ TEST_F(GuardedSectorTest, TwoBattlesAtOnceFightTheGarrisonOnce) {
       n.game.PlayerRec = kCarol;
       n.game.PlayerName = "Carol";
       n.game.CurrentSector = 10;
-      n.game.SectorRec = n.game.Data().ReadSector(10);
-      for (int i = 1; i <= 6; ++i) n.game.WarpList[i] = n.game.SectorRec.warp(i);
+      const SectorRecord here = n.game.Data().ReadSector(10);
+      for (int i = 1; i <= kWarps; ++i) n.game.WarpList[i] = here.warp(i);
       n.kit.Type({"A", "10"});
       for (int i = 0; i < 3; ++i) n.random.AddRoll(2);
       carol_went = GuardedSectorMenu(n.game);

@@ -5,42 +5,33 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 
-class ComputerTest : public ::testing::Test {
+class ComputerTest : public UniverseTest {
  protected:
-  explicit ComputerTest(UniverseShape shape = {}) : u(std::move(shape)) {}
+  explicit ComputerTest(UniverseShape shape = {}) : UniverseTest(std::move(shape)) {}
 
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
   static constexpr int kAlice = 2;
 
   // Alice in sector s, as the computer prompt leaves her.
   void EnterAs(int s) {
-    if (data.ReadPlayer(kAlice).empty()) u.AddPlayer(kAlice, "Alice Smith", s);
-    game.PlayerRec = kAlice;
-    game.PlayerName = "Alice Smith";
-    game.CurrentSector = s;
+    if (data.ReadPlayer(kAlice).empty()) {
+      u.AddPlayer(kAlice, "Alice Smith", s);
+    } else if (data.ReadPlayer(kAlice).sector() != s) {
+      PutShip(game, kAlice, s);
+    }
+    PlayAs(kAlice);
   }
   void SetPlayer(int p, auto change) { data.UpdatePlayer(p, change); }
   PlayerRecord Alice() { return data.ReadPlayer(kAlice); }
 
-  std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
-  int Count(const std::string& line) const { return u.kit.Count(line); }
-  // The first piece of output containing text (its colour and effects).
-  const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
-  void ClearScreen() { u.kit.pieces.clear(); }
   // Runs a computer command on a clear screen with these answers, every one
   // of which it must take.
   void Run(void (*command)(Game&), std::initializer_list<std::string> answers) {

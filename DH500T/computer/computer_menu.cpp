@@ -16,9 +16,6 @@ namespace {
 
 using Command = std::optional<EntryPoint>;
 
-// Sol's own port.
-constexpr int kSolPort = 1;
-
 // A command that comes back to the computer prompt.
 std::function<Command(Game&)> Stay(void (*command)(Game&)) {
   return [command](Game& game) -> Command {
@@ -173,7 +170,7 @@ void PortReport(Game& game) {
   if (sector.port() == 0 || guarded) {
     game.term.ShowLine("");
     game.term.ShowLine("I have no information about that port.");
-  } else if (sector.port() == kSolPort) {
+  } else if (sector.port() == kSol) {
     ShowSolReport(game);
   } else {
     const PortState port = UpdatePort(game, sector.port());

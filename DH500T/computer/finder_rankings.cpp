@@ -14,7 +14,7 @@ namespace {
 std::vector<PlayerRecord> ReadRankedPlayers(Game& game) {
   DataFile& data = game.Data();
   RecordFile::Guard guard(data.file(), kRankingGuard);
-  return data.ReadRangeAs<PlayerRecord>(2, data.map().P);
+  return data.ReadRangeAs<PlayerRecord>(2, data.map().last_player_record);
 }
 
 }  // namespace
@@ -60,9 +60,9 @@ void RankingTable(Game& game) {
   term.ShowLine("==== ============= ====== ======");
   // The list from its first record along rank_next; a link that leaves the
   // player records ends it.
-  const int P = game.Map().P;
+  const int last = game.Map().last_player_record;
   int rank = 0;
-  for (int r = head; r >= 2 && r <= P && rank < P - 1; r = players[static_cast<std::size_t>(r - 2)].rank_next()) {
+  for (int r = head; r >= 2 && r <= last && rank < last - 1; r = players[static_cast<std::size_t>(r - 2)].rank_next()) {
     term.Color(kGreen);
     term.ShowLine(RankingLine(++rank, players[static_cast<std::size_t>(r - 2)]));
   }

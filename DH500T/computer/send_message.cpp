@@ -4,14 +4,13 @@
 #include "DH2SUB/radio.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/computer/computer.h"
+#include "store/message_files.h"
 
 namespace dh {
 namespace {
 
 // The pause while the radio warms up.
 constexpr double kWarmUpSeconds = 1;
-// Characters typed, at most; the ruler spans them.
-constexpr std::size_t kLongestMessage = 74;
 
 void NotFound(Game& game) { game.term.ShowLine("Not found."); }
 
@@ -19,7 +18,7 @@ void NotFound(Game& game) { game.term.ShowLine("Not found."); }
 
 int FindPlayerBySearch(Game& game, const std::string& text) {
   DataFile& data = game.Data();
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   const int found = SearchByNumberOrName(
       text, {.first = 2,
              .last = P,
@@ -63,12 +62,13 @@ void SendRadioMessage(Game& game) {
     term.ShowNotice("Pressing [ENTER] with no input quits");
     term.Color(kWhite);
     term.Effect(kUnderline);
-    term.ShowLine("  [" + std::string(kLongestMessage - 2, '-') + "]");
+    // The ruler spans the characters a message holds.
+    term.ShowLine("  [" + std::string(kRadioTextWidth - 2, '-') + "]");
     ShowPrompt(game, {.text = "? ", .colour = kWhite, .effect = kBold});
     term.AskLine();
     const std::string text = term.LineText;
     if (text.empty()) return;
-    if (text.size() <= kLongestMessage) {
+    if (text.size() <= static_cast<std::size_t>(kRadioTextWidth)) {
       SendRadio(game, to, game.PlayerRec, text);
       term.Color(kWhite);
       term.Bright();

@@ -18,7 +18,7 @@ class SendMessageTest : public ComputerTest {
     u.AddPlayer(kCarl, "Carl Smirnov", 6);
     u.AddPlayer(5, "Eve Stone", 6);
     u.AddPlayer(kDora, "Dora Black", 6);
-    data.WritePlayer(kDora, PlayerRecord());  // deleted since: an empty slot
+    data.Write(data.map().Player(kDora), RawRecord());  // deleted since: an empty slot
   }
   RadioMessage Message(int n) { return RadioFile(u.retry, u.clock).Read(n); }
   // The messages stored, in record order.

@@ -13,9 +13,9 @@
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/maintenance.h"
 #include "store/message_files.h"
-#include "store/test_dir.h"
 #include "store/text_file.h"
 #include "store/undo_journal.h"
+#include "testing/test_dir.h"
 #include "testing/universe.h"
 
 namespace dh::testing {
@@ -68,7 +68,7 @@ class KillingKit : public ScriptKit {
 
 // One call's maintenance, on its own open files and with its own dice.
 struct Call {
-  explicit Call(FixedClock& clock) : clock(clock), kit(retry, clock), term(kit), game(term, clock, random) {
+  explicit Call(FixedClock& c) : clock(c), kit(retry, clock), term(kit), game(term, clock, random) {
     OpenDataFile(game);
   }
   void Maintain() { DailyMaintenance(game); }

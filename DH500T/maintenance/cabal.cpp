@@ -1,6 +1,7 @@
 #include "DH500T/maintenance/cabal.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,11 @@ namespace {
 constexpr int kForceCap = 2000;
 constexpr int kGarrison = 1000;
 constexpr int kWeakBelow = 1500;
-// A group is born when the reservoir holds enough; it keeps its goal only
-// while its size stays within its kind's bounds, else it heads for the reservoir.
+// A group is born when the reservoir holds enough.
 constexpr int kWanderingBirth = 100;
 constexpr int kWanderingReservoir = 600;
-constexpr int kWanderingLeast = 50, kWanderingMost = 100;
 constexpr int kAttackBirth = 50;
 constexpr int kAttackReservoir = 550;
-constexpr int kAttackLeast = 20, kAttackMost = 50;
 constexpr int kStrikeForce = 20;
 constexpr float kTopPlayerValue = 25000;
 constexpr std::array<int, 7> kFavouriteGoals = {0, 80, 81, 84, 82, 71, 86};
@@ -79,7 +77,7 @@ void MoveWandering(Game& game, CabalGroups& c, int g, bool weak) {
       goal = CabalGoal(game);
       StoreGoal(game, g, goal);
     }
-    if (c.size[g] > kWanderingMost || c.size[g] < kWanderingLeast) StoreGoal(game, g, goal = kCabalReservoir);
+    if (c.size[g] > kWanderingGroupMost || c.size[g] < kWanderingGroupLeast) StoreGoal(game, g, goal = kCabalReservoir);
     if (weak) StoreGoal(game, g, goal = kCabalBase);
     FindPath(game, c.location[g], goal, game.MaintenanceRunning);
     const int next = game.path.level[c.location[g]];
@@ -111,7 +109,7 @@ void MoveAttack(Game& game, CabalGroups& c, int g, bool weak, int target, int ta
         goal = CabalGoal(game);
       } while (goal == c.location[g]);
     }
-    if (c.size[g] > kAttackMost || c.size[g] < kAttackLeast) goal = kCabalReservoir;
+    if (c.size[g] > kAttackGroupMost || c.size[g] < kAttackGroupLeast) goal = kCabalReservoir;
     if (weak) goal = kCabalBase;
     bool moved = false;
     FindPath(game, c.location[g], goal, game.MaintenanceRunning);
@@ -238,8 +236,9 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
 void MoveCabal(Game& game) {
   DataFile& data = game.Data();
   CabalGroups c;
-  const std::vector<SectorRecord> homes = data.ReadRangeAs<SectorRecord>(data.map().Sector(1), data.map().Sector(9));
-  for (int g = 1; g <= 9; ++g) {
+  const std::vector<SectorRecord> homes =
+      data.ReadRangeAs<SectorRecord>(data.map().Sector(1), data.map().Sector(kCabalGroups));
+  for (int g = 1; g <= kCabalGroups; ++g) {
     c.location[g] = homes[g - 1].cabal_location();
     // A group placed outside the universe (a damaged file) is no group.
     if (c.location[g] != 0 && !data.map().IsSector(c.location[g])) {
@@ -249,13 +248,13 @@ void MoveCabal(Game& game) {
     }
   }
   // Of two groups in one place the higher-numbered one ceases to exist.
-  for (int g = 1; g <= 8; ++g) {
-    for (int h = g + 1; h <= 9; ++h) {
+  for (int g = 1; g < kCabalGroups; ++g) {
+    for (int h = g + 1; h <= kCabalGroups; ++h) {
       if (c.location[h] == c.location[g]) c.location[h] = 0;
     }
   }
   int force = 0;
-  for (int g = 1; g <= 9; ++g) {
+  for (int g = 1; g <= kCabalGroups; ++g) {
     if (c.location[g] == 0) continue;
     const SectorRecord s = data.ReadSector(c.location[g]);
     if (s.cabal_owned()) c.size[g] = s.fighters();
@@ -301,9 +300,11 @@ void MoveCabal(Game& game) {
       target_sector = best.sector();
     }
   }
-  for (int g = 6; g <= 9; ++g) MoveAttack(game, c, g, weak, target, target_sector);
+  for (int g = 6; g <= kCabalGroups; ++g) MoveAttack(game, c, g, weak, target, target_sector);
 
-  data.UpdateSectors({1, 2, 3, 4, 5, 6, 7, 8, 9}, [&](int g, SectorRecord& s) { s.set_cabal_location(c.location[g]); });
+  std::vector<int> home_sectors(kCabalGroups);
+  std::iota(home_sectors.begin(), home_sectors.end(), 1);
+  data.UpdateSectors(home_sectors, [&](int g, SectorRecord& s) { s.set_cabal_location(c.location[g]); });
 }
 
 }  // namespace dh

@@ -9,17 +9,15 @@
 
 namespace dh {
 
-constexpr int kCabalReservoir = 83;
-
-// The group table of one run, indexed by group 1 ... 9.
+// The group table of one run, indexed by group 1 ... kCabalGroups.
 struct CabalGroups {
-  std::array<int, 10> location{};
-  std::array<int, 10> size{};
+  std::array<int, kCabalGroups + 1> location{};
+  std::array<int, kCabalGroups + 1> size{};
 };
 
 // Regenerates the Cabal, restores its base, forms its groups and moves them,
 // striking the players they meet; stores each group's location in
-// cabal_location of sector records 1 to 9.
+// cabal_location of sector records 1 to kCabalGroups.
 void MoveCabal(Game& game);
 
 // A random goal: one of sectors 80, 81, 84, 82, 71, 86, or any sector.

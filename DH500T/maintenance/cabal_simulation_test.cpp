@@ -27,7 +27,7 @@ UniverseShape Tables500() {
 // Every ship in space stands in exactly one list, that of its own sector;
 // every cell in use belongs to some list.
 void ExpectOccupantListsConsistent(DataFile& data, int day) {
-  const int P = data.map().P;
+  const int P = data.map().last_player_record;
   std::vector<int> listed(P + 1, 0);
   std::vector<bool> cell_in_list(P + 1, false);
   for (int s = 1; s <= data.map().sectors(); ++s) {

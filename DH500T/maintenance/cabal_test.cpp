@@ -14,7 +14,7 @@
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 namespace {
@@ -32,15 +32,25 @@ void PlaceGroup(DataFile& data, int g, int s, int fighters) {
   data.UpdateSector(g, [&](SectorRecord& r) { r.set_cabal_location(s); });
   SetFighters(data, s, fighters, -1);
 }
+// The events of the universe's event file, in record order.
+std::vector<EventMessage> EventsOf(Universe& u) {
+  EventFile events(u.retry, u.clock);
+  std::vector<EventMessage> out;
+  for (int r = 2; r <= events.Read(1).recipient; ++r) out.push_back(events.Read(r));
+  return out;
+}
+// The progress dots shown.
+int DotsOf(const ScriptKit& kit) {
+  return static_cast<int>(std::count_if(kit.pieces.begin(), kit.pieces.end(),
+                                        [](const auto& p) { return p.text == "." && !p.ends_line; }));
+}
 
 // The test universe's ring of 90 sectors (A = next, B = previous), in which
 // 83 and 85 exist; the maintenance flag is up, as during the daily run.
-class CabalTest : public ::testing::Test {
+class CabalTest : public UniverseTest {
  protected:
   CabalTest() { game.MaintenanceRunning = 1; }
 
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
   static constexpr int kBob = 3;
 
@@ -70,19 +80,8 @@ class CabalTest : public ::testing::Test {
   void Rolls(int roll, int times) {
     for (int i = 0; i < times; ++i) u.random.AddRoll(roll);
   }
-  std::vector<std::string> SysopLog() {
-    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
-  }
-  std::vector<EventMessage> Events() {
-    EventFile events(u.retry, u.clock);
-    std::vector<EventMessage> out;
-    for (int r = 2; r <= events.Read(1).recipient; ++r) out.push_back(events.Read(r));
-    return out;
-  }
-  int Dots() {
-    return static_cast<int>(std::count_if(u.kit.pieces.begin(), u.kit.pieces.end(),
-                                          [](const auto& p) { return p.text == "." && !p.ends_line; }));
-  }
+  std::vector<EventMessage> Events() { return EventsOf(u); }
+  int Dots() { return DotsOf(u.kit); }
   void Bob(int sector, int fighters, float credits = 200) {
     u.AddPlayer(kBob, "Bob", sector);
     data.UpdatePlayer(kBob, [&](PlayerRecord& r) {
@@ -173,53 +172,86 @@ TEST_F(CabalTest, StepFightsAPlayersGarrison) {
   }
 }
 
-TEST_F(CabalTest, StrikeKillsAPlayerWhoLosesExactlyHisFighters) {
-  Bob(30, 5);
-  CabalGroups c;
-  c.location[6] = 30;
-  c.size[6] = 50;
-  Fighters(30, 50, -1);
-  Rolls(1, 5);   // his five; with none left he fights on
-  Rolls(2, 20);  // until the force of 20 is spent
-  CabalStrike(game, c, kBob, 20, 6, 30);
-  EXPECT_EQ(u.random.left(), 0u);
-  EXPECT_EQ(c.size[6], 30);
-  EXPECT_EQ(Sector(30).fighters(), 30);
-  const PlayerRecord bob = data.ReadPlayer(kBob);
-  EXPECT_EQ(bob.killed_by(), -1);
-  EXPECT_EQ(bob.sector(), 0);
-  EXPECT_EQ(Sector(30).occupants(), 0);
-  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 5, dstrd 20 (Player dstrd)"));
-  EXPECT_EQ(Events().back(), (EventMessage{kBob, 1, -1, 5, 30}));
-}
-
-TEST_F(CabalTest, StrikeThatSpendsTheGroupLeavesOtherGroupsInTheSector) {
-  Bob(85, 20);
-  CabalGroups c;
-  c.location[6] = 85;
-  c.size[6] = 3;
-  Fighters(85, 1003, -1);  // the base garrison of 1000 and group 6
-  Rolls({1, 2, 2, 2});
-  CabalStrike(game, c, kBob, 20, 6, 85);
-  EXPECT_EQ(c.location[6], 0);
-  EXPECT_EQ(Sector(85).fighters(), 1000);
-  EXPECT_EQ(Sector(85).fighter_owner(), -1);
-  EXPECT_EQ(data.ReadPlayer(kBob).fighters(), 19);
-  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 1, dstrd 3 (Cabal dstrd)"));
-}
-
-TEST_F(CabalTest, StrikeThatSpendsTheGroupAndKillsThePlayerSaysBoth) {
-  Bob(30, 2);
-  CabalGroups c;
-  c.location[6] = 30;
-  c.size[6] = 3;
-  Fighters(30, 3, -1);
-  Rolls({1, 1, 2, 2, 2});
-  CabalStrike(game, c, kBob, 20, 6, 30);
-  EXPECT_EQ(c.location[6], 0);
-  EXPECT_EQ(Sector(30).fighter_owner(), 0);
-  EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
-  EXPECT_THAT(SysopLog(), ElementsAre("      Group 6 --> Bob: lost 2, dstrd 3 (Cabal dstrd) (Player dstrd)"));
+// Group 6's strike on a ship: what each side loses, what is left of the
+// group and of its sector, and what is logged and reported; and the strikes
+// that find no victim and change nothing.
+TEST_F(CabalTest, StrikeOutcomes) {
+  struct Case {
+    const char* what;
+    int victim = kBob, force = 20;
+    int bob_at = 30, bob_fighters = 5;
+    int group_at = 30, group_size = 50;
+    int here = 50, owner = kCabal;  // the fighters in the group's sector
+    std::vector<int> rolls = {};
+    // Afterwards: the group, its sector, Bob (his fighters when he lives),
+    // and the log line and its event's losses (none: nothing reported).
+    int location, size, here_after, owner_after;
+    bool killed;
+    int fighters_left;
+    const char* log = nullptr;
+    int lost = 0;
+  };
+  std::vector<int> five_then_twenty(5, 1);
+  five_then_twenty.insert(five_then_twenty.end(), 20, 2);  // his five; with none left he fights on
+  const std::vector<Case> cases = {
+      {.what = "he loses exactly his fighters and dies",
+       .rolls = five_then_twenty,
+       .location = 30, .size = 30, .here_after = 30, .owner_after = kCabal, .killed = true, .fighters_left = 0,
+       .log = "      Group 6 --> Bob: lost 5, dstrd 20 (Player dstrd)", .lost = 5},
+      {.what = "the group is spent; the base's garrison stays",
+       .bob_at = 85, .bob_fighters = 20, .group_at = 85, .group_size = 3, .here = 1003, .rolls = {1, 2, 2, 2},
+       .location = 0, .size = 0, .here_after = 1000, .owner_after = kCabal, .killed = false, .fighters_left = 19,
+       .log = "      Group 6 --> Bob: lost 1, dstrd 3 (Cabal dstrd)", .lost = 1},
+      {.what = "the group is spent and he dies",
+       .bob_fighters = 2, .group_size = 3, .here = 3, .rolls = {1, 1, 2, 2, 2},
+       .location = 0, .size = 0, .here_after = 0, .owner_after = 0, .killed = true, .fighters_left = 0,
+       .log = "      Group 6 --> Bob: lost 2, dstrd 3 (Cabal dstrd) (Player dstrd)", .lost = 2},
+      {.what = "no force", .force = 0,
+       .location = 30, .size = 50, .here_after = 50, .owner_after = kCabal, .killed = false, .fighters_left = 5},
+      {.what = "the settings record, not a player", .victim = 1,
+       .location = 30, .size = 50, .here_after = 50, .owner_after = kCabal, .killed = false, .fighters_left = 5},
+      {.what = "beyond the player records", .victim = 12,
+       .location = 30, .size = 50, .here_after = 50, .owner_after = kCabal, .killed = false, .fighters_left = 5},
+      {.what = "he is elsewhere", .group_at = 31,
+       .location = 31, .size = 50, .here_after = 50, .owner_after = kCabal, .killed = false, .fighters_left = 5},
+      {.what = "the sector is no longer the Cabal's", .owner = 4,
+       .location = 30, .size = 50, .here_after = 50, .owner_after = 4, .killed = false, .fighters_left = 5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Universe fresh;
+    Game& g = fresh.game;
+    g.MaintenanceRunning = 1;
+    DataFile& d = g.Data();
+    fresh.AddPlayer(kBob, "Bob", k.bob_at);
+    d.UpdatePlayer(kBob, [&](PlayerRecord& r) { r.set_fighters(k.bob_fighters); });
+    SetFighters(d, k.group_at, k.here, k.owner);
+    for (const int roll : k.rolls) fresh.random.AddRoll(roll);
+    CabalGroups c;
+    c.location[6] = k.group_at;
+    c.size[6] = k.group_size;
+    CabalStrike(g, c, k.victim, k.force, 6, k.group_at);
+    EXPECT_EQ(fresh.random.left(), 0u);
+    EXPECT_EQ(DotsOf(fresh.kit), 1);
+    EXPECT_EQ(c.location[6], k.location);
+    EXPECT_EQ(c.size[6], k.size);
+    EXPECT_EQ(d.ReadSector(k.group_at).fighters(), k.here_after);
+    EXPECT_EQ(d.ReadSector(k.group_at).fighter_owner(), k.owner_after);
+    const PlayerRecord bob = d.ReadPlayer(kBob);
+    EXPECT_EQ(bob.killed_by(), k.killed ? kCabal : 0);
+    EXPECT_EQ(bob.sector(), k.killed ? 0 : k.bob_at);
+    EXPECT_EQ(d.ReadSector(k.bob_at).occupants() == 0, k.killed);
+    if (!k.killed) {
+      EXPECT_EQ(bob.fighters(), k.fighters_left);
+    }
+    if (k.log == nullptr) {
+      EXPECT_TRUE(SysopLog().empty());
+      EXPECT_TRUE(EventsOf(fresh).empty());
+    } else {
+      EXPECT_THAT(SysopLog(), ElementsAre(k.log));
+      EXPECT_THAT(EventsOf(fresh), ElementsAre(EventMessage{kBob, 1, kCabal, k.lost, k.group_at}));
+    }
+  }
 }
 
 // Rolls that note, each time one is drawn, whether another open file
@@ -262,27 +294,6 @@ TEST_F(CabalTest, StrikeFightsWhileTheShipAndTheSectorAreHeld) {
   CabalStrike(strike, c, kBob, 20, 6, 30);
   EXPECT_THAT(rolls.draws_held, ElementsAre(true, true, true));
   EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
-}
-
-TEST_F(CabalTest, StrikeDoesNothingWithoutAVictimInACabalSector) {
-  Bob(30, 5);
-  CabalGroups c;
-  c.location[6] = 30;
-  c.size[6] = 50;
-  Fighters(30, 50, -1);
-  Fighters(31, 50, -1);
-  CabalStrike(game, c, kBob, 0, 6, 30);   // no force
-  CabalStrike(game, c, 1, 20, 6, 30);     // the settings, not a player
-  CabalStrike(game, c, 12, 20, 6, 30);    // beyond the player records
-  c.location[6] = 31;
-  CabalStrike(game, c, kBob, 20, 6, 31);  // he is elsewhere
-  c.location[6] = 30;
-  Fighters(30, 50, 4);
-  CabalStrike(game, c, kBob, 20, 6, 30);  // the sector is no longer the Cabal's
-  EXPECT_EQ(Dots(), 5);
-  EXPECT_TRUE(SysopLog().empty());
-  EXPECT_TRUE(Events().empty());
-  EXPECT_EQ(data.ReadPlayer(kBob).fighters(), 5);
 }
 
 TEST_F(CabalTest, LowerGroupKeepsASharedSectorAtLoad) {
@@ -428,8 +439,7 @@ TEST_F(CabalTest, TopPlayerOfTwentyFiveThousandDrawsGroupNine) {
     EXPECT_EQ(fresh.random.left(), 0u);
     EXPECT_EQ(d.ReadSector(9).cabal_location(), k.struck ? 0 : 83);
     EXPECT_EQ(d.ReadPlayer(kBob).fighters(), k.struck ? 17 : 20);
-    const std::vector<std::string> log =
-        FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
+    const std::vector<std::string> log = SysopLog();  // the fresh universe's
     if (k.struck) {
       EXPECT_THAT(log, ElementsAre("      Group 9 --> Bob: lost 3, dstrd 20 (Cabal dstrd)"));
       EXPECT_EQ(d.ReadSector(30).fighters(), 0);

@@ -91,11 +91,7 @@ class HeldCall {
 
 }  // namespace
 
-bool MaintenanceDue(Game& game) {
-  return game.Data().ReadSettings().last_maintenance_day() < DayNumber(game);
-}
-
-void DailyMaintenance(Game& game) {
+EntryPoint DailyMaintenance(Game& game) {
   {
     // Another node's run is waited for as any busy lock is (Permission
     // denied once the run's retries are spent), after a line that says so.
@@ -116,6 +112,7 @@ void DailyMaintenance(Game& game) {
   }
   game.data.reset();
   game.MaintenanceRunning = 0;
+  return EntryPoint::StartGame;
 }
 
 }  // namespace dh

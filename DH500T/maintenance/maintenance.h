@@ -1,12 +1,9 @@
 #pragma once
 // The daily maintenance run: the universe ages once per day number.
 #include "DH2SUB/game.h"
+#include "DH500T/entry_point.h"
 
 namespace dh {
-
-// True when last_maintenance_day lies before today's day number (the
-// settings are read again first).
-bool MaintenanceDue(Game& game);
 
 // The day's maintenance run, entered from StartGame once MaintenanceDue was
 // true and "Running maintence program..." was shown. It waits while another
@@ -15,8 +12,8 @@ bool MaintenanceDue(Game& game);
 // day is never maintained twice. While it runs, the call is held: a caller
 // who hangs up ends his call only once the day is stored. A run broken off
 // by a kill or a fault is undone by the next call before that repeats it
-// (store/undo_journal.h). It returns with the data file closed; StartGame
-// then reopens it and checks again.
-void DailyMaintenance(Game& game);
+// (store/undo_journal.h). It leaves the data file closed and goes on at
+// StartGame, which reopens it and checks again.
+EntryPoint DailyMaintenance(Game& game);
 
 }  // namespace dh

@@ -13,7 +13,7 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/text_file.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 namespace {
@@ -29,9 +29,9 @@ UniverseShape WithPlayers(int n) {
 
 // A ring of 90 sectors whose Cabal is its base garrison alone, so that the
 // Cabal's moves need no rolls; yesterday's maintenance is the last one.
-class MaintenanceTest : public ::testing::Test {
+class MaintenanceTest : public UniverseTest {
  protected:
-  explicit MaintenanceTest(int players = 10) : u(WithPlayers(players)) {
+  explicit MaintenanceTest(int players = 10) : UniverseTest(WithPlayers(players)) {
     data().UpdateSector(1, [](SectorRecord& r) { r.set_cabal_location(85); });
     data().UpdateSector(85, [](SectorRecord& r) {
       r.set_fighters(1000);
@@ -40,8 +40,6 @@ class MaintenanceTest : public ::testing::Test {
     data().UpdateSettings([&](GameSettings& s) { s.set_last_maintenance_day(today - 1); });
   }
 
-  Universe u;
-  Game& game = u.game;
   const int today = u.game.Today;
   static constexpr int kAlice = 2, kBob = 3, kEmpty = 4;
 
@@ -52,9 +50,6 @@ class MaintenanceTest : public ::testing::Test {
       r.set_last_day_on(last_day_on);
       r.set_cloaking(cloaking);
     });
-  }
-  std::vector<std::string> SysopLog() {
-    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
   }
   void Run() {
     DailyMaintenance(game);

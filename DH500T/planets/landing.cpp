@@ -15,7 +15,6 @@ namespace dh {
 namespace {
 
 constexpr float kPlanetPrice = 10000;
-constexpr std::size_t kLongestName = kTextWidth;
 
 PlayerRecord Me(Game& game) { return game.Data().ReadPlayer(game.PlayerRec); }
 
@@ -40,7 +39,7 @@ std::string AskPlanetName(Game& game) {
         {.text = "What do you want to <name> this planet? (40 chars. max)? ", .colour = kBlue, .new_line_first = true});
     term.AskLine();
     std::string name = PrintableText(WithoutEscapes(term.LineText));
-    if (name.size() <= kLongestName) {
+    if (name.size() <= static_cast<std::size_t>(kTextWidth)) {
       Capitalise(name);
       return name;
     }

@@ -27,7 +27,7 @@ TEST_F(LandingTest, TheUnionHoldsNoPlanetsWhetherOrNotOneIsThere) {
     u.kit.pieces.clear();
     if (planet_there) MakePlanet(1, 5);
     PutShip(game, kAlice, 5);
-    As(kAlice);
+    PlayAs(kAlice);
     EXPECT_EQ(Land({}), EntryPoint::CommandLoop);
     EXPECT_THAT(Lines(),
                 ElementsAre("", "<Land/Create Planet>", "", "", "You can't create planets in the Union (sectors 1-7)"));
@@ -118,7 +118,7 @@ TEST_F(LandingTest, AFullPoolSellsNoPlanetUntilOneIsDestroyed) {
 
   // Alice destroys planet 3 in sector 43.
   PutShip(game, kAlice, 43);
-  As(kAlice);
+  PlayAs(kAlice);
   u.kit.Type({"D", "Y"});
   EXPECT_EQ(LandOrCreatePlanet(game), EntryPoint::Arrive);
   EXPECT_EQ(Planet(3).name_length(), 0);
@@ -126,7 +126,7 @@ TEST_F(LandingTest, AFullPoolSellsNoPlanetUntilOneIsDestroyed) {
   EXPECT_THAT(SysopLog(), Contains("  -  Alice destroyed the planet in sector 43"));
 
   PutShip(game, kAlice, kHere);
-  As(kAlice);
+  PlayAs(kAlice);
   EXPECT_EQ(Land({"y", "new home"}), EntryPoint::Arrive);
   EXPECT_EQ(data.ReadSector(kHere).planet(), 3);
   EXPECT_EQ(Planet(3).name(), "New Home");

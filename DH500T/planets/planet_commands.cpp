@@ -78,8 +78,7 @@ Command Take(Game& game, int planet, Commodity c) {
   }
   if (outcome == kTooMany) term.ShowLine("They don't have that many.");
   if (outcome == kNoRoom) {
-    term.ShowLine(c == kQuarks ? "You are limited to [" + std::to_string(kHighestInt) + "] quarks."
-                               : "You don't have enough free cargo holds.");
+    term.ShowLine(c == kQuarks ? CountLimitRefusal("quarks") : "You don't have enough free cargo holds.");
   }
   return {};
 }
@@ -130,12 +129,12 @@ Command GroundTroops(Game& game, int planet) {
   ShowHeading(game, "<Ground Troops>");
   term.ShowLine("");
   const char* const kHeld = "There are already Ground Troops here!";
-  const PlanetRecord p = game.Data().ReadPlanet(planet);
-  if (HeldByAnother(p, game.PlayerRec)) {
+  const PlanetRecord before = game.Data().ReadPlanet(planet);
+  if (HeldByAnother(before, game.PlayerRec)) {
     Notice(game, kGreen, kHeld);
     return {};
   }
-  Notice(game, kGreen, "You have [" + Num(Me(game).ground_troops() + p.troops()) + " ] available ground troops.");
+  Notice(game, kGreen, "You have [" + Num(Me(game).ground_troops() + before.troops()) + " ] available ground troops.");
   const std::optional<double> typed =
       AskNumber(game, {.text = "How many Ground troops do you want defending here? "},
                 {.longest = std::numeric_limits<std::size_t>::max(), .whole = true, .lowest = 0});
@@ -240,8 +239,7 @@ Command DestroyPlanet(Game& game, int planet) {
   // The record is freed and the sector cleared together, once: a caller on
   // another node destroying it at the same moment finds it gone.
   bool destroyed = false;
-  const RecordMap& map = game.Map();
-  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(map.Sector(game.CurrentSector), map.Planet(planet),
+  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(game.SectorRec(), game.Map().Planet(planet),
                                                        [&](SectorRecord& sector, PlanetRecord& p) {
                                                          destroyed = sector.planet() == planet && p.name_length() != 0;
                                                          if (!destroyed) return;

@@ -254,9 +254,9 @@ TEST_F(PlanetCommandsTest, GroundTroopsAreSharedBetweenShipAndPlanetAndMakeTheOw
 
   // A visitor placing troops on a planet nobody holds becomes its owner; the
   // fraction typed is dropped.
-  As(kBob);
+  PlayAs(kBob);
   PutShip(game, kBob, kHere);
-  As(kBob);
+  PlayAs(kBob);
   SetPlayer(kBob, [](PlayerRecord& r) { r.set_ground_troops(4); });
   OnPlanet(kPlanet, {"G", "2.5"});
   EXPECT_EQ(Planet(kPlanet).troops(), 2);

@@ -5,19 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "DH500T/planets/planets.h"
 #include "store/clock.h"
-#include "store/text_file.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 
-class PlanetsTest : public ::testing::Test {
+class PlanetsTest : public UniverseTest {
  protected:
   static constexpr int kAlice = 2, kBob = 3, kCarol = 4;
   static constexpr int kHere = 20;
@@ -25,19 +24,7 @@ class PlanetsTest : public ::testing::Test {
   PlanetsTest() {
     u.AddPlayer(kAlice, "Alice", kHere);
     u.AddPlayer(kBob, "Bob", 30);
-    As(kAlice);
-  }
-
-  // The caller on this node becomes player p, in his sector, as Arrive
-  // leaves the session values.
-  void As(int p) {
-    const PlayerRecord r = data.ReadPlayer(p);
-    game.PlayerRec = p;
-    game.PlayerName = r.name();
-    game.MyTeam = r.team();
-    game.CurrentSector = r.sector();
-    game.SectorRec = data.ReadSector(r.sector());
-    game.TurnsLeft = r.turns_left();
+    PlayAs(kAlice);
   }
 
   // Planet k in sector s, named and stamped now, making 1 of each good a day,
@@ -77,16 +64,13 @@ class PlanetsTest : public ::testing::Test {
   }
   // The caller's keys and lines at the prompt of planet k, then "L".
   void OnPlanet(int k, std::initializer_list<std::string> answers) {
-    u.kit.pieces.clear();
+    ClearScreen();
     u.kit.Type(answers);
     u.kit.Type("L");
     EXPECT_EQ(PlanetCommandPrompt(game, k), EntryPoint::Arrive);
     EXPECT_EQ(u.kit.unread(), 0u);
   }
 
-  std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
-  int Count(const std::string& line) const { return u.kit.Count(line); }
   // The lines that are not empty, without the planet prompt's own.
   std::vector<std::string> Said() const {
     std::vector<std::string> out;
@@ -95,14 +79,7 @@ class PlanetsTest : public ::testing::Test {
     }
     return out;
   }
-  // The first piece of output containing text (colour and effects -1 when none does).
-  const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
-  std::vector<std::string> SysopLog() const {
-    return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
-  }
 
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
 };
 

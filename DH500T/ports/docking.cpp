@@ -10,8 +10,6 @@
 namespace dh {
 namespace {
 
-constexpr int kSolSector = 1;
-
 void NoTurnsLeft(Game& game) { game.term.ShowLine("Sorry, but you don't have any turns left."); }
 
 std::string OnlyHave(float credits) { return "  You only have" + Num(credits) + " credits!"; }
@@ -107,7 +105,7 @@ EntryPoint DockAtPort(Game& game) {
   }
   ShowPromptLine(game, {.text = "Docking...", .colour = kCyan, .effect = kUnderline});
   ShowPromptLine(game, {.text = "One turn deducted", .colour = kWhite, .bright = true});
-  if (game.CurrentSector == kSolSector) return SolStore(game);
+  if (game.CurrentSector == kSol) return SolStore(game);
 
   PortState state = UpdatePort(game, port);
   ShowCommerceReport(game, state, game.Data().ReadPlayer(game.PlayerRec));

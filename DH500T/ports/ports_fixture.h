@@ -6,18 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "DH500T/ports/ports.h"
 #include "store/clock.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 
-class PortsTest : public ::testing::Test {
+class PortsTest : public UniverseTest {
  protected:
   static constexpr int kAlice = 2, kBob = 3;
   static constexpr int kPort = 2, kPortSector = 10;
@@ -28,7 +26,7 @@ class PortsTest : public ::testing::Test {
     return shape;
   }
 
-  PortsTest() {
+  PortsTest() : UniverseTest(TwoPorts()) {
     data.UpdateSector(kPortSector, [](SectorRecord& r) { r.set_port(kPort); });
     const DateTime now = u.clock.Now();
     data.UpdatePort(kPort, [&](PortRecord& r) {
@@ -43,14 +41,8 @@ class PortsTest : public ::testing::Test {
 
   // The session values as Arrive leaves them for Alice in sector s.
   void EnterAs(int s) {
-    if (data.ReadPlayer(kAlice).sector() != s) {
-      data.UpdatePlayer(kAlice, [&](PlayerRecord& r) { r.set_sector(s); });
-    }
-    game.PlayerRec = kAlice;
-    game.PlayerName = "Alice";
-    game.CurrentSector = s;
-    game.SectorRec = data.ReadSector(s);
-    game.TurnsLeft = Alice().turns_left();
+    if (data.ReadPlayer(kAlice).sector() != s) PutShip(game, kAlice, s);
+    PlayAs(kAlice);
   }
   // The port's stock of c and how it trades it.
   void SetGood(Commodity c, int amount, int productivity, int max_change) {
@@ -71,27 +63,6 @@ class PortsTest : public ::testing::Test {
     return DockAtPort(game);
   }
 
-  std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const { return u.kit.Shows(line); }
-  int Count(const std::string& line) const { return u.kit.Count(line); }
-  // The lines from the first that equals from to the end.
-  std::vector<std::string> LinesFrom(const std::string& from) const {
-    const auto lines = Lines();
-    return {std::find(lines.begin(), lines.end(), from), lines.end()};
-  }
-  // The lines that start with prefix, in order.
-  std::vector<std::string> LinesStarting(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const std::string& line : Lines()) {
-      if (line.starts_with(prefix)) out.push_back(line);
-    }
-    return out;
-  }
-  // The first piece of output containing text (colour and effects -1 when none does).
-  const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
-
-  Universe u{TwoPorts()};
-  Game& game = u.game;
   DataFile& data = *u.game.data;
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/ports/ports.h"
 #include "store/num.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr float kTurnPrice = 300;  // credits a turn
 constexpr float kTroopPrice = 2;   // quarks a ground troop
-constexpr float kMostHolds = 50;
-constexpr float kMostFighters = 9999;
 
 // What became of a purchase: made (no refusal), or refused with the line
 // shown before the question comes again.
@@ -60,8 +59,8 @@ std::optional<Verdict> Unaffordable(float n, float price, float purse, const std
   if (n * price > purse) return TheMost(lacking, affordable);
   const float room = kHighestInt - static_cast<float>(count);
   if (n > room) {
-    return Verdict{"You are limited to [" + std::to_string(kHighestInt) + "] " + counted +
-                   ".  The most you can buy is" + Num(std::max(0.0f, std::min(affordable, room))) + "."};
+    return Verdict{CountLimitRefusal(counted) + "  The most you can buy is" +
+                   Num(std::max(0.0f, std::min(affordable, room))) + "."};
   }
   return std::nullopt;
 }

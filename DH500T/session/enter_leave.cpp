@@ -20,7 +20,7 @@ EntryPoint EnterGame(Game& game) {
   DeliverRadio(game, game.PlayerRec);
   if (game.Data().ReadPlayer(game.PlayerRec).sector() < 1) {
     game.Data().UpdatePlayer(game.PlayerRec, [](PlayerRecord& r) {
-      r.set_sector(1);
+      r.set_sector(kSol);
       r.set_last_sector(0);
     });
     if (PlaceShip(game, game.PlayerRec)) {

@@ -25,7 +25,7 @@ EntryPoint MoveCommand(Game& game) {
                                              {.longest = 4, .lowest = 1, .highest = 9999});
   if (!to) return EntryPoint::CommandLoop;
   bool neighbour = false;
-  for (int i = 1; i <= 6; ++i) neighbour = neighbour || game.WarpList[i] == *to;
+  for (int i = 1; i <= kWarps; ++i) neighbour = neighbour || game.WarpList[i] == *to;
   if (!neighbour) {
     term.ShowLine("");
     term.Color(kWhite);
@@ -53,10 +53,10 @@ EntryPoint Arrive(Game& game) {
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
   if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
   game.CurrentSector = me.sector();
-  game.SectorRec = data.ReadSector(game.CurrentSector);
-  for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
-  const int owner = game.SectorRec.fighter_owner();
-  const bool free = owner == game.PlayerRec || game.SectorRec.fighters() == 0 ||
+  const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
+  for (int i = 1; i <= kWarps; ++i) game.WarpList[i] = sector.warp(i);
+  const int owner = sector.fighter_owner();
+  const bool free = owner == game.PlayerRec || sector.fighters() == 0 ||
                     (game.Map().IsPlayer(owner) && me.on_team() == 1 && data.ReadPlayer(owner).team() == game.MyTeam);
   if (!free) return EntryPoint::GuardedSector;
   if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;

@@ -13,8 +13,8 @@ namespace dh {
 // its time limits and capitalises the caller's names.
 void ProgramStart(Game& game);
 
-// Opens the data file, runs a due maintenance, shows the banner and the news,
-// and logs the caller on.
+// Opens the data file; goes to a due maintenance, or shows the banner and
+// the news and logs the caller on.
 EntryPoint StartGame(Game& game);
 // Radio messages, a ship placed at Sol when it has no sector, then the tax.
 EntryPoint EnterGame(Game& game);

@@ -16,7 +16,7 @@
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 namespace {
@@ -28,30 +28,17 @@ using ::testing::Not;
 
 constexpr int kAlice = 2, kBob = 3;
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public UniverseTest {
  protected:
   // Alice in sector 5 of the ring (warps 6 and 4), as Arrive leaves her.
   void SetUp() override {
     u.AddPlayer(kAlice, "Alice Smith", 5);
-    game.PlayerRec = kAlice;
-    game.PlayerName = "Alice Smith";
-    Refresh();
-  }
-  void Refresh() {
-    game.CurrentSector = Alice().sector();
-    game.SectorRec = data.ReadSector(game.CurrentSector);
-    for (int i = 1; i <= 6; ++i) game.WarpList[i] = game.SectorRec.warp(i);
-    game.TurnsLeft = Alice().turns_left();
+    PlayAs(kAlice);
   }
   PlayerRecord Alice() { return data.ReadPlayer(kAlice); }
-  std::vector<std::string> Lines() const { return u.kit.Lines(); }
-  bool Shows(const std::string& line) const { return ::testing::Value(Lines(), Contains(line)); }
-  int ColorOf(const std::string& text) const {
-    const auto* piece = u.kit.Find(text);
-    return piece == nullptr ? -1 : piece->color;
-  }
+  // A clear screen and no pauses yet.
   void Reset() {
-    u.kit.pieces.clear();
+    ClearScreen();
     u.kit.pauses = 0;
   }
   void WriteFile(const std::string& name, const std::vector<std::string>& lines) {
@@ -59,8 +46,6 @@ class SessionTest : public ::testing::Test {
     for (const auto& l : lines) out << l << "\r\n";
   }
 
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
 };
 
@@ -336,7 +321,7 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
   PlaceShip(game, kAlice);
-  Refresh();
+  PlayAs(kAlice);
   u.kit.Meanwhile([] {
     Node node;
     KillPlayer(node.game, 1, kAlice, kBob);
@@ -357,7 +342,7 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
 }
 
 TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {
-  for (int p = 3; p <= data.map().P; ++p) {
+  for (int p = 3; p <= data.map().last_player_record; ++p) {
     data.UpdatePlayer(p, [&](PlayerRecord& r) { r.set_name("Pilot " + std::to_string(p)); });
   }
   Caller("Carl", "Jung");
@@ -541,7 +526,7 @@ TEST_F(SessionTest, AMoveSpendsATurnOfThoseStoredWhenTheCallerAnswers) {
     EXPECT_EQ(game.TurnsLeft, Alice().turns_left());
     EXPECT_EQ(Alice().sector(), meanwhile > 0 ? to : from);
     EXPECT_EQ(Shows("I'm sorry but you don't have any turns left."), meanwhile == 0);
-    Refresh();
+    PlayAs(kAlice);
   }
 }
 

@@ -3,7 +3,6 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/typed_number.h"
 #include "DH2SUB/utility.h"
-#include "DH500T/maintenance/maintenance.h"
 #include "DH500T/session/session.h"
 #include "door/drop_file.h"
 #include "store/num.h"
@@ -105,8 +104,7 @@ EntryPoint StartGame(Game& game) {
     term.Color(kWhite);
     term.Effect(kBold);
     term.ShowLine("Running maintence program...");
-    DailyMaintenance(game);
-    return EntryPoint::StartGame;
+    return EntryPoint::DailyMaintenance;
   }
   ShowBanner(game);
   ShowNews(game);

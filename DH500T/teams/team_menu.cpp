@@ -14,8 +14,6 @@ namespace {
 
 using Command = std::optional<EntryPoint>;
 
-constexpr int kMostMembers = 4;
-
 PlayerRecord Me(Game& game) { return game.Data().ReadPlayer(game.PlayerRec); }
 
 void AlreadyOnATeam(Game& game, const char* quit_to) {
@@ -40,7 +38,7 @@ std::optional<std::string> AskTeamPassword(Game& game) {
     term.AskLine();
     const std::string password = term.LineText;
     if (password.empty()) return std::nullopt;
-    if (password.size() == 4) return password;
+    if (password.size() == TeamRecord::kPasswordLength) return password;
     term.ShowLine("");
     ShowPromptLine(game, {.text = "Password <MUST> be [4] characters exactly!", .colour = kBrown,
                           .new_line_first = true, .bright = true});
@@ -55,14 +53,14 @@ int FormTeam(Game& game, const std::string& password) {
   RecordFile::Guard guard(data.file(), kTeamGuard);
   data.ReadSettings();
   int t = 0;
-  for (int n = 1; n <= data.map().N && t == 0; ++n) {
+  for (int n = 1; n <= data.map().team_record_count && t == 0; ++n) {
     if (data.ReadTeam(n).active() == 0) t = n;
   }
   if (t == 0) {
     // The new record is written before it is counted: a call that ends in
     // between leaves a file longer than its settings say, which is allowed.
-    t = data.map().N + 1;
-    data.Write(data.map().L + t, TeamRecord().raw);
+    t = data.map().team_record_count + 1;
+    data.Write(data.map().last_planet_record + t, TeamRecord().raw);
     data.UpdateSettings([&](GameSettings& s) { s.set_team_record_count(t); });
     data.ReadSettings();
   }
@@ -117,11 +115,11 @@ Command Join(Game& game) {
   const int t = static_cast<int>(*number);
   data.ReadSettings();  // another node may have added teams meanwhile
   // A dissolved team is made again only by Create.
-  if (t > data.map().N || data.ReadTeam(t).active() == 0) {
+  if (t > data.map().team_record_count || data.ReadTeam(t).active() == 0) {
     term.ShowLine("Invalid Team number!");
     return {};
   }
-  if (data.ReadTeam(t).members() >= kMostMembers) {
+  if (data.ReadTeam(t).members() >= kMostTeamMembers) {
     term.ShowLine("The Team you picked has a maximum amount of members!");
     return {};
   }
@@ -136,7 +134,7 @@ Command Join(Game& game) {
           outcome = kOnATeam;
         } else if (team.active() == 0) {
           outcome = kInvalid;
-        } else if (team.members() >= kMostMembers) {
+        } else if (team.members() >= kMostTeamMembers) {
           outcome = kFull;
         } else if (team.password() != password) {
           outcome = kWrongPassword;
@@ -170,7 +168,7 @@ void LeaveTeam(Game& game) {
     me.set_on_team(0);
     me.set_team(0);
   };
-  if (t < 1 || t > data.map().N) {
+  if (t < 1 || t > data.map().team_record_count) {
     data.UpdatePlayer(game.PlayerRec, off_the_team);
     return;
   }
@@ -252,7 +250,7 @@ const Goods kFighters{
     .longest = 4,
     .whole = true,
     .too_many = "You don't have that many Fighters.",
-    .limit = kFleetLimit,
+    .limit = kMostFighters,
     .limit_text = "Maximum amount of fighters per player is 9999",
     .confirm_over_limit = false,
     .done = "Fighters Transfered!",

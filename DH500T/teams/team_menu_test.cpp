@@ -9,7 +9,7 @@
 
 #include "DH2SUB/ships.h"
 #include "store/text_file.h"
-#include "testing/universe.h"
+#include "testing/universe_fixture.h"
 
 namespace dh::testing {
 namespace {
@@ -23,10 +23,8 @@ constexpr int kAlice = 2, kBob = 3, kCarol = 4, kDan = 5, kEve = 6;
 
 // Alice, Bob and Carol in sector 10 (the list reads Carol, Bob, Alice); Dan
 // in sector 12. Nobody is on a team and there are no team records.
-class TeamMenuTest : public ::testing::Test {
+class TeamMenuTest : public UniverseTest {
  protected:
-  Universe u;
-  Game& game = u.game;
   DataFile& data = *u.game.data;
 
   void SetUp() override {
@@ -34,17 +32,14 @@ class TeamMenuTest : public ::testing::Test {
     u.AddPlayer(kBob, "Bob Jones", 10);
     u.AddPlayer(kCarol, "Carol White", 10);
     u.AddPlayer(kDan, "Dan Brown", 12);
-    As(kAlice);
+    CallAs(kAlice);
   }
 
-  // The caller on this node becomes player p, as his log-on makes him.
-  void As(int p) {
-    const PlayerRecord r = data.ReadPlayer(p);
-    game.PlayerRec = p;
-    game.PlayerName = r.name();
-    game.MyTeam = r.team();
-    game.CurrentSector = r.sector();
-    const std::string name = r.name();
+  // Player p calls on this node: the board's names are his, and he plays
+  // as his log-on makes him.
+  void CallAs(int p) {
+    PlayAs(p);
+    const std::string name = game.PlayerName;
     game.kit.block.CallerFirstName = name.substr(0, name.find(' '));
     game.kit.block.CallerLastName = name.substr(name.find(' ') + 1);
   }
@@ -65,7 +60,7 @@ class TeamMenuTest : public ::testing::Test {
   }
   // The caller's keys and lines at the team menu; key 1 leaves it.
   void Menu(std::initializer_list<std::string> answers) {
-    u.kit.pieces.clear();
+    ClearScreen();
     u.kit.Type(answers);
     u.kit.Type("1");
     EXPECT_EQ(TeamMenu(game), EntryPoint::Arrive);
@@ -79,7 +74,6 @@ class TeamMenuTest : public ::testing::Test {
   }
   int TeamCount() { return data.ReadSettings().team_record_count(); }
 
-  std::vector<std::string> Lines() const { return u.kit.Lines(); }
   // What the caller was told between two team prompts, without the empty lines.
   std::vector<std::string> Said() const {
     std::vector<std::string> out;
@@ -88,8 +82,6 @@ class TeamMenuTest : public ::testing::Test {
     }
     return out;
   }
-  int ColorOf(const std::string& text) const { return u.kit.Find(text)->color; }
-  int EffectOf(const std::string& text) const { return u.kit.Find(text)->effect; }
 };
 
 TEST_F(TeamMenuTest, TheMenuOffersTheTeamCommandsOnlyToATeamMember) {
@@ -140,12 +132,12 @@ TEST_F(TeamMenuTest, CreateTakesTheLowestFreeNumberElseANewOne) {
   // Team 2 dissolved and team 3 alive: Bob gets 2, Carol a new 4.
   MakeTeam(2, "    ", {}, 0);
   MakeTeam(3, "wxyz", {kDan});
-  As(kBob);
+  CallAs(kBob);
   Menu({"2", "bobs"});
   EXPECT_EQ(Player(kBob).team(), 2);
   EXPECT_EQ(Team(2).password(), "bobs");
   EXPECT_EQ(TeamCount(), 3);
-  As(kCarol);
+  CallAs(kCarol);
   Menu({"2", "", "2", "caro"});  // an empty password gives up
   EXPECT_EQ(Player(kCarol).team(), 4);
   EXPECT_EQ(TeamCount(), 4);
@@ -161,7 +153,7 @@ TEST_F(TeamMenuTest, JoinChecksTheNumberTheRoomAndThePassword) {
   MakeTeam(1, "AbCd", {kAlice, kDan, kEve});
   MakeTeam(2, "full", {kCarol, 7, 8, 9});
   MakeTeam(3, "    ", {}, 0);  // its last member quit
-  As(kBob);
+  CallAs(kBob);
   const struct {
     std::vector<std::string> typed;
     std::vector<std::string> said;  // after the question
@@ -209,7 +201,7 @@ TEST_F(TeamMenuTest, JoinChecksTheNumberTheRoomAndThePassword) {
 // password: the room is checked again as the join is written.
 TEST_F(TeamMenuTest, AJoinThatNoLongerFitsIsRefused) {
   MakeTeam(1, "AbCd", {kAlice, kDan});
-  As(kBob);
+  CallAs(kBob);
   u.kit.Type({"3", "1"});
   u.kit.Meanwhile([&] {
     Node other;
@@ -226,7 +218,7 @@ TEST_F(TeamMenuTest, QuittingLeavesTheTeamAndTheLastMemberDissolvesIt) {
   EXPECT_THAT(Said(), ElementsAre("You don't belong to a Team!"));
 
   MakeTeam(1, "AbCd", {kAlice, kBob});
-  As(kAlice);
+  CallAs(kAlice);
   Menu({"4", "", "4", "X"});  // Enter and any key but Y keep him on it
   EXPECT_EQ(Player(kAlice).team(), 1);
 
@@ -239,7 +231,7 @@ TEST_F(TeamMenuTest, QuittingLeavesTheTeamAndTheLastMemberDissolvesIt) {
   EXPECT_EQ(Team(1).active(), 1);
   EXPECT_EQ(Team(1).password(), "AbCd");
 
-  As(kBob);
+  CallAs(kBob);
   Menu({"4", "Y"});
   EXPECT_EQ(Team(1).members(), 0);
   EXPECT_EQ(Team(1).active(), 0);
@@ -251,7 +243,7 @@ TEST_F(TeamMenuTest, QuittingLeavesTheTeamAndTheLastMemberDissolvesIt) {
     r.set_on_team(1);
     r.set_team(5);
   });
-  As(kCarol);
+  CallAs(kCarol);
   Menu({"4", "Y"});
   EXPECT_EQ(Player(kCarol).on_team(), 0);
   EXPECT_EQ(Player(kCarol).team(), 0);
@@ -259,7 +251,7 @@ TEST_F(TeamMenuTest, QuittingLeavesTheTeamAndTheLastMemberDissolvesIt) {
 
 TEST_F(TeamMenuTest, ATransferNeedsATeamMateInTheSector) {
   MakeTeam(1, "AbCd", {kAlice, kDan});
-  As(kAlice);
+  CallAs(kAlice);
   const struct {
     const char* what;
     int key;
@@ -281,13 +273,13 @@ TEST_F(TeamMenuTest, ATransferNeedsATeamMateInTheSector) {
   }
 
   // Alone with Dan, who has gone: nobody at all.
-  As(kDan);
+  CallAs(kDan);
   Menu({"5", "Y"});
   EXPECT_THAT(Said(), ElementsAre("Transfer Credits to another Team member [N]? ", "There is no one else in this sector."));
 
   // Bob joins: offered, and refused.
   MakeTeam(1, "AbCd", {kAlice, kBob, kDan});
-  As(kAlice);
+  CallAs(kAlice);
   Menu({"6", "Y", "N"});
   EXPECT_THAT(Said(), ElementsAre("Transfer Fighters to another Team member [N]? ",
                                   "Transfer Fighters to Bob Jones (y/n) [N]? ", "There is no one else in this sector"));
@@ -298,7 +290,7 @@ TEST_F(TeamMenuTest, ATransferNeedsATeamMateInTheSector) {
 
 TEST_F(TeamMenuTest, ACreditTransferAboveTheTaxLineIsConfirmed) {
   MakeTeam(1, "AbCd", {kAlice, kBob});
-  As(kAlice);
+  CallAs(kAlice);
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_credits(1000); });
   SetPlayer(kBob, [](PlayerRecord& r) { r.set_credits(74500); });
   Menu({"5", "Y", "Y", "2000", "123456", "600", "N", "600", "", "600", "X"});
@@ -326,7 +318,7 @@ TEST_F(TeamMenuTest, ACreditTransferAboveTheTaxLineIsConfirmed) {
 
 TEST_F(TeamMenuTest, AFighterTransferNeverLeavesAMateAbove9999) {
   MakeTeam(1, "AbCd", {kAlice, kBob});
-  As(kAlice);
+  CallAs(kAlice);
   SetPlayer(kBob, [](PlayerRecord& r) { r.set_fighters(9990); });
   Menu({"6", "Y", "Y", "15", "21", "12345", "9"});
   EXPECT_THAT(Said(), ElementsAre("Transfer Fighters to another Team member [N]? ",
@@ -347,7 +339,7 @@ TEST_F(TeamMenuTest, AFighterTransferNeverLeavesAMateAbove9999) {
 // refused when it no longer fits.
 TEST_F(TeamMenuTest, ATransferThatNoLongerFitsChangesNothing) {
   MakeTeam(1, "AbCd", {kAlice, kBob});
-  As(kAlice);
+  CallAs(kAlice);
   const struct {
     const char* what;
     char key;
@@ -404,7 +396,7 @@ TEST_F(TeamMenuTest, TheSearchListsTheOtherMembersAndTheDead) {
   EXPECT_THAT(Said(), ElementsAre());
 
   MakeTeam(1, "AbCd", {kAlice});
-  As(kAlice);
+  CallAs(kAlice);
   Menu({"7"});
   EXPECT_THAT(Said(), ElementsAre("Locating Other Team members.", "Name                                   Sector",
                                   "====================                   ======", "None Found"));

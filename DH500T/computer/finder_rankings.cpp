@@ -17,6 +17,23 @@ std::vector<PlayerRecord> ReadRankedPlayers(Game& game) {
   return data.ReadRangeAs<PlayerRecord>(2, data.map().P);
 }
 
+// How many lines ahead of its own a ranked record is fetched.
+constexpr std::size_t kFetchAhead = 8;
+
+// The records of the list from `head` along rank_next; a link that leaves
+// the player records (2 ... P) ends it. The links are taken out in file
+// order first, so that no step of the walk waits on memory.
+std::vector<int> RankedOrder(const std::vector<PlayerRecord>& players, int head) {
+  std::vector<int> next(players.size());
+  for (std::size_t i = 0; i < players.size(); ++i) next[i] = players[i].rank_next();
+  const int P = static_cast<int>(players.size()) + 1;
+  std::vector<int> order;
+  for (int r = head; r >= 2 && r <= P && order.size() < players.size(); r = next[static_cast<std::size_t>(r - 2)]) {
+    order.push_back(r);
+  }
+  return order;
+}
+
 }  // namespace
 
 void SectorFinder(Game& game) {
@@ -58,13 +75,16 @@ void RankingTable(Game& game) {
   term.ShowLine("Rank     Value      Team  Player");
   term.Color(kWhite);
   term.ShowLine("==== ============= ====== ======");
-  // The list from its first record along rank_next; a link that leaves the
-  // player records ends it.
-  const int P = game.Map().P;
-  int rank = 0;
-  for (int r = head; r >= 2 && r <= P && rank < P - 1; r = players[static_cast<std::size_t>(r - 2)].rank_next()) {
+  const std::vector<int> order = RankedOrder(players, head);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // In rank order the records lie scattered: each of the cache lines of
+    // a record a few lines on is fetched while this one is sent.
+    if (i + kFetchAhead < order.size()) {
+      const std::uint8_t* ahead = players[static_cast<std::size_t>(order[i + kFetchAhead] - 2)].raw.bytes.data();
+      for (const int at : {0, 64, kRecordSize - 1}) __builtin_prefetch(ahead + at);
+    }
     term.Color(kGreen);
-    term.ShowLine(RankingLine(++rank, players[static_cast<std::size_t>(r - 2)]));
+    term.ShowLine(RankingLine(static_cast<int>(i) + 1, players[static_cast<std::size_t>(order[i] - 2)]));
   }
 }
 

@@ -202,8 +202,19 @@ void SortTeams(std::vector<TeamRank>& table) {
 }
 
 std::string RankingLine(int rank, const PlayerRecord& p) {
-  return RightJustified(Num(rank), 4) + RightJustified(Num(p.rank_value()), 14) +
-         (p.on_team() == 1 ? RightJustified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name();
+  // Built in one string: the computer's ranking makes one for every player.
+  std::string line;
+  line.reserve(4 + 14 + 5 + 3 + kTextWidth);
+  auto column = [&line](const std::string& text, std::size_t width) {
+    if (text.size() < width) line.append(width - text.size(), ' ');
+    line += text;
+  };
+  column(Num(rank), 4);
+  column(Num(p.rank_value()), 14);
+  column(p.on_team() == 1 ? Num(p.team()) : std::string(), 5);
+  line += "   ";
+  line += p.name();
+  return line;
 }
 
 std::vector<TeamRank> RankTeams(Game& game) {

@@ -276,6 +276,7 @@ void StreamKit::Send(bool ends_line) {
     if (a != shown_attributes_) out += a;
     shown_attributes_ = a;
   }
+  out.reserve(out.size() + text.size() + 2);
   out += text;
   if (ends_line) out += "\r\n";
   block.TextSent(ends_line);

@@ -27,11 +27,16 @@ struct Ranking {
 int TeamOf(const PlayerRecord& p) { return p.on_team() == 1 ? p.team() : 0; }
 
 float ShipValue(const PlayerRecord& p, ShieldsCount shields) {
+  // Looked up once: every ranking values every ship.
+  static const float kOrePrice = InfoOf(kOre).base_price, kOrganicsPrice = InfoOf(kOrganics).base_price,
+                     kEquipmentPrice = InfoOf(kEquipment).base_price;
   if (p.name_length() == 0) return kEmptySlot;
   if (p.killed_by() != 0) return 0;
   float v = static_cast<float>(p.fighters()) * 100;
   v += static_cast<float>(p.holds()) * 500;
-  for (const Commodity c : kTradeGoods) v += static_cast<float>(p.cargo(c)) * InfoOf(c).base_price;
+  v += static_cast<float>(p.ore()) * kOrePrice;
+  v += static_cast<float>(p.organics()) * kOrganicsPrice;
+  v += static_cast<float>(p.equipment()) * kEquipmentPrice;
   if (shields == ShieldsCount::kYes) v += static_cast<float>(p.shields()) * 100;
   v += p.credits();
   return v;
@@ -202,8 +207,19 @@ void SortTeams(std::vector<TeamRank>& table) {
 }
 
 std::string RankingLine(int rank, const PlayerRecord& p) {
-  return RightJustified(Num(rank), 4) + RightJustified(Num(p.rank_value()), 14) +
-         (p.on_team() == 1 ? RightJustified(Num(p.team()), 5) : std::string(5, ' ')) + "   " + p.name();
+  // Built in one string: the computer's ranking makes one for every player.
+  std::string line;
+  line.reserve(4 + 14 + 5 + 3 + kTextWidth);
+  auto column = [&line](const std::string& text, std::size_t width) {
+    if (text.size() < width) line.append(width - text.size(), ' ');
+    line += text;
+  };
+  column(Num(rank), 4);
+  column(Num(p.rank_value()), 14);
+  column(p.on_team() == 1 ? Num(p.team()) : std::string(), 5);
+  line += "   ";
+  line += p.name();
+  return line;
 }
 
 std::vector<TeamRank> RankTeams(Game& game) {

@@ -153,10 +153,11 @@ StreamKit::Deadline StreamKit::Nearest(bool reading) {
   return nearest;
 }
 
-void StreamKit::Check() {
+void StreamKit::Check(Next next) {
   if (ended_) throw CallEnded{"call already ended"};
   if (held_) return;
   if (link_gone_ || HangUpSeen()) CarrierLost();
+  if (next == Next::kOutput && !gathered_.empty()) return;
   const Deadline d = Nearest(false);
   if (d.at != 0 && NowSeconds() >= d.at) EndCall("time limit", d.notice);
 }
@@ -267,7 +268,7 @@ std::string StreamKit::Attributes() const {
 }
 
 void StreamKit::Send(bool ends_line) {
-  Check();
+  Check(Next::kOutput);
   const std::string& text = block.KitOutput;
   std::string out;
   if (ansi_ && !text.empty()) {
@@ -275,6 +276,7 @@ void StreamKit::Send(bool ends_line) {
     if (a != shown_attributes_) out += a;
     shown_attributes_ = a;
   }
+  out.reserve(out.size() + text.size() + 2);
   out += text;
   if (ends_line) out += "\r\n";
   block.TextSent(ends_line);
@@ -285,13 +287,13 @@ void StreamKit::KitSendLine() { Send(true); }
 void StreamKit::KitSendText() { Send(false); }
 
 void StreamKit::KitNewLine() {
-  Check();
+  Check(Next::kOutput);
   block.LineEnded();
   SkipOnLinkError([&] { Put("\r\n"); });
 }
 
 void StreamKit::KitClearScreen() {
-  Check();
+  Check(Next::kOutput);
   const std::string out = ansi_ ? "\x1b[2J\x1b[H" : (block.LineOpen ? "\r\n\r\n" : "\r\n");
   block.LineEnded();
   SkipOnLinkError([&] { Put(out); });
@@ -304,7 +306,7 @@ unsigned char StreamKit::NextByte() {
       pending_.erase(0, 1);
       return b;
     }
-    Check();
+    Check(Next::kWait);
     Flush();  // the caller sees all there is before he answers
     const Deadline d = Nearest(true);
     int timeout = -1;
@@ -419,13 +421,13 @@ char StreamKit::ReadKeyChar() {
 }
 
 void StreamKit::KitReadLine() {
-  Check();
+  Check(Next::kWait);
   block.KitInput.clear();
   SkipOnLinkError([&] { block.KitInput = ReadLineText(); });
 }
 
 void StreamKit::KitReadKey() {
-  Check();
+  Check(Next::kWait);
   block.KitInput = "\r";
   SkipOnLinkError([&] { block.KitInput = std::string(1, ReadKeyChar()); });
 }
@@ -443,7 +445,7 @@ void StreamKit::Unprompt(const std::string& text) {
 }
 
 void StreamKit::KitPause() {
-  Check();
+  Check(Next::kWait);
   SkipOnLinkError([&] {
     Prompt(kPausePrompt);
     ReadKeyChar();
@@ -452,7 +454,7 @@ void StreamKit::KitPause() {
 }
 
 void StreamKit::KitPagePause() {
-  Check();
+  Check(Next::kWait);
   block.KitInput = "\r";
   SkipOnLinkError([&] {
     Prompt(kPagePrompt);
@@ -462,7 +464,7 @@ void StreamKit::KitPagePause() {
 }
 
 void StreamKit::KitShowFile(const std::string& file_name) {
-  Check();
+  Check(Next::kOutput);
   std::ifstream in(file_name, std::ios::binary);
   if (!in) {
     const int err = errno;
@@ -477,7 +479,7 @@ void StreamKit::KitShowFile(const std::string& file_name) {
 }
 
 void StreamKit::KitWait() {
-  Check();
+  Check(Next::kWait);
   Flush();
   clock_.Sleep(block.WaitSeconds);
 }

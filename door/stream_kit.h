@@ -66,9 +66,12 @@ class StreamKit : public Kit {
     const char* notice = nullptr;
   };
 
+  enum class Next { kOutput, kWait };
   long long NowSeconds();
-  // Ends the call if the caller hung up or the time of the call is over.
-  void Check();
+  // Ends the call if the caller hung up or the time of the call is over. The
+  // clock is read before a wait and for the first output after a write, not
+  // for every line.
+  void Check(Next next);
   // The first limit to come; the idle limit counts only while reading.
   Deadline Nearest(bool reading);
   [[noreturn]] void EndCall(const char* reason, const std::string& notice);

@@ -508,6 +508,7 @@ TEST_F(StreamKitTest, TimeLimitsEndTheCallWithANotice) {
     kit.SetTimeLimits(c.idle, c.max);
     kit.block.KitOutput = "open";
     kit.KitSendText();
+    kit.Flush();
     clock.Advance(c.advance);
     kit.block.KitOutput = "x";
     if (c.notice == nullptr) {
@@ -518,6 +519,30 @@ TEST_F(StreamKitTest, TimeLimitsEndTheCallWithANotice) {
       EXPECT_EQ(Arrived(), std::string("open\r\n") + c.notice + "\r\n");
       EXPECT_EQ(kit.block.OnLine, 0);
     }
+  }
+}
+
+// The clock is read for the first output after a write, and before every
+// wait: lines gathered since go out with the notice, and a key typed ahead
+// is not taken once the time is over.
+TEST_F(StreamKitTest, TheTimeIsSeenAfterAWriteAndBeforeAWait) {
+  using Wait = std::function<void(StreamKit&)>;
+  const Wait waits[] = {
+      [](StreamKit& kit) { kit.KitReadKey(); },
+      [](StreamKit& kit) { kit.KitReadLine(); },
+      [](StreamKit& kit) { kit.KitPause(); },
+      [](StreamKit& kit) { kit.KitWait(); },
+  };
+  for (const Wait& wait : waits) {
+    StreamKit& kit = Make(Ansi(false, 10));
+    kit.block.KitOutput = "a";
+    kit.KitSendLine();
+    clock.Advance(601);
+    kit.block.KitOutput = "b";
+    kit.KitSendLine();
+    Type("k\r");
+    EXPECT_THROW(wait(kit), CallEnded);
+    EXPECT_EQ(Arrived(), "a\r\nb\r\nYour time for this call is used up.\r\n");
   }
 }
 

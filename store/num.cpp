@@ -1,11 +1,25 @@
 #include "store/num.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace dh {
 
 std::string Num(double x) {
+  const double a = std::fabs(x);
+  // Every whole double below 1e18 fits a 64-bit integer exactly.
+  if (a == std::floor(a) && a < 1e18) {
+    char buf[20];
+    buf[0] = x < 0 ? '-' : ' ';
+    char* end = std::to_chars(buf + 1, buf + sizeof buf, static_cast<std::uint64_t>(a)).ptr;
+    return std::string(buf, end);
+  }
+  return NumByPrintf(x);
+}
+
+std::string NumByPrintf(double x) {
   const char* sign = x < 0 ? "-" : " ";
   const double a = std::fabs(x);
   if (std::isnan(a)) return " NaN";

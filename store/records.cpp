@@ -14,7 +14,7 @@ std::size_t ClipLength(int n) { return n < 0 ? 0 : n > kTextWidth ? kTextWidth :
 }  // namespace
 
 std::string NameOf(const RawRecord& raw) {
-  return std::string(raw.bytes.begin(), raw.bytes.begin() + static_cast<std::ptrdiff_t>(ClipLength(raw.Int(12))));
+  return std::string(reinterpret_cast<const char*>(raw.bytes.data()), ClipLength(raw.Int(12)));
 }
 
 void SetNameOf(RawRecord& raw, std::string_view name) {

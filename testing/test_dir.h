@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "store/fault.h"
 
@@ -35,9 +35,17 @@ class TestDir {
   std::filesystem::path path_;
 };
 
+// The whole file ("" when there is none), read in large pieces into a string
+// of its size: the output of a long call is read in a fraction of a millisecond.
 inline std::string FileBytes(const std::filesystem::path& path) {
+  std::error_code size_unknown;
+  const std::uintmax_t size = std::filesystem::file_size(path, size_unknown);
+  std::string bytes;
+  bytes.reserve(size_unknown ? 0 : static_cast<std::size_t>(size));
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 inline void PutFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
 #include <vector>
 
 extern char** environ;
@@ -16,20 +16,21 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(game_dir) / ("node-" + std::to_string(caller.node));
   if (fs::create_directory(folder)) fs::permissions(folder, fs::perms::owner_all);
-  const fs::path path = folder / "DOOR32.SYS";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string path = (folder / "DOOR32.SYS").string();
   // Comm type, handle, baud rate, board, user record, name, alias, security
   // level, minutes left, emulation, node.
-  out << "2\r\n"
-      << kDoorSocket << "\r\n115200\r\nDrifthaul host\r\n1\r\n"
-      << caller.name << "\r\n"
-      << caller.name << "\r\n10\r\n"
-      << caller.minutes << "\r\n"
-      << (caller.ansi ? 1 : 0) << "\r\n"
-      << caller.node << "\r\n";
-  out.close();
-  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
-  return path.string();
+  const std::string text = "2\r\n" + std::to_string(kDoorSocket) + "\r\n115200\r\nDrifthaul host\r\n1\r\n" +
+                           caller.name + "\r\n" + caller.name + "\r\n10\r\n" + std::to_string(caller.minutes) + "\r\n" +
+                           (caller.ansi ? "1" : "0") + "\r\n" + std::to_string(caller.node) + "\r\n";
+  // Written over the last call's file, then cut to its length: ext4 starts
+  // writing out a file emptied by O_TRUNC when it is closed (auto_da_alloc),
+  // which made a few tenths of a millisecond of every call's start.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                 ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) throw std::runtime_error(path + ": cannot be written");
+  return path;
 }
 
 pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket) {

@@ -61,7 +61,7 @@ std::string HowItEnded(int status, bool caller_gone) {
     case 2:
       return "the game could not start (the reason is on the host's standard error)";
     default:
-      return "the game program could not be started";
+      return "the game ended with status " + std::to_string(WEXITSTATUS(status));
   }
 }
 

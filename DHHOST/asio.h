@@ -1,8 +1,8 @@
 #pragma once
 // Boost.Asio as the host uses it: one thread runs every connection's
-// coroutine; the SSH connections and the password hashes have threads of
-// their own. (<utility> comes first: Boost 1.74's awaitable.hpp uses
-// std::exchange without including it.)
+// coroutine; the SSH connections, the password hashes and the log-in's file
+// work have threads of their own. (<utility> comes first: Boost 1.74's
+// awaitable.hpp uses std::exchange without including it.)
 #include <boost/asio.hpp>
 #include <utility>
 

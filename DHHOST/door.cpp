@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
 #include <vector>
 
 extern char** environ;
@@ -16,20 +17,21 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(game_dir) / ("node-" + std::to_string(caller.node));
   if (fs::create_directory(folder)) fs::permissions(folder, fs::perms::owner_all);
-  const fs::path path = folder / "DOOR32.SYS";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string path = (folder / "DOOR32.SYS").string();
   // Comm type, handle, baud rate, board, user record, name, alias, security
   // level, minutes left, emulation, node.
-  out << "2\r\n"
-      << kDoorSocket << "\r\n115200\r\nDrifthaul host\r\n1\r\n"
-      << caller.name << "\r\n"
-      << caller.name << "\r\n10\r\n"
-      << caller.minutes << "\r\n"
-      << (caller.ansi ? 1 : 0) << "\r\n"
-      << caller.node << "\r\n";
-  out.close();
-  if (!out) throw std::runtime_error(path.string() + ": cannot be written");
-  return path.string();
+  const std::string text = "2\r\n" + std::to_string(kDoorSocket) + "\r\n115200\r\nDrifthaul host\r\n1\r\n" +
+                           caller.name + "\r\n" + caller.name + "\r\n10\r\n" + std::to_string(caller.minutes) + "\r\n" +
+                           (caller.ansi ? "1" : "0") + "\r\n" + std::to_string(caller.node) + "\r\n";
+  // Written over the last call's file, then cut to its length: ext4 starts
+  // writing out a file emptied by O_TRUNC when it is closed (auto_da_alloc),
+  // which made a few tenths of a millisecond of every call's start.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                 ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) throw std::runtime_error(path + ": cannot be written");
+  return path;
 }
 
 pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket) {
@@ -37,28 +39,33 @@ pid_t StartDoor(const std::string& program, const std::string& game_dir, const s
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  // The child: only calls that are safe after a fork of a threaded process.
-  ::setsid();
-  sigset_t none;
-  ::sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::signal(SIGPIPE, SIG_DFL);
-  if (socket == kDoorSocket) {
-    ::fcntl(kDoorSocket, F_SETFD, 0);
-  } else if (::dup2(socket, kDoorSocket) != kDoorSocket) {
-    ::_exit(126);
-  }
   // Handed over blocking, as a board hands its sockets (the host's own
-  // asynchronous reads made it non-blocking).
-  const int flags = ::fcntl(kDoorSocket, F_GETFL);
-  if (flags >= 0) ::fcntl(kDoorSocket, F_SETFL, flags & ~O_NONBLOCK);
-  const int null = ::open("/dev/null", O_RDWR);
-  if (null < 0 || ::dup2(null, 0) != 0 || ::dup2(null, 1) != 1) ::_exit(126);
-  ::close_range(kDoorSocket + 1, ~0U, 0);
-  ::execve(argv[0], argv.data(), environ);
-  ::_exit(127);
+  // asynchronous reads made it non-blocking; the host reads it no more).
+  const int flags = ::fcntl(socket, F_GETFL);
+  if (flags >= 0) ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+  // posix_spawn rather than fork: it copies none of the host's page tables
+  // only for the exec to throw them away.
+  posix_spawn_file_actions_t files;
+  ::posix_spawn_file_actions_init(&files);
+  // (A dup2 of the socket onto itself clears its close-on-exec flag.)
+  ::posix_spawn_file_actions_adddup2(&files, socket, kDoorSocket);
+  ::posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDWR, 0);
+  ::posix_spawn_file_actions_adddup2(&files, 0, 1);
+  ::posix_spawn_file_actions_addclosefrom_np(&files, kDoorSocket + 1);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t none, pipe;
+  ::sigemptyset(&none);
+  ::sigemptyset(&pipe);
+  ::sigaddset(&pipe, SIGPIPE);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setsigdefault(&attributes, &pipe);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attributes);
+  ::posix_spawn_file_actions_destroy(&files);
+  return error == 0 ? pid : -1;
 }
 
 }  // namespace dh::host

@@ -24,7 +24,7 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
 // Starts `program --dir GAMEDIR DROPFILE` in its own session, with the socket
 // on kDoorSocket, /dev/null on standard input and output, the host's standard
 // error, and no other descriptor of the host; the host's environment. Returns
-// the door's process id, or -1 when no process could be made.
+// the door's process id, or -1 when it could not be started.
 pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket);
 
 }  // namespace dh::host

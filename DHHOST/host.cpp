@@ -61,7 +61,7 @@ std::string HowItEnded(int status, bool caller_gone) {
     case 2:
       return "the game could not start (the reason is on the host's standard error)";
     default:
-      return "the game program could not be started";
+      return "the game ended with status " + std::to_string(WEXITSTATUS(status));
   }
 }
 
@@ -131,7 +131,7 @@ Host::Host(asio::io_context& io, const HostOptions& options, const std::string& 
     : io_(io),
       options_(options),
       game_dir_(game_dir),
-      context_{pool_, accounts_, addresses_, PlayerExists},
+      context_{hashes_, files_, accounts_, addresses_, PlayerExists},
       stop_signals_(io, SIGTERM, SIGINT),
       child_signals_(io, SIGCHLD) {
   door_program_ = DoorProgram();
@@ -146,7 +146,8 @@ Host::Host(asio::io_context& io, const HostOptions& options, const std::string& 
 }
 
 Host::~Host() {
-  pool_.join();
+  hashes_.join();
+  files_.join();
   if (log_fd_ >= 0) ::close(log_fd_);
 }
 

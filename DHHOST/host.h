@@ -1,6 +1,7 @@
 #pragma once
 // The host: its listeners, the callers' log-ins, the nodes and the log. One
-// thread runs it all (SSH connections and password hashes aside).
+// thread runs it all (SSH connections, password hashes and the log-in's
+// file work aside).
 #include <sys/types.h>
 
 #include <atomic>
@@ -87,7 +88,8 @@ class Host {
   std::string game_dir_, door_program_;
   AccountFile accounts_;
   AddressBook addresses_;
-  asio::thread_pool pool_{2};
+  // A log-in's account lookup never waits behind other callers' hashes.
+  asio::thread_pool hashes_{2}, files_{1};
   LogInContext context_;
   std::optional<asio::ip::tcp::acceptor> telnet_;
   std::unique_ptr<SshServer> ssh_;

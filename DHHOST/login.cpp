@@ -169,7 +169,7 @@ Task<LogInResult> CheckPassword(LogInLink& link, LogInContext& context, const st
       co_await wait.async_wait(asio::use_awaitable);
     }
     const bool right = answer == LogInLink::Answer::kLine &&
-                       co_await OffThread(context.pool, [&] { return PasswordMatches(account, password); });
+                       co_await OffThread(context.hashes, [&] { return PasswordMatches(account, password); });
     if (right) {
       result.account = std::move(account);
       co_return result;
@@ -210,8 +210,8 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     bool taken = false;
     std::string fault;
     try {
-      account = co_await OffThread(context.pool, [&] { return context.accounts.Find(name); });
-      if (!account) taken = co_await OffThread(context.pool, [&] { return context.player_exists(name); });
+      account = co_await OffThread(context.files, [&] { return context.accounts.Find(name); });
+      if (!account) taken = co_await OffThread(context.files, [&] { return context.player_exists(name); });
     } catch (const std::exception& e) {
       fault = e.what();
     }
@@ -257,11 +257,9 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     const Account made{name, "", colour.empty() || std::toupper(colour[0]) != 'N'};
     bool added = false;
     try {
-      added = co_await OffThread(context.pool, [&] {
-        Account a = made;
-        a.hash = HashPassword(password);
-        return context.accounts.Add(a);
-      });
+      Account a = made;
+      a.hash = co_await OffThread(context.hashes, [&] { return HashPassword(password); });
+      added = co_await OffThread(context.files, [&] { return context.accounts.Add(a); });
     } catch (const std::exception& e) {
       fault = e.what();
     }

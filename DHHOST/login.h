@@ -47,7 +47,8 @@ class LogInLink {
 
 // What the log-in needs of the host.
 struct LogInContext {
-  asio::thread_pool& pool;  // for the password hashes and the files
+  asio::thread_pool& hashes;  // for the password hashes
+  asio::thread_pool& files;   // for the accounts and the universe
   AccountFile& accounts;
   AddressBook& addresses;
   // True when the universe has a player of that name (whose account, if he

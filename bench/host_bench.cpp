@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "DHHOST/accounts.h"
 #include "DHHOST/asio.h"
 #include "tests/door_run.h"
 #include "tests/host_run.h"
@@ -186,18 +187,35 @@ std::string CallerName(int i) {
 }
 std::string Address(int i) { return "127.0.1." + std::to_string(10 + i); }
 
+// The caller whose account holds a quick hash (see
+// BM_HostTelnetConnectToFirstScreenQuickHash).
+constexpr int kQuick = 30;
+
 // One universe and one host for every benchmark of the run, with callers
 // known to it.
 struct Bench {
   GameDir dir;
   HostRun host{dir, {"--nodes", "30"}};
+  // The first caller's drop file for the door alone, on descriptor 3.
+  std::string drop;
   Bench() {
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i <= kQuick; ++i) {
       auto link = Open(Way::kTelnet, host, Address(i));
       if (!NewCaller(*link, CallerName(i))) throw std::runtime_error("no account for " + CallerName(i));
       link->Send("QY");
       link->WaitFor("Ranking top 10 players...");
     }
+    // An Argon2id hash at libsodium's least limits: the hash names its own
+    // limits, and the host checks it by them.
+    char quick[crypto_pwhash_STRBYTES];
+    if (::sodium_init() < 0 ||
+        ::crypto_pwhash_str(quick, "password", 8, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0) {
+      throw std::runtime_error("libsodium");
+    }
+    dh::host::AccountFile(dir.path().string()).SetHash(CallerName(kQuick), quick);
+    Call call;
+    call.caller = CallerName(0);
+    drop = dir.WriteDropFile(call, 2, 3).string();
   }
   // Waits until the host's log has `ended` lines that end calls.
   void WaitForEnds(std::size_t ended) {
@@ -217,57 +235,74 @@ Bench& TheBench() {
   return bench;
 }
 
-// The door alone on a socket: started with its DOOR32.SYS, to its first screen.
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The door alone, started on a socket with the drop file it has already, as
+// the host starts it, to its first screen: the seconds that took (0 when the
+// door ended first). Its end, after the caller's hang-up, is not counted.
+double DoorToFirstScreen(Bench& b) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(fds[1], 3) != 3) ::_exit(126);
+    ::setenv("DRIFTHAUL_NOW", kFirstDay, 1);
+    ::setenv("DRIFTHAUL_SEED", "1", 1);
+    ::execl(GameDir::Program("DH500T").c_str(), "DH500T", "--dir", b.dir.path().c_str(), b.drop.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  while (out.find(kFirstScreen) == std::string::npos) {
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  const double took = out.find(kFirstScreen) == std::string::npos ? 0 : Seconds(Clock::now() - start);
+  ::close(fds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return took;
+}
+
+// A known caller through the host's telnet port: connect, log in, the node
+// and the door, to the same first screen; the seconds that took (0 when it
+// did not come). The call's end is not counted.
+double HostToFirstScreen(Bench& b, int caller) {
+  const std::size_t ended = b.Ends();
+  double took = 0;
+  {
+    const auto start = Clock::now();
+    TelnetLink link(b.host.telnet_port, Address(caller));
+    if (LogIn(link, CallerName(caller))) took = Seconds(Clock::now() - start);
+  }
+  b.WaitForEnds(ended + 1);
+  return took;
+}
+
 void BM_DoorOnSocketToFirstScreen(benchmark::State& state) {
   Bench& b = TheBench();
-  Call call;
-  call.caller = CallerName(0);
   for (auto _ : state) {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
-    const std::string drop = b.dir.WriteDropFile(call, 2, fds[1]).string();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::fcntl(fds[1], F_SETFD, 0);
-      ::setenv("DRIFTHAUL_NOW", kFirstDay, 1);
-      ::execl(GameDir::Program("DH500T").c_str(), "DH500T", "--dir", b.dir.path().c_str(), drop.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    while (out.find(kFirstScreen) == std::string::npos) {
-      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) {
-        state.SkipWithError("the door ended before its first screen");
-        break;
-      }
-      out.append(buffer, static_cast<std::size_t>(n));
-    }
-    state.PauseTiming();
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    state.ResumeTiming();
+    const double took = DoorToFirstScreen(b);
+    if (took == 0) state.SkipWithError("the door ended before its first screen");
+    state.SetIterationTime(took);
   }
 }
-BENCHMARK(BM_DoorOnSocketToFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DoorOnSocketToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Through the host: connect, log in (the password's hash is checked), the
 // node and the door, to the same first screen.
 void BM_HostTelnetConnectToFirstScreen(benchmark::State& state) {
   Bench& b = TheBench();
   for (auto _ : state) {
-    const std::size_t ended = b.Ends();
-    {
-      TelnetLink link(b.host.telnet_port, Address(0));
-      if (!LogIn(link, CallerName(0))) state.SkipWithError("no first screen");
-    }
-    state.PauseTiming();
-    b.WaitForEnds(ended + 1);
-    state.ResumeTiming();
+    const double took = HostToFirstScreen(b, 0);
+    if (took == 0) state.SkipWithError("no first screen");
+    state.SetIterationTime(took);
   }
 }
-BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The share of that log-in that is the password's Argon2id check.
 void BM_PasswordCheck(benchmark::State& state) {
@@ -279,6 +314,55 @@ void BM_PasswordCheck(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(::crypto_pwhash_str_verify(hash, "password", 8));
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The host's own cost: the same call by a caller whose account holds a hash
+// at libsodium's least limits, which the host checks in microseconds instead
+// of BM_PasswordCheck's time. Each iteration also starts the door alone
+// (not counted in the time); x_door_alone is the host's time over the door's.
+void BM_HostTelnetConnectToFirstScreenQuickHash(benchmark::State& state) {
+  Bench& b = TheBench();
+  double host = 0, door = 0;
+  for (auto _ : state) {
+    const double alone = DoorToFirstScreen(b), took = HostToFirstScreen(b, kQuick);
+    if (alone == 0 || took == 0) state.SkipWithError("no first screen");
+    state.SetIterationTime(took);
+    host += took;
+    door += alone;
+  }
+  state.counters["door_alone"] = benchmark::Counter(door, benchmark::Counter::kAvgIterations);
+  if (door > 0) state.counters["x_door_alone"] = host / door;
+}
+BENCHMARK(BM_HostTelnetConnectToFirstScreenQuickHash)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A caller's name to his password prompt while two others' passwords are
+// being checked: the account lookup does not wait for their hashes.
+void BM_PasswordPromptWhileOthersHash(benchmark::State& state) {
+  Bench& b = TheBench();
+  for (auto _ : state) {
+    const std::size_t ended = b.Ends();
+    {
+      std::vector<std::unique_ptr<TelnetLink>> others;
+      for (int i : {1, 2}) {
+        others.push_back(std::make_unique<TelnetLink>(b.host.telnet_port, Address(i)));
+        others.back()->WaitFor("Your name (first and last)? ");
+        others.back()->Send(CallerName(i) + "\r");
+        if (!others.back()->WaitFor("Password? ")) state.SkipWithError("no password prompt");
+      }
+      TelnetLink link(b.host.telnet_port, Address(3));
+      if (!link.WaitFor("Your name (first and last)? ")) state.SkipWithError("no name prompt");
+      for (auto& other : others) other->Send("password\r");
+      const auto start = Clock::now();
+      link.Send(CallerName(3) + "\r");
+      if (!link.WaitFor("Password? ")) state.SkipWithError("no password prompt");
+      state.SetIterationTime(Seconds(Clock::now() - start));
+      for (auto& other : others) {
+        if (!other->WaitFor(kFirstScreen)) state.SkipWithError("no first screen");
+      }
+    }
+    b.WaitForEnds(ended + 2);
+  }
+}
+BENCHMARK(BM_PasswordPromptWhileOthersHash)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A key at the command prompt ("D" shows the sector again) to the whole
 // answer, the next prompt.

@@ -362,7 +362,8 @@ void BM_PasswordPromptWhileOthersHash(benchmark::State& state) {
     b.WaitForEnds(ended + 2);
   }
 }
-BENCHMARK(BM_PasswordPromptWhileOthersHash)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Its timed part is short beside the two hashes it waits on: a fixed count.
+BENCHMARK(BM_PasswordPromptWhileOthersHash)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 // A key at the command prompt ("D" shows the sector again) to the whole
 // answer, the next prompt.

@@ -480,7 +480,7 @@ TEST_F(HostE2e, ThePageServesItsOwnFilesOnlyAndOverHttpsItsTerminalToo) {
   EXPECT_EQ(page.Get("/").first, 200);
   EXPECT_THAT(page.FirstTerminalMessage(), HasSubstr("Your name (first and last)? "));
   const Outcome wrong = dir.Run(std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST",
-                                {"--web", "127.0.0.1:0", "--tls-cert", key, "--tls-key", key}, "", Call{});
+                                {"--ssh", "off", "--telnet", "off", "--web", "127.0.0.1:0", "--tls-cert", key, "--tls-key", key}, "", Call{});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_THAT(wrong.err, HasSubstr(key + ": not a usable certificate"));
 }

@@ -38,8 +38,9 @@ bool Ended(LogInLink::Answer answer, LogInResult& result) {
 
 }  // namespace
 
-LogInLink::LogInLink(Stream& stream) : stream_(stream), idle_(stream.get_executor()), longest_(stream.get_executor()) {
-  longest_.expires_after(kLogInLongest);
+LogInLink::LogInLink(Stream& stream, LogInTimes times)
+    : stream_(stream), times_(times), idle_(stream.get_executor()), longest_(stream.get_executor()) {
+  longest_.expires_after(times_.longest);
   longest_.async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
     too_slow_ = true;
@@ -63,7 +64,7 @@ Task<bool> LogInLink::Send(const std::string& text) {
 Task<bool> LogInLink::ReadMore() {
   if (too_slow_) co_return false;
   idle_out_ = false;
-  idle_.expires_after(kLogInIdle);
+  idle_.expires_after(times_.idle);
   idle_.async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
     idle_out_ = true;

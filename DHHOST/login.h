@@ -2,6 +2,7 @@
 // The log-in dialogue, the same for every way in: it runs on the caller's
 // telnet stream (an SSH or browser caller's is relayed to one), asks the name,
 // then the password of a known name, or makes an account for a new one.
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,9 +10,15 @@
 #include "DHHOST/accounts.h"
 #include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
+#include "DHHOST/limits.h"
 #include "door/telnet.h"
 
 namespace dh::host {
+
+// The longest wait for the caller's next bytes, and for the whole log-in.
+struct LogInTimes {
+  std::chrono::steady_clock::duration idle = kLogInIdle, longest = kLogInLongest;
+};
 
 // The caller's stream during the log-in: telnet commands answered and taken
 // out, answers read as lines and echoed (or not), every read bounded by the
@@ -19,8 +26,7 @@ namespace dh::host {
 class LogInLink {
  public:
   enum class Answer { kLine, kTooLong, kGone, kIdle, kTooSlow };
-
-  explicit LogInLink(Stream& stream);
+  explicit LogInLink(Stream& stream, LogInTimes times = {});
   ~LogInLink();
   LogInLink(const LogInLink&) = delete;
   LogInLink& operator=(const LogInLink&) = delete;
@@ -38,6 +44,7 @@ class LogInLink {
   Task<bool> ReadMore();
 
   Stream& stream_;
+  const LogInTimes times_;
   Telnet telnet_;
   asio::steady_timer idle_, longest_;
   bool idle_out_ = false, too_slow_ = false;

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "store/fault.h"
+#include "store/replace_file.h"
+
 namespace dh::host {
 namespace {
 
@@ -30,15 +33,6 @@ class ChangeLock {
  private:
   int fd_;
 };
-
-void WriteWhole(int fd, const std::string& bytes, const std::string& path) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw AccountError(path + ": cannot be written: " + std::strerror(errno));
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 }  // namespace
 
@@ -78,31 +72,12 @@ std::vector<Account> AccountFile::ReadAll() const {
 }
 
 void AccountFile::WriteAll(const std::vector<Account>& accounts) {
-  const std::string path = Path(kAccountFileName);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // made readable by its owner alone
-  if (fd < 0) throw AccountError(temp + ": cannot be made: " + std::strerror(errno));
   std::ostringstream text;
   for (const Account& a : accounts) text << (a.ansi ? '1' : '0') << '\t' << a.name << '\t' << a.hash << '\n';
   try {
-    WriteWhole(fd, text.str(), temp);
-    if (::fsync(fd) != 0) throw AccountError(temp + ": cannot be written: " + std::strerror(errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    throw AccountError(path + ": cannot be replaced: " + std::strerror(error));
-  }
-  // The new name itself reaches the disk with the folder.
-  const int dir = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+    ReplaceFile(Path(kAccountFileName), text.str(), 0600);  // readable by its owner alone
+  } catch (const RunTimeError& e) {
+    throw AccountError(e.what());
   }
 }
 

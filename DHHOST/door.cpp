@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "store/fault.h"
+#include "store/replace_file.h"
+
 extern char** environ;
 
 namespace dh::host {
@@ -23,14 +26,11 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
   const std::string text = "2\r\n" + std::to_string(kDoorSocket) + "\r\n115200\r\nDrifthaul host\r\n1\r\n" +
                            caller.name + "\r\n" + caller.name + "\r\n10\r\n" + std::to_string(caller.minutes) + "\r\n" +
                            (caller.ansi ? "1" : "0") + "\r\n" + std::to_string(caller.node) + "\r\n";
-  // Written over the last call's file, then cut to its length: ext4 starts
-  // writing out a file emptied by O_TRUNC when it is closed (auto_da_alloc),
-  // which made a few tenths of a millisecond of every call's start.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                 ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-  if (fd >= 0 && ::close(fd) != 0) written = false;
-  if (!written) throw std::runtime_error(path + ": cannot be written");
+  try {
+    ReplaceFile(path, text);
+  } catch (const RunTimeError& e) {
+    throw std::runtime_error(e.what());
+  }
   return path;
 }
 

@@ -15,6 +15,8 @@
 #include "DHHOST/host.h"
 #include "DHHOST/limits.h"
 #include "door/telnet.h"
+#include "store/fault.h"
+#include "store/replace_file.h"
 
 namespace dh::host {
 namespace {
@@ -39,15 +41,11 @@ ssh_key HostKey(const std::string& key_file) {
   }
   const std::string bytes = text;
   ::ssh_string_free_char(text);
-  std::string temp = key_file + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // readable by its owner alone
-  const bool written =
-      fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!written || ::rename(temp.c_str(), key_file.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  try {
+    ReplaceFile(key_file, bytes, 0600);  // readable by its owner alone
+  } catch (const RunTimeError& e) {
     ::ssh_key_free(key);
-    throw StartError(key_file + ": the new SSH host key cannot be written");
+    throw StartError(key_file + ": the new SSH host key cannot be written (" + e.what() + ")");
   }
   return key;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "store/fault.h"
+#include "store/replace_file.h"
 
 namespace dh {
 namespace {
@@ -95,22 +96,7 @@ void AppendText(const std::string& path, const std::string& text) {
   ::close(fd);
 }
 
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
-  const std::string temp = path + ".new" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
-  if (fd < 0) Fail(path, "create", errno);
-  try {
-    WriteAll(fd, Joined(lines), temp);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    Fail(path, "write", err);
-  }
-}
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) { ReplaceFile(path, Joined(lines)); }
 
 void CreateIfMissing(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);

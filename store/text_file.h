@@ -19,8 +19,8 @@ std::vector<std::string> SplitFields(const std::string& line);
 void AppendTextLines(const std::string& path, const std::vector<std::string>& lines);
 // Appends the text as it stands (no line end added); creates the file when missing.
 void AppendText(const std::string& path, const std::string& text);
-// Replaces the file by the lines, each followed by CR LF; readers on other
-// nodes see either the old or the new file whole.
+// Replaces the file by the lines, each followed by CR LF, through
+// ReplaceFile (store/replace_file.h).
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 bool FileExists(const std::string& path);
 // Creates the file empty when it is missing (for a lock on it).

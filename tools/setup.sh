@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=""
-for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev strace \
+for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev strace \
            libboost-dev libssl-dev libssh-dev libsodium-dev openssh-client openssl telnet chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done

@@ -1,0 +1,21 @@
+#pragma once
+// A file replaced whole (the scoreboard, the text files, the accounts, the
+// host key, a node's drop file): the new bytes are written under a temporary
+// name in the same folder and flushed to disk, the temporary file is renamed
+// over the old one, and the folder is flushed, so that a reader on another
+// node, or the file after a crash, is either the old file or the new one
+// whole, never a mixture or an empty file.
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace dh {
+
+// Replaces path by bytes, made with the given permission bits (less the
+// process's umask). A failure leaves the old file as it was and no temporary
+// file behind, and throws RunTimeError with the error number of the failing
+// call (store/fault.h).
+void ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0664);
+
+}  // namespace dh

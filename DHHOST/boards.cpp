@@ -28,6 +28,17 @@ struct EntryError {
 
 int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
 
+// The table's keys and values in the order of the file (toml++ keeps them
+// in the order of their names), so that the first wrong line is the one
+// reported.
+std::vector<std::pair<std::string, const toml::node*>> InFileOrder(const toml::table& table) {
+  std::vector<std::pair<std::string, const toml::node*>> items;
+  for (auto&& [key, node] : table) items.emplace_back(std::string(key.str()), &node);
+  std::sort(items.begin(), items.end(),
+            [](const auto& a, const auto& b) { return LineOf(*a.second) < LineOf(*b.second); });
+  return items;
+}
+
 std::string StringOf(const toml::node& node, const std::string& key) {
   if (!node.is_string()) throw EntryError{LineOf(node), key + " must be a text in quotes"};
   return node.as_string()->get();
@@ -134,8 +145,8 @@ Board ReadBoard(const std::string& written_tag, const toml::node& section, const
   board.tag = CodeOf(written_tag);
   if (board.tag.empty()) throw EntryError{board.line, "the tag [" + written_tag + "] is not 1 to 8 letters and digits"};
   bool has_name = false, has_nodes = false, has_secret = false;
-  for (auto&& [key, node] : *table) {
-    const std::string name(key.str());
+  for (const auto& [name, item] : InFileOrder(*table)) {
+    const toml::node& node = *item;
     const int line = LineOf(node);
     if (name == "name") {
       board.name = StringOf(node, name);
@@ -264,9 +275,10 @@ BoardsRead ReadBoards(const std::string& path, const std::set<std::string>& univ
   std::map<std::string, int> tag_lines;
   std::map<std::string, std::string> key_owners;
   std::map<std::array<unsigned char, 64>, std::string> secret_owners;
-  for (auto&& [key, node] : file) {
+  // Of two boards that clash, the later one is left out.
+  for (const auto& [tag, node] : InFileOrder(file)) {
     try {
-      Board board = ReadBoard(std::string(key.str()), node, universes);
+      Board board = ReadBoard(tag, *node, universes);
       if (const auto seen = tag_lines.find(board.tag); seen != tag_lines.end()) {
         throw EntryError{board.line, "the tag " + board.tag + " is the board's at line " +
                                          std::to_string(seen->second) + " already"};

@@ -247,6 +247,14 @@ TEST_F(BoardsTest, AFileThatCannotBeReadIsOneProblem) {
   EXPECT_EQ(read.problems[0].line, 0);
 }
 
+TEST_F(BoardsTest, TheSampleFileReadsWhole) {
+  const BoardsRead read = ReadBoards(DRIFTHAUL_SOURCE_DIR "/docs/DHBOARDS.INI", {"MAIN", "TEST"});
+  EXPECT_TRUE(read.problems.empty()) << read.problems.front().Message(kBoardsFileName);
+  ASSERT_EQ(read.boards.size(), 2u);
+  EXPECT_TRUE(read.boards[0].LinksByRLogin());
+  EXPECT_EQ(read.boards[1].keys.size(), 1u);
+}
+
 TEST(CodeOfTest, LettersAndDigitsUpToEightInCapitals) {
   EXPECT_EQ(CodeOf("bluE7"), "BLUE7");
   EXPECT_EQ(CodeOf("ABCDEFGH"), "ABCDEFGH");

@@ -22,8 +22,8 @@ for module in "${modules[@]}" DHEDIT; do
     fi
   done
 done
-if hits=$(grep -n '#include "DH' DH500T/entry_point.h); then
-  echo "DH500T/entry_point.h must stay a leaf:"
+if hits=$(grep -n '#include "DH' DH2SUB/entry_point.h); then
+  echo "DH2SUB/entry_point.h must stay a leaf:"
   echo "$hits"
   status=1
 fi

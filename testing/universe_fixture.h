@@ -43,8 +43,6 @@ class UniverseTest : public ::testing::Test {
   // The first piece of output containing text, for its colour and effects;
   // all of them -1 when nothing shown contains it.
   const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
-  int ColorOf(const std::string& text) const { return PieceOf(text).color; }
-  int EffectOf(const std::string& text) const { return PieceOf(text).effect; }
   // How the first piece containing text looks; a field left empty is not
   // checked.
   struct Look {

@@ -163,7 +163,7 @@ TEST(Concurrency, RankingWhileAnotherNodeChangesFightersAndCreditsLosesNothing) 
       ::_exit(3);
     }
   }
-  u.game.RankingQuiet = 1;
+  u.game.RankingQuiet = true;
   int rankings = 0, status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     RankPlayers(u.game);

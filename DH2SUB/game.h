@@ -36,8 +36,8 @@ struct Game {
   const RecordMap& Map() const { return data->map(); }
   Options options;
   PathTable path;
-  // 1 once WriteScoreboard has run: RankPlayers then shows no progress dots.
-  int RankingQuiet = 0;
+  // True once WriteScoreboard has run: RankPlayers then shows no progress dots.
+  bool RankingQuiet = false;
 
   // Session values of the call.
   int PlayerRec = 0;
@@ -49,8 +49,8 @@ struct Game {
   // The current sector's record number, CurrentSector + last_player_record.
   int SectorRec() const { return Map().Sector(CurrentSector); }
   std::array<int, kWarps + 1> WarpList{};  // [1..kWarps]
-  int MaintenanceRunning = 0;
-  int MustLeave = 0;
+  bool MaintenanceRunning = false;
+  bool MustLeave = false;
   // The ship last attacked in this call (a player record; 0: none yet).
   int LastTarget = 0;
 };

@@ -29,7 +29,7 @@ bool MoveShip(Game& game, int destination) {
     r.set_sector(destination);
   });
   if (!PlaceShip(game, game.PlayerRec)) return false;
-  game.MustLeave = 1;
+  game.MustLeave = true;
   return true;
 }
 

@@ -8,7 +8,7 @@ namespace dh {
 // `sector` becomes destination and `last_sector` the sector left. Spends no
 // turn. A ship destroyed on another node meanwhile is not moved (Arrive
 // then ends the call). True = the ship could not be placed (MustLeave is
-// then 1).
+// then true).
 bool MoveShip(Game& game, int destination);
 
 enum class TurnSpent { kSpent, kNoneLeft, kShipLost, kMovedMeanwhile };

@@ -23,7 +23,7 @@ TEST(MoveShip, AShipDestroyedOnAnotherNodeBeforeItMovesStaysOutOfSpace) {
   EXPECT_EQ(bob.last_sector(), 0);
   EXPECT_EQ(bob.killed_by(), 4);
   EXPECT_TRUE(ReadOccupants(game, 11).cells.empty());
-  EXPECT_EQ(game.MustLeave, 0);
+  EXPECT_FALSE(game.MustLeave);
 }
 
 }  // namespace

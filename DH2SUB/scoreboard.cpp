@@ -142,7 +142,7 @@ int RankPlayers(Game& game) {
   const Ranking ranking = Rank(game, ShieldsCount::kYes);
   // A progress dot for every 20th record of each of the three passes, once
   // the ranking's guard is let go.
-  if (game.RankingQuiet != 1) {
+  if (!game.RankingQuiet) {
     const int players = game.Map().players(), sectors = game.Map().sectors();
     for (int dot = 0; dot < players / 20 + sectors / 20 + players / 20; ++dot) ShowDot(game);
   }
@@ -235,7 +235,7 @@ std::vector<TeamRank> RankTeams(Game& game) {
 
 void WriteScoreboard(Game& game, const std::string& path) {
   OpenDataFile(game);
-  game.RankingQuiet = 1;
+  game.RankingQuiet = true;
   const DateTime now = game.clock.Now();
   std::vector<std::string> lines = {
       "", "  D R I F T H A U L   I I - 500T   S C O R E B O A R D  ", "",

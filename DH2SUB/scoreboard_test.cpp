@@ -258,7 +258,7 @@ TEST_F(ScoreboardTest, ScoreboardOfASmallUniverseWithTeams) {
             "==== ============= ======\r\n"
             "   1       25700.5   1\r\n"
             "   2         12200   2\r\n");
-  EXPECT_EQ(game.RankingQuiet, 1);
+  EXPECT_TRUE(game.RankingQuiet);
   EXPECT_EQ(u.kit.Text(), "");
 }
 

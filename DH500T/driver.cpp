@@ -53,7 +53,7 @@ void RunSession(Game& game) {
   for (EntryPoint next = EntryPoint::StartGame; next != EntryPoint::Done;) {
     next = ActivityOf(next)(game);
     // A ship that could not be placed sends the caller away, wherever it happened.
-    if (game.MustLeave == 1 && next != EntryPoint::Done) next = EntryPoint::LeaveGame;
+    if (game.MustLeave && next != EntryPoint::Done) next = EntryPoint::LeaveGame;
   }
 }
 

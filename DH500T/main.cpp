@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "DH2SUB/game.h"
 #include "DH500T/driver.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Kit> kit;
   RetryState retry;
   try {
-    options = ParseDoorOptions(argc, argv);
+    if (const std::optional<int> status = ParseDoorOptions(argc, argv, options)) return *status;
     clock = MakeClockFromEnvironment();
     random = MakeRandomFromEnvironment();
     if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     }
     kit = MakeKit(options, retry, *clock);
   } catch (const std::exception& e) {
-    // UsageError, DropFileError, or a bad DRIFTHAUL_NOW or DRIFTHAUL_SEED.
+    // DropFileError, or a bad DRIFTHAUL_NOW or DRIFTHAUL_SEED.
     std::cerr << "DH500T: " << e.what() << "\n";
     return 2;
   }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

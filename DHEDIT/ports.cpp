@@ -78,7 +78,7 @@ std::function<Command(PortScreen&)> Amount(Commodity c, const char* prompt) {
     if (!amount) return std::nullopt;
     s.ed.Data().UpdatePort(s.port, [&](PortRecord& r) { r.set_amount(c, *amount); });
     const float most = kMostStockDays * s.shown.productivity[c];
-    if (*amount > most || *amount < 0) {
+    if (static_cast<float>(*amount) > most || *amount < 0) {
       EditorShowLine(s.ed, "");
       EditorShowLine(s.ed, "*** Warning ***  The range is between 0 and" + Num(most));
     }

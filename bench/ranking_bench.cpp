@@ -15,7 +15,7 @@ void BM_RankPlayers(benchmark::State& state) {
   Board board(static_cast<int>(state.range(0)));
   if (!board.Checked(state)) return;
   BoardNode node(board);
-  node.game.RankingQuiet = 1;
+  node.game.RankingQuiet = true;
   for (auto _ : state) benchmark::DoNotOptimize(RankPlayers(node.game));
 }
 

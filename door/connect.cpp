@@ -10,15 +10,10 @@
 
 #include "door/drop_file.h"
 #include "door/stream_kit.h"
+#include "store/command_line.h"
 
 namespace dh {
 namespace {
-
-constexpr char kUsage[] =
-    "usage: DH500T --local [--name \"First Last\"] [--dir DIR]\n"
-    "       DH500T [--stdio | --telnet-negotiate] [--sysop \"First Last\"] [--dir DIR] DROPFILE";
-
-[[noreturn]] void Usage(const std::string& what) { throw UsageError(what + "\n" + kUsage); }
 
 bool IsOpenSocket(int fd) {
   struct stat st {};
@@ -27,49 +22,36 @@ bool IsOpenSocket(int fd) {
 
 }  // namespace
 
-DoorOptions ParseDoorOptions(int argc, char** argv) {
-  DoorOptions o;
-  bool named = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--local") {
-      o.local = true;
-    } else if (arg == "--stdio") {
-      o.stdio = true;
-    } else if (arg == "--telnet-negotiate") {
-      o.telnet_negotiate = true;
-    } else if (arg == "--sysop") {
-      o.sysop = value();
-    } else if (arg == "--name") {
-      o.name = value();
-      named = true;
-    } else if (arg == "--dir") {
-      o.dir = value();
-      if (o.dir.empty()) Usage("--dir needs a folder");
-    } else if (arg.starts_with("-") && arg != "-") {
-      Usage("unknown option " + arg);
-    } else if (!o.drop_file.empty()) {
-      Usage("only one drop file can be given");
-    } else {
-      o.drop_file = arg;
-    }
-  }
-  if (o.telnet_negotiate && (o.local || o.stdio)) Usage("--telnet-negotiate is only for a socket door");
-  if (o.local) {
-    if (o.stdio) Usage("--local and --stdio exclude each other");
-    if (!o.drop_file.empty()) Usage("--local takes no drop file");
-    if (!o.sysop.empty()) Usage("--sysop is not for --local: the local player is the sysop");
-  } else {
-    if (named) Usage("--name is only for --local");
-    if (o.drop_file.empty()) Usage("a drop file is needed (or --local)");
-    // Named from where the program was started, before it changes to --dir.
-    o.drop_file = std::filesystem::absolute(o.drop_file).string();
-  }
-  return o;
+std::optional<int> ParseDoorOptions(int argc, const char* const* argv, DoorOptions& o) {
+  CLI::App app("Drifthaul: the game, a door that a board starts for one caller with its drop file, "
+               "or that the sysop plays at this terminal with --local.",
+               "DH500T");
+  app.footer(
+      "Forms:\n"
+      "  DH500T --local [--name \"First Last\"] [--dir DIR]\n"
+      "  DH500T [--stdio | --telnet-negotiate] [--sysop \"First Last\"] [--dir DIR] DROPFILE");
+  CLI::Option* local = app.add_flag("--local", o.local, "play at this terminal, as the sysop");
+  app.add_option("--name", o.name, "the local player's name")->type_name("\"First Last\"")->needs(local);
+  CLI::Option* stdio =
+      app.add_flag("--stdio", o.stdio, "the caller is on standard input and output, whatever the drop file says");
+  CLI::Option* negotiate = app.add_flag("--telnet-negotiate", o.telnet_negotiate,
+                                        "on the drop file's socket, offer echo and suppress-go-ahead to the client");
+  CLI::Option* sysop =
+      app.add_option("--sysop", o.sysop, "the sysop's name shown instead of the drop file's")->type_name("\"First Last\"");
+  app.add_option("--dir", o.dir, "the game directory (changed to first)")
+      ->check(CLI::Validator(
+          [](const std::string& dir) { return dir.empty() ? std::string("needs a folder") : std::string(); }, ""))
+      ->type_name("DIR");
+  CLI::Option* drop = app.add_option("DROPFILE", o.drop_file, "the board's DOOR32.SYS, DOOR.SYS or DORINFOn.DEF");
+  local->excludes(stdio)->excludes(negotiate)->excludes(sysop)->excludes(drop);
+  stdio->excludes(negotiate);
+  app.callback([&] {
+    if (!o.local && o.drop_file.empty()) throw CLI::RequiredError("DROPFILE (or --local)");
+  });
+  if (const std::optional<int> status = ParseCommandLine(app, argc, argv)) return status;
+  // Named from where the program was started, before it changes to --dir.
+  if (!o.local) o.drop_file = std::filesystem::absolute(o.drop_file).string();
+  return std::nullopt;
 }
 
 std::unique_ptr<Kit> MakeKit(const DoorOptions& options, RetryState& retry, Clock& clock) {

@@ -2,6 +2,7 @@
 // Choosing and opening the caller's connection from the command line and the
 // board's drop file.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,8 +11,8 @@
 
 namespace dh {
 
-// DH500T --local [--name "First Last"] [--dir DIR]
-// DH500T [--stdio | --telnet-negotiate] [--sysop "First Last"] [--dir DIR] DROPFILE
+// The command line of DH500T; its forms and checks are the table in
+// ParseDoorOptions.
 struct DoorOptions {
   bool local = false;
   bool stdio = false;
@@ -24,12 +25,6 @@ struct DoorOptions {
   std::string dir;
 };
 
-// A command line the program does not understand; main prints the message on
-// standard error and exits with status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 // A drop file that is missing, unreadable or too short; the message names the
 // file and what is wrong. main prints it on standard error and exits with
 // status 2 before anything is sent to the caller.
@@ -37,7 +32,11 @@ struct DropFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-DoorOptions ParseDoorOptions(int argc, char** argv);
+// Fills options from the command line's one table (store/command_line.h).
+// Returns the status to exit with when the program should stop here: 0 after
+// --help, 2 after a command line the table refuses (said in one line on
+// standard error).
+std::optional<int> ParseDoorOptions(int argc, const char* const* argv, DoorOptions& options);
 
 // The kit for the connection the options name: the local console, standard
 // input and output, or the telnet socket a DOOR32.SYS of comm type 2 hands

@@ -3,9 +3,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,23 @@ TEST_F(DropFileTest, BrokenDropFilesNameTheFileAndTheFault) {
   EXPECT_THROW(ReadDropFile(Write("CALLINFO.BBS", "x")), DropFileError);
 }
 
+// The options as parsed, or the status to exit with and what was said on
+// standard error.
+struct Parsed {
+  std::optional<int> status;
+  std::string err;
+  DoorOptions options;
+};
+
+Parsed ParseArgs(std::vector<const char*> args) {
+  args.insert(args.begin(), "DH500T");
+  Parsed p;
+  testing::internal::CaptureStderr();
+  p.status = ParseDoorOptions(static_cast<int>(args.size()), args.data(), p.options);
+  p.err = testing::internal::GetCapturedStderr();
+  return p;
+}
+
 TEST(DoorOptions, CommandLines) {
   const struct {
     std::vector<const char*> args;
@@ -133,6 +154,7 @@ TEST(DoorOptions, CommandLines) {
   } cases[] = {
       {{"--local"}, true, true, false, "", ""},
       {{"--local", "--name", "Ann Lee", "--dir", "/g"}, true, true, false, "Ann Lee", "/g"},
+      {{"--local", "--name=Ann Lee", "--dir=/g"}, true, true, false, "Ann Lee", "/g"},
       {{"--stdio", "/b/DOOR.SYS"}, true, false, true, "", ""},
       {{"--dir", "/g", "/b/door32.sys"}, true, false, false, "", "/g"},
       {{"--sysop", "Sam Oper", "--telnet-negotiate", "/b/door32.sys"}, true, false, false, "", "", "Sam Oper", true},
@@ -146,17 +168,19 @@ TEST(DoorOptions, CommandLines) {
       {{"--local", "--stdio"}, false},
       {{"--name", "Ann", "/b/DOOR.SYS"}, false},
       {{"--local", "--name"}, false},
+      {{"--local", "--dir", ""}, false},
       {{"--fast", "/b/DOOR.SYS"}, false},
       {{"/b/DOOR.SYS", "/b/DOOR32.SYS"}, false},
   };
   for (const auto& c : cases) {
-    std::vector<char*> argv{const_cast<char*>("DH500T")};
-    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    const Parsed p = ParseArgs(c.args);
     if (!c.ok) {
-      EXPECT_THROW(ParseDoorOptions(static_cast<int>(argv.size()), argv.data()), UsageError) << argv.size();
+      EXPECT_EQ(p.status, 2) << c.args.size();
+      EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
       continue;
     }
-    const DoorOptions o = ParseDoorOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(p.status, std::nullopt) << p.err;
+    const DoorOptions& o = p.options;
     EXPECT_EQ(o.local, c.local);
     EXPECT_EQ(o.stdio, c.stdio);
     EXPECT_EQ(o.name, c.name);
@@ -167,9 +191,7 @@ TEST(DoorOptions, CommandLines) {
 }
 
 TEST(DoorOptions, ARelativeDropFileIsNamedFromTheStartingFolder) {
-  char arg0[] = "DH500T", arg1[] = "nodes/DOOR.SYS";
-  char* argv[] = {arg0, arg1};
-  EXPECT_EQ(ParseDoorOptions(2, argv).drop_file, (fs::current_path() / "nodes/DOOR.SYS").string());
+  EXPECT_EQ(ParseArgs({"nodes/DOOR.SYS"}).options.drop_file, (fs::current_path() / "nodes/DOOR.SYS").string());
 }
 
 TEST_F(DropFileTest, MakeKitRefusesABrokenDropFileBeforeSendingAnything) {

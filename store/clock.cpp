@@ -24,32 +24,30 @@
 namespace dh {
 namespace {
 
-// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
-long long DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
+namespace chrono = std::chrono;
+
+chrono::year_month_day Date(const DateTime& t) {
+  return chrono::year{t.year} / t.month / t.day;
+}
+
+long long EpochSeconds(const DateTime& t) {
+  const chrono::sys_seconds at = chrono::sys_days{Date(t)} + chrono::hours{t.hour} + chrono::minutes{t.minute} +
+                                 chrono::seconds{t.second};
+  return at.time_since_epoch().count();
 }
 
 DateTime FromEpoch(long long s) {
-  long long days = s >= 0 ? s / 86400 : (s - 86399) / 86400;
-  long long rem = s - days * 86400;
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
+  const chrono::sys_seconds at{chrono::seconds{s}};
+  const chrono::sys_days day = chrono::floor<chrono::days>(at);
+  const chrono::year_month_day date{day};
+  const chrono::hh_mm_ss time{at - day};
   DateTime t;
-  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
-  t.hour = static_cast<int>(rem / 3600);
-  t.minute = static_cast<int>(rem / 60 % 60);
-  t.second = static_cast<int>(rem % 60);
+  t.year = static_cast<int>(date.year());
+  t.month = static_cast<int>(static_cast<unsigned>(date.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(date.day()));
+  t.hour = static_cast<int>(time.hours().count());
+  t.minute = static_cast<int>(time.minutes().count());
+  t.second = static_cast<int>(time.seconds().count());
   return t;
 }
 
@@ -140,9 +138,7 @@ bool SystemClock::WaitInKernel(double seconds, const std::function<bool()>& wait
   return WaitInKernelFor(seconds, wait);
 }
 
-FixedClock::FixedClock(DateTime start)
-    : epoch_seconds_(DaysFromCivil(start.year, start.month, start.day) * 86400 + start.hour * 3600 +
-                     start.minute * 60 + start.second) {}
+FixedClock::FixedClock(DateTime start) : epoch_seconds_(EpochSeconds(start)) {}
 
 DateTime FixedClock::Now() { return FromEpoch(epoch_seconds_); }
 
@@ -170,13 +166,12 @@ bool ParseDateTime(const std::string& text, DateTime& out) {
                   &t.minute, &t.second, &tail) != 6) {
     return false;
   }
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (t.year < 1900 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > kDays[t.month - 1] || t.hour > 23 || t.minute > 59 || t.second > 59 || t.hour < 0 ||
-      t.minute < 0 || t.second < 0) {
+  // The field widths keep month and day within two digits, which the
+  // calendar's types hold whole.
+  if (t.year < 1900 || t.year > 9999 || !Date(t).ok() || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
+      t.minute > 59 || t.second < 0 || t.second > 59) {
     return false;
   }
-  if (FromEpoch(DaysFromCivil(t.year, t.month, t.day) * 86400).day != t.day) return false;
   out = t;
   return true;
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 
 namespace dh {
 namespace {
@@ -47,6 +49,65 @@ TEST(DayNumber, CountsDaysFromTheFirstOfJanuaryOfTheStartYear) {
     EXPECT_EQ(DayNumber(c.today, c.start_year), c.day)
         << c.today.year << "-" << c.today.month << "-" << c.today.day << " from " << c.start_year;
   }
+}
+
+// The Gregorian calendar written out for the walk below.
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+std::string ParseText(int year, int month, int day) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 23:59:30", year, month, day);
+  return buf;
+}
+
+// Day by day from 1896 to 2404 (1900 and 2100 are no leap years, 2000 is):
+// the clock names each date, ParseDateTime takes each date from 1900 on and
+// no day past a month's end, and the day numbers of two universes count the
+// days walked, the game's rule counting a 29 February 2100 that the calendar
+// does not have.
+TEST(Calendar, EveryDayFrom1896To2404) {
+  FixedClock clock(DateTime{1896, 1, 1, 23, 59, 30});
+  DateTime want{1896, 1, 1, 23, 59, 30};
+  int since_1996 = 0, since_2001 = 0;
+  while (want.year <= 2404) {
+    const DateTime t = clock.Now();
+    ASSERT_EQ(StampText(t), StampText(want)) << want.year;
+    ASSERT_EQ(t.year, want.year);
+
+    DateTime parsed;
+    const bool taken = ParseDateTime(ParseText(want.year, want.month, want.day), parsed);
+    ASSERT_EQ(taken, want.year >= 1900) << StampText(want);
+    if (taken) {
+      ASSERT_EQ(StampText(parsed), StampText(want));
+    }
+    const bool last_of_month = want.day == DaysInMonth(want.year, want.month);
+    if (last_of_month) {
+      ASSERT_FALSE(ParseDateTime(ParseText(want.year, want.month, want.day + 1), parsed)) << StampText(want);
+    }
+
+    if (want.year >= 1996 && want.year <= 2095) {
+      EXPECT_EQ(DayNumber(t, 96), ++since_1996) << StampText(t);
+    }
+    if (want.year >= 2001 && want.year <= 2100) {
+      const bool past_29_february_2100 = want.year == 2100 && want.month > 2;
+      EXPECT_EQ(DayNumber(t, 1), ++since_2001 + past_29_february_2100) << StampText(t);
+    }
+
+    clock.Sleep(24 * 60 * 60);
+    if (!last_of_month) {
+      ++want.day;
+    } else if (want.month < 12) {
+      want.day = 1;
+      ++want.month;
+    } else {
+      want = DateTime{want.year + 1, 1, 1, 23, 59, 30};
+    }
+  }
+  EXPECT_EQ(since_1996, 36525);
 }
 
 TEST(Clock, LogTextsAndMinuteOfDay) {

@@ -150,7 +150,9 @@ class GoodsRecord : public TypedRecord {
   void set_amount_fraction(Commodity c, int v) { raw.SetInt(Kind::FractionSlot(c), v); }
   // Stock as one number: amount + amount_fraction / 10000, in single
   // precision as the game computes it.
-  float stock(Commodity c) const { return amount(c) + amount_fraction(c) / 10000.0f; }
+  float stock(Commodity c) const {
+    return static_cast<float>(amount(c)) + static_cast<float>(amount_fraction(c)) / 10000.0f;
+  }
   void set_stock(Commodity c, float value) {
     int whole = 0, fraction = 0;
     SplitAmount(value, whole, fraction);

@@ -10,6 +10,7 @@
 
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
+#include "DHINT/tables.h"
 #include "store/data_file.h"
 #include "store/message_files.h"
 
@@ -35,6 +36,8 @@ std::vector<std::array<int, kWarps>> Ring(int n) {
   for (int s = 1; s <= n; ++s) w[s - 1] = {s % n + 1, (s + n - 2) % n + 1, 0, 0, 0, 0};
   return w;
 }
+
+std::vector<std::array<int, kWarps>> Warps500() { return ParseTables(Tables500Text(), 500, 160).warps; }
 
 Universe::Universe(UniverseShape shape)
     : clock(shape.now), kit(retry, clock), term(kit), game(term, clock, random),

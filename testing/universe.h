@@ -30,6 +30,8 @@ struct UniverseShape {
 
 // A ring 1-2-...-n-1 of two-way warps (A = next, B = previous).
 std::vector<std::array<int, kWarps>> Ring(int n);
+// The warps of the 500-sector universe, from DHINT500's built-in tables.
+std::vector<std::array<int, kWarps>> Warps500();
 
 class Universe {
  public:

@@ -44,6 +44,21 @@ std::vector<std::string> UniverseTest::LinesStarting(const std::string& prefix) 
   return out;
 }
 
+void UniverseTest::ExpectLooks(const std::vector<Look>& looks) const {
+  for (const Look& look : looks) {
+    const ScriptKit::Piece& piece = PieceOf(look.text);
+    if (look.color) {
+      EXPECT_EQ(piece.color, *look.color) << look.text;
+    }
+    if (look.effect) {
+      EXPECT_EQ(piece.effect, *look.effect) << look.text;
+    }
+    if (look.bright) {
+      EXPECT_EQ(piece.bright, *look.bright) << look.text;
+    }
+  }
+}
+
 std::vector<std::string> UniverseTest::SysopLog() const {
   return FileExists(kSysopLogName) ? ReadTextLines(kSysopLogName) : std::vector<std::string>{};
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,8 +43,14 @@ class UniverseTest : public ::testing::Test {
   // The first piece of output containing text, for its colour and effects;
   // all of them -1 when nothing shown contains it.
   const ScriptKit::Piece& PieceOf(const std::string& text) const { return u.kit.PieceOf(text); }
-  int ColorOf(const std::string& text) const { return PieceOf(text).color; }
-  int EffectOf(const std::string& text) const { return PieceOf(text).effect; }
+  // How the first piece containing text looks; a field left empty is not
+  // checked.
+  struct Look {
+    std::string text;
+    std::optional<int> color = {}, effect = {}, bright = {};
+  };
+  // Checks each look of one screen, naming the text of any that differs.
+  void ExpectLooks(const std::vector<Look>& looks) const;
   // Forgets what was shown so far.
   void ClearScreen() { u.kit.pieces.clear(); }
 

@@ -366,6 +366,21 @@ TEST_F(GameE2e, ExitStatusOfBadStartsAndFaults) {
       << run.out;
 }
 
+TEST_F(GameE2e, HelpListsTheOptionsOnStandardOutputAndAWrongOptionIsOneLine) {
+  e2e::Call call;
+  const Outcome help = dir.Run(GameDir::Program("DH500T"), {"--help"}, "", call);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--local", "--name", "--stdio", "--telnet-negotiate", "--sysop", "--dir", "DROPFILE"}) {
+    EXPECT_THAT(help.out, HasSubstr(option));
+  }
+  const Outcome wrong = dir.Run(GameDir::Program("DH500T"), {"--fast", "DOOR.SYS"}, "", call);
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+  EXPECT_THAT(wrong.err, HasSubstr("--fast"));
+}
+
 TEST_F(GameE2e, ScriptedRollsThatRunOutOrDoNotFitEndTheCallWithStatusTwo) {
   MakeAlice();
   // One coin flip scripted, two bets made: the second has no roll left.

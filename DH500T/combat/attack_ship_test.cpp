@@ -35,15 +35,14 @@ TEST_F(AttackShipTest, NobodyToAttackOrNothingToAttackWith) {
   EnterAs(10);
   EXPECT_EQ(AttackShip(game), EntryPoint::CommandLoop);
   EXPECT_THAT(Lines(), ElementsAre("<Attack>", "", "There are no <ships> here to attack."));
-  EXPECT_EQ(EffectOf("<Attack>"), kUnderline);
-  EXPECT_EQ(ColorOf("There are no <ships>"), kGreen);
+  ExpectLooks({{"<Attack>", {}, kUnderline}, {"There are no <ships>", kGreen}});
 
   u.kit.pieces.clear();
   u.AddPlayer(kBob, "Bob", 10);
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_fighters(0); });
   EXPECT_EQ(AttackShip(game), EntryPoint::CommandLoop);
   EXPECT_THAT(Lines(), ElementsAre("<Attack>", "You don't have any fighters."));
-  EXPECT_EQ(ColorOf("You don't have any fighters."), kMagenta);
+  ExpectLooks({{"You don't have any fighters.", kMagenta}});
 }
 
 TEST_F(AttackShipTest, EveryOtherShipIsOfferedInListOrderNeverTheCaller) {
@@ -54,7 +53,7 @@ TEST_F(AttackShipTest, EveryOtherShipIsOfferedInListOrderNeverTheCaller) {
 
   EXPECT_THAT(Lines(), ElementsAre("<Attack>", "", "Attack <Carol> (y/n) [N]? n", "", "Attack <Bob> (y/n) [N]? No",
                                    "There are no other ships in here"));
-  EXPECT_EQ(ColorOf("Attack <Carol>"), kGreen);
+  ExpectLooks({{"Attack <Carol>", kGreen}});
   EXPECT_EQ(game.LastTarget, 0);
   EXPECT_EQ(u.kit.unread(), 0u);
 }
@@ -74,9 +73,7 @@ TEST_F(AttackShipTest, ShieldsTakeTheFirstFightersThenFightersFightOneAgainstOne
               ElementsAre("How many fighters do you wish to use [0]? 12", "", "Shields protect the enemy ship", "",
                           "You lost [ 12 ] fighter(s), [ 8 ] remain.", "",
                           "You destroyed [ 2 ] enemy fighters, [ 3 ] remain."));
-  EXPECT_EQ(ColorOf("Shields protect the enemy ship"), kWhite);
-  EXPECT_EQ(ColorOf("You lost ["), kGreen);
-  EXPECT_EQ(ColorOf("You destroyed ["), kGreen);
+  ExpectLooks({{"Shields protect the enemy ship", kWhite}, {"You lost [", kGreen}, {"You destroyed [", kGreen}});
   EXPECT_EQ(u.random.left(), 0u);
   EXPECT_EQ(Alice().fighters(), 8);
   EXPECT_EQ(Bob().fighters(), 3);
@@ -107,7 +104,7 @@ TEST_F(AttackShipTest, AShipWithoutFightersFallsAfterOneExchangeAndIsSalvaged) {
               ElementsAre("Shields protect the enemy ship", "", "You lost [ 1 ] fighter(s), [ 19 ] remain.",
                           "You destroyed all enemy fighters.", "You destroyed the ship and salvaged these cargo holds:",
                           "   2 empty", "   2 with ore", "   1 with organics", "   1 with equipment"));
-  EXPECT_EQ(ColorOf("You destroyed all enemy fighters."), kBrown);
+  ExpectLooks({{"You destroyed all enemy fighters.", kBrown}});
   EXPECT_EQ(u.random.left(), 0u);
   const PlayerRecord alice = Alice();
   EXPECT_EQ(alice.fighters(), 19);
@@ -212,7 +209,7 @@ TEST_F(AttackShipTest, TheLastTargetIsOfferedFirstWhileHeIsInTheSector) {
                                    "How many fighters do you wish to use [0]? 1", "", "",
                                    "You lost [ 1 ] fighter(s), [ 19 ] remain.", "",
                                    "You destroyed [ 0 ] enemy fighters, [ 5 ] remain."));
-  EXPECT_EQ(ColorOf("Attack <Bob> (y/n) [Y]? "), kBrown);
+  ExpectLooks({{"Attack <Bob> (y/n) [Y]? ", kBrown}});
 
   // Refused, he is not offered again in the walk.
   u.kit.pieces.clear();

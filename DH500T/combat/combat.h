@@ -1,8 +1,8 @@
 #pragma once
 // Combat: attacking ships, sectors guarded by other players' or the Cabal's
 // fighters, the Cabal base, and stationing fighters.
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

@@ -27,9 +27,7 @@ TEST_F(FightersTest, StationsPartOfTheFleet) {
   EXPECT_THAT(Lines(), ElementsAre("<Drop/Take Fighters>", "", "You have [ 20 ] fighters available.",
                                    "How many fighters do you want defending this sector? 5", "",
                                    "Done.  You have [ 15 ] fighters in your fleet."));
-  EXPECT_EQ(EffectOf("<Drop/Take Fighters>"), 4);
-  EXPECT_EQ(ColorOf("How many fighters"), 6);
-  EXPECT_EQ(ColorOf("Done."), 5);
+  ExpectLooks({{"<Drop/Take Fighters>", {}, 4}, {"How many fighters", 6}, {"Done.", 5}});
   Expect(15, 5, kAlice);
   EXPECT_EQ(Alice().turns_left(), 30);
 }
@@ -86,7 +84,7 @@ TEST_F(FightersTest, NoFightersInTheUnion) {
   EnterAs(7);
   EXPECT_EQ(DropTakeFighters(game), EntryPoint::CommandLoop);
   EXPECT_THAT(Lines(), ElementsAre("<Drop/Take Fighters>", "", "You can't leave fighters in the Union (sectors 1-7)"));
-  EXPECT_EQ(ColorOf("You can't leave"), 2);
+  ExpectLooks({{"You can't leave", 2}});
   EXPECT_EQ(Sector(7).fighters(), 0);
 
   EnterAs(8);

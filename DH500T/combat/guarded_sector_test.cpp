@@ -46,7 +46,7 @@ TEST_F(GuardedSectorTest, DestroyingEveryFighterFreesTheSectorAndTellsTheOwner) 
   EXPECT_THAT(LinesFrom("<Attack>", 9),
               ElementsAre("<Attack>", "How many fighters do you wish to use? 10", "", "You lost [ 1 ] fighters", "",
                           "You destroyed [ 3 ] enemy fighters.", "", "You destroyed all the fighters.", ""));
-  EXPECT_EQ(ColorOf("You lost ["), 2);
+  ExpectLooks({{"You lost [", 2}});
   EXPECT_FALSE(Shows("You just recieved ( 0 ) credits for that."));
   EXPECT_EQ(Count("Sector: 10"), 2);  // on entering, and once free
   EXPECT_EQ(Alice().fighters(), 19);
@@ -63,7 +63,7 @@ TEST_F(GuardedSectorTest, CabalFightersPayABountyAndStayWhenSomeAreLeft) {
 
   EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::LeaveGame);
 
-  EXPECT_EQ(ColorOf("You just recieved ( 50 ) credits for that."), 6);
+  ExpectLooks({{"You just recieved ( 50 ) credits for that.", 6}});
   EXPECT_TRUE(Shows("Fighters: 18 / 3"));
   EXPECT_FALSE(Shows("You destroyed all the fighters."));
   EXPECT_EQ(Alice().credits(), 250);
@@ -285,7 +285,7 @@ TEST_F(GuardedSectorTest, RetreatToTheSectorLeftCostsAFighterButNoTurn) {
   EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::Arrive);
 
   EXPECT_THAT(LinesFrom("<Retreat>", 3), ElementsAre("<Retreat>", "", "You have [ 19 ] fighter(s) left."));
-  EXPECT_EQ(EffectOf("<Retreat>"), 4);
+  ExpectLooks({{"<Retreat>", {}, 4}});
   EXPECT_EQ(Alice().sector(), 9);
   EXPECT_EQ(Alice().last_sector(), 10);
   EXPECT_EQ(Alice().fighters(), 19);
@@ -351,8 +351,7 @@ TEST_F(GuardedSectorTest, AFailedRetreatDestroysTheShip) {
   EXPECT_THAT(LinesFrom("You didn't escape!", 4),
               ElementsAre("You didn't escape!", "Your ship has been destroyed!", "",
                           "You will start over tomorrow with a new ship."));
-  EXPECT_EQ(ColorOf("You didn't escape!"), 1);
-  EXPECT_EQ(ColorOf("You will start over tomorrow"), 1);
+  ExpectLooks({{"You didn't escape!", 1}, {"You will start over tomorrow", 1}});
   EXPECT_EQ(Alice().killed_by(), kAlice);
   EXPECT_EQ(Alice().sector(), 0);
   EXPECT_EQ(Sector(10).occupants(), 0);
@@ -408,18 +407,11 @@ TEST_F(GuardedSectorTest, MenuKeys) {
                           "Q - <Q>uit the game", "", "R - <R>etreat", "", "Fighters: 20 / 5", "",
                           "Option? (A,D,I,Q,R,?):  ", ""));
   EXPECT_THAT(LinesFrom("Invalid command. (? = HELP)", 1), ElementsAre("Invalid command. (? = HELP)"));
-  const struct {
-    const char* text;
-    int color, effect;
-  } looks[] = {
-      {"You have to destroy the fighters", 6, 0}, {"Option? (A,D,I,Q,R,?):  ", 2, 0},
-      {"? = <HELP>", 6, 0},  {"Help", 7, 0}, {"A - <A>ttack", 2, 0}, {"Invalid command. (? = HELP)", 6, 0},
-      {"<Quit>", 7, 1}, {"Are you sure (Y/N)?  [N]", 7, 5},
-  };
-  for (const auto& look : looks) {
-    EXPECT_EQ(ColorOf(look.text), look.color) << look.text;
-    EXPECT_EQ(EffectOf(look.text), look.effect) << look.text;
-  }
+  ExpectLooks({
+      {"You have to destroy the fighters", 6, 0}, {"Option? (A,D,I,Q,R,?):  ", 2, 0}, {"? = <HELP>", 6, 0},
+      {"Help", 7, 0}, {"A - <A>ttack", 2, 0}, {"Invalid command. (? = HELP)", 6, 0}, {"<Quit>", 7, 1},
+      {"Are you sure (Y/N)?  [N]", 7, 5},
+  });
   EXPECT_EQ(Count("<Quit>"), 3);
   EXPECT_EQ(Count("Fighters: 20 / 5"), 4);  // not again after Enter
   EXPECT_EQ(Alice().sector(), 10);
@@ -431,8 +423,7 @@ TEST_F(GuardedSectorTest, DisplayAndInfo) {
 
   GuardedSectorMenu(game);
 
-  EXPECT_EQ(EffectOf("<Display>"), 4);
-  EXPECT_EQ(EffectOf("<Info>"), 4);
+  ExpectLooks({{"<Display>", {}, 4}, {"<Info>", {}, 4}});
   EXPECT_EQ(Count("Sector: 10"), 2);
   EXPECT_TRUE(Shows("Fighters: 20"));
   EXPECT_TRUE(Shows("Name: Alice"));
@@ -469,8 +460,7 @@ TEST_F(CabalBaseTest, DestroyingTheBaseConquersItAndMakesTheNews) {
               ElementsAre("You destroyed all the fighters.", "", "",
                           "Congratulations!  You've defeated the cabal and gained 100,000 points!",
                           "Unfortunately, victory is fleeting..."));
-  EXPECT_EQ(ColorOf("Congratulations!  You've defeated"), 7);
-  EXPECT_EQ(ColorOf("Unfortunately, victory is fleeting..."), 7);
+  ExpectLooks({{"Congratulations!  You've defeated", 7}, {"Unfortunately, victory is fleeting...", 7}});
   EXPECT_TRUE(Shows("You just recieved ( 50 ) credits for that."));
   EXPECT_EQ(Alice().credits(), 200 + 50 + 100000);
   EXPECT_EQ(Alice().fighters(), 19);

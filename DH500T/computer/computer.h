@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

@@ -80,14 +80,13 @@ struct PowerUse {
   void (PlayerRecord::*set_level)(int);
 };
 
-// The fighters field holds at most this.
-
 constexpr PowerUse kPowerUses[] = {
     {'1', "1) Set Cloaking device power level.", "Add how many Quarks to Cloaking device? ",
      "Can't remove power from Cloaking device", 500, "The most it can be is 500", &PlayerRecord::cloaking,
      &PlayerRecord::set_cloaking},
     {'2', "2) Set shield power level.         ", "Add how many Quarks to Shields? ", "Can't remove power from Shields",
      10000, "The most it can be is 10,000", &PlayerRecord::shields, &PlayerRecord::set_shields},
+    // Fighters up to what their field holds.
     {'3', "3) Convert quarks to Fighters      ", "Convert how many Quarks to Fighters? ", nullptr, kHighestInt,
      nullptr, &PlayerRecord::fighters, &PlayerRecord::set_fighters},
 };

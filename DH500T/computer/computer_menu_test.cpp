@@ -24,14 +24,10 @@ TEST_F(ComputerMenuTest, ListsItsCommandsRefusesOthersAndSwitchesOffToArrive) {
                                    "Invalid command.  Enter ? for help", "", "", prompt,
                                    "Invalid command.  Enter ? for help", "", "", prompt, "",
                                    "<Computer deactivated>"));
-  EXPECT_EQ(PieceOf("<Computer activated>").color, kWhite);
-  EXPECT_EQ(PieceOf("<Computer activated>").effect, kBlink);
-  EXPECT_EQ(PieceOf(prompt).color, kBrown);
-  EXPECT_EQ(PieceOf(" Computer commands ").effect, kUnderline);
-  EXPECT_EQ(PieceOf(" 6)  Defense Power ").color, kWhite);
-  EXPECT_EQ(PieceOf(" 6)  Defense Power ").effect, kBold);
-  EXPECT_EQ(PieceOf("Invalid command.").color, kGreen);
-  EXPECT_EQ(PieceOf("<Computer deactivated>").effect, kUnderline);
+  ExpectLooks({
+      {"<Computer activated>", kWhite, kBlink}, {prompt, kBrown}, {" Computer commands ", {}, kUnderline},
+      {" 6)  Defense Power ", kWhite, kBold}, {"Invalid command.", kGreen}, {"<Computer deactivated>", {}, kUnderline},
+  });
   EXPECT_EQ(Alice().turns_left(), 30);
 }
 
@@ -203,8 +199,7 @@ TEST_F(DefensePowerTest, ShowsThePowerAndTheChoices) {
   EXPECT_THAT(Lines(), ElementsAre("", "Quarks: 600   Cloaking: 450   Shields: 12",
                                    "1) Set Cloaking device power level.", "2) Set shield power level.         ",
                                    "3) Convert quarks to Fighters      "));
-  EXPECT_EQ(PieceOf("2) Set shield").color, kWhite);
-  EXPECT_EQ(PieceOf("2) Set shield").effect, kUnderline);
+  ExpectLooks({{"2) Set shield", kWhite, kUnderline}});
   EXPECT_EQ(Now(), (Power{600, 450, 12, 20}));
 }
 

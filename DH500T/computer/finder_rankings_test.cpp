@@ -82,10 +82,9 @@ TEST_F(RankingTableTest, ListsEveryPlayerInOrderOfWorth) {
                                    "Rank     Value      Team  Player", "==== ============= ====== ======",
                                    "   1         13000   12   Bob Jones", "   2         12200        Alice Smith",
                                    "   3         12100        Carl Cole"));
-  EXPECT_EQ(PieceOf("Player Rankings:").color, kGreen);
-  EXPECT_EQ(PieceOf("Rank     Value").color, kMagenta);
-  EXPECT_EQ(PieceOf("==== ====").color, kWhite);
-  EXPECT_EQ(PieceOf("Carl Cole").color, kGreen);
+  ExpectLooks({
+      {"Player Rankings:", kGreen}, {"Rank     Value", kMagenta}, {"==== ====", kWhite}, {"Carl Cole", kGreen},
+  });
   // The ranking is stored as it was shown.
   EXPECT_EQ(data.ReadPlayer(3).rank_next(), kAlice);
   EXPECT_EQ(Alice().rank_next(), 4);

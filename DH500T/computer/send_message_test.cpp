@@ -45,18 +45,15 @@ TEST_F(SendMessageTest, ALowerCaseSearchIsCapitalisedAndEachMatchOffered) {
                           "Tuning in to Carl Smirnov's frequency.", "",
                           "Due to the distances involved, messages are limited to 74 chars.", "",
                           "Pressing [ENTER] with no input quits", kRuler, "? Meet me at Sol.", "Message sent."));
-  EXPECT_EQ(PieceOf("Warming up").color, kWhite);
-  EXPECT_EQ(PieceOf("Who do you wish").color, kGreen);
-  EXPECT_EQ(PieceOf("Bob Smith  (y/n)").color, kBrown);
-  EXPECT_EQ(PieceOf("Tuning in").effect, kBlink);
-  EXPECT_EQ(PieceOf("Due to the distances").color, kGreen);
-  EXPECT_EQ(PieceOf("Pressing [ENTER]").color, kGreen);
-  EXPECT_EQ(PieceOf(kRuler).effect, kUnderline);
+  ExpectLooks({
+      {"Warming up", kWhite}, {"Who do you wish", kGreen}, {"Bob Smith  (y/n)", kBrown}, {"Tuning in", {}, kBlink},
+      {"Due to the distances", kGreen}, {"Pressing [ENTER]", kGreen}, {kRuler, {}, kUnderline},
+  });
   const auto entry = std::find_if(u.kit.pieces.begin(), u.kit.pieces.end(), [](const auto& p) { return p.text == "? "; });
   ASSERT_NE(entry, u.kit.pieces.end());
   EXPECT_EQ(entry->color, kWhite);
   EXPECT_EQ(entry->effect, kBold);
-  EXPECT_EQ(PieceOf("Message sent.").bright, 1);
+  ExpectLooks({{"Message sent.", {}, {}, 1}});
   EXPECT_EQ(u.clock.slept(), 1);
   EXPECT_THAT(Stored(), ElementsAre(RadioMessage{1, kCarl, kAlice, RadioText("Meet me at Sol.")}));
   EXPECT_EQ(Alice().turns_left(), 30);

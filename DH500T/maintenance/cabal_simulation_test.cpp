@@ -9,7 +9,6 @@
 #include "DH2SUB/utility.h"
 #include "DH500T/maintenance/cabal.h"
 #include "DH500T/maintenance/maintenance.h"
-#include "DHINT/tables.h"
 #include "store/random.h"
 #include "store/text_file.h"
 #include "testing/universe.h"
@@ -19,7 +18,7 @@ namespace {
 
 UniverseShape Tables500() {
   UniverseShape shape;
-  shape.warps = ParseTables(Tables500Text(), 500, 160).warps;
+  shape.warps = Warps500();
   shape.max_players = 20;
   return shape;
 }

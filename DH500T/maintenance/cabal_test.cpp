@@ -49,7 +49,7 @@ int DotsOf(const ScriptKit& kit) {
 // 83 and 85 exist; the maintenance flag is up, as during the daily run.
 class CabalTest : public UniverseTest {
  protected:
-  CabalTest() { game.MaintenanceRunning = 1; }
+  CabalTest() { game.MaintenanceRunning = true; }
 
   DataFile& data = *u.game.data;
   static constexpr int kBob = 3;
@@ -221,7 +221,7 @@ TEST_F(CabalTest, StrikeOutcomes) {
     SCOPED_TRACE(k.what);
     Universe fresh;
     Game& g = fresh.game;
-    g.MaintenanceRunning = 1;
+    g.MaintenanceRunning = true;
     DataFile& d = g.Data();
     fresh.AddPlayer(kBob, "Bob", k.bob_at);
     d.UpdatePlayer(kBob, [&](PlayerRecord& r) { r.set_fighters(k.bob_fighters); });
@@ -290,7 +290,7 @@ TEST_F(CabalTest, StrikeFightsWhileTheShipAndTheSectorAreHeld) {
   for (int i = 0; i < 3; ++i) rolls.AddRoll(1);
   Game strike(u.term, u.clock, rolls);
   OpenDataFile(strike);
-  strike.MaintenanceRunning = 1;
+  strike.MaintenanceRunning = true;
   CabalStrike(strike, c, kBob, 20, 6, 30);
   EXPECT_THAT(rolls.draws_held, ElementsAre(true, true, true));
   EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
@@ -315,7 +315,7 @@ TEST_F(CabalTest, RegenerationFillsTheForceUpToItsCap) {
     SCOPED_TRACE(k.reservoir);
     Universe fresh;
     Game& g = fresh.game;
-    g.MaintenanceRunning = 1;
+    g.MaintenanceRunning = true;
     DataFile& d = g.Data();
     auto group = [&](int n, int s, int fighters) { PlaceGroup(d, n, s, fighters); };
     group(1, 85, k.base);
@@ -395,7 +395,7 @@ TEST_F(CabalTest, WanderingGroupNeverRestsInTheUnion) {
 }
 
 TEST_F(CabalTest, WeakCabalSendsEveryMovingGroupToTheBase) {
-  game.RankingQuiet = 1;
+  game.RankingQuiet = true;
   Group(1, 85, 1000);
   Group(3, 40, 80);
   Goal(3, 60);
@@ -423,7 +423,7 @@ TEST_F(CabalTest, TopPlayerOfTwentyFiveThousandDrawsGroupNine) {
     SCOPED_TRACE(k.credits);
     Universe fresh;
     Game& g = fresh.game;
-    g.MaintenanceRunning = 1;
+    g.MaintenanceRunning = true;
     DataFile& d = g.Data();
     auto group = [&](int n, int s, int fighters) { PlaceGroup(d, n, s, fighters); };
     fresh.AddPlayer(kBob, "Bob", 30);

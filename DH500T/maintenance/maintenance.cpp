@@ -54,7 +54,7 @@ void AgePlayers(Game& game, int deletion_limit) {
 // undone by the next call before that repeats it. The compression comes
 // first and outside the journal: one broken off is finished by the next.
 void RunMaintenance(Game& game) {
-  game.MaintenanceRunning = 1;
+  game.MaintenanceRunning = true;
   ShowHeading(game);
   CompressMessages(game);
   UndoJournal journal(game.retry, DayNumber(game));
@@ -111,7 +111,7 @@ EntryPoint DailyMaintenance(Game& game) {
     }
   }
   game.data.reset();
-  game.MaintenanceRunning = 0;
+  game.MaintenanceRunning = false;
   return EntryPoint::StartGame;
 }
 

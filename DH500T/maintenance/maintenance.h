@@ -1,7 +1,7 @@
 #pragma once
 // The daily maintenance run: the universe ages once per day number.
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

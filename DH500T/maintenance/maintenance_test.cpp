@@ -54,7 +54,7 @@ class MaintenanceTest : public UniverseTest {
   void Run() {
     DailyMaintenance(game);
     EXPECT_EQ(game.data, nullptr);
-    EXPECT_EQ(game.MaintenanceRunning, 0);
+    EXPECT_FALSE(game.MaintenanceRunning);
     OpenDataFile(game);
   }
 };

@@ -31,8 +31,7 @@ TEST_F(LandingTest, TheUnionHoldsNoPlanetsWhetherOrNotOneIsThere) {
     EXPECT_EQ(Land({}), EntryPoint::CommandLoop);
     EXPECT_THAT(Lines(),
                 ElementsAre("", "<Land/Create Planet>", "", "", "You can't create planets in the Union (sectors 1-7)"));
-    EXPECT_EQ(PieceOf("<Land/Create Planet>").color, kBrown);
-    EXPECT_EQ(PieceOf("You can't create").color, kMagenta);
+    ExpectLooks({{"<Land/Create Planet>", kBrown}, {"You can't create", kMagenta}});
   }
 }
 
@@ -58,12 +57,10 @@ TEST_F(LandingTest, AnyAnswerButNoBuysANamedPlanet) {
                           "Planets cost [10000] credits.", "", "You have [ 12000 ] credits.", "",
                           "Do you wish to <buy> a planet(y/n) [N]? maybe", "",
                           "What do you want to <name> this planet? (40 chars. max)? terra nova", "", "Planet created"));
-  EXPECT_EQ(PieceOf("Landing...").color, kWhite);
-  EXPECT_EQ(PieceOf("There isn't a planet").color, kMagenta);
-  EXPECT_EQ(PieceOf("Planets cost").color, kGreen);
-  EXPECT_EQ(PieceOf("Do you wish").color, kGreen);
-  EXPECT_EQ(PieceOf("What do you want").color, kBlue);
-  EXPECT_EQ(PieceOf("Planet created").color, kWhite);
+  ExpectLooks({
+      {"Landing...", kWhite}, {"There isn't a planet", kMagenta}, {"Planets cost", kGreen}, {"Do you wish", kGreen},
+      {"What do you want", kBlue}, {"Planet created", kWhite},
+  });
 
   // A new planet: one of each good and one a day, no troops, no owner,
   // stamped now.
@@ -102,7 +99,7 @@ TEST_F(LandingTest, TooPoorBuysNothing) {
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_credits(9999); });
   EXPECT_EQ(Land({}), EntryPoint::Arrive);
   EXPECT_EQ(Lines().back(), "You're too <poor> to buy one.");
-  EXPECT_EQ(PieceOf("You're too <poor>").color, kGreen);
+  ExpectLooks({{"You're too <poor>", kGreen}});
   EXPECT_EQ(data.ReadSector(kHere).planet(), 0);
 }
 
@@ -207,7 +204,7 @@ TEST_F(DefendedPlanetTest, ThoseWhoMayStandOnThePlanetReachItsPrompt) {
   Defend(5, kAlice);
   EXPECT_EQ(Land({"L"}), EntryPoint::Arrive);
   EXPECT_THAT(Lines(), Contains("You have [ 5 ] troops defending this planet"));
-  EXPECT_EQ(PieceOf("troops defending this planet").color, kGreen);
+  ExpectLooks({{"troops defending this planet", kGreen}});
   EXPECT_THAT(Lines(), Contains("Planet command (? = help) [A]  "));
 
   u.kit.pieces.clear();
@@ -226,7 +223,7 @@ TEST_F(DefendedPlanetTest, StrangersMustFightAndTeamNoughtIsNoTeam) {
   OnTeam(kBob, 0);
   EXPECT_EQ(Land({}), EntryPoint::Arrive);
   EXPECT_EQ(Lines().back(), "You have no troops to attack with. You are being kicked off the planet.");
-  EXPECT_EQ(PieceOf("You are being kicked off").color, kWhite);
+  ExpectLooks({{"You are being kicked off", kWhite}});
 
   u.kit.pieces.clear();
   AliceTroops(4);
@@ -237,8 +234,7 @@ TEST_F(DefendedPlanetTest, StrangersMustFightAndTeamNoughtIsNoTeam) {
       ElementsAre("You have [ 20 ] free cargo holds.", "", "", "There are 5 ground troops defending this planet!", "",
                   "Belong to: <Bob>", "You must destroy the ground troops before landing.", "",
                   "Ground Troops, Yours: 4   Enemy: 5", "", "Option? (A,R,?):  "));
-  EXPECT_EQ(PieceOf("You must destroy").color, kBrown);
-  EXPECT_EQ(PieceOf("Option? (A,R,?):").color, kGreen);
+  ExpectLooks({{"You must destroy", kBrown}, {"Option? (A,R,?):", kGreen}});
 }
 
 TEST_F(DefendedPlanetTest, TheBattleMenuHelpsRefusesAndRetreats) {
@@ -258,10 +254,7 @@ TEST_F(DefendedPlanetTest, TheBattleMenuHelpsRefusesAndRetreats) {
   ASSERT_GE(std::distance(retreat, all.end()), 4);
   EXPECT_THAT(std::vector<std::string>(retreat, retreat + 4),
               ElementsAre("<R> - Retreat", "", "", "Option? (A,R,?):  "));
-  EXPECT_EQ(PieceOf("<Help>").color, kGreen);
-  EXPECT_EQ(PieceOf("? = <HELP>").color, kBrown);
-  EXPECT_EQ(PieceOf("Invalid command.").color, kWhite);
-  EXPECT_EQ(PieceOf("Invalid command.").effect, kBold);
+  ExpectLooks({{"<Help>", kGreen}, {"? = <HELP>", kBrown}, {"Invalid command.", kWhite, kBold}});
   EXPECT_EQ(Player(kAlice).ground_troops(), 4);
   EXPECT_EQ(Planet(kPlanet).troops(), 5);
 }
@@ -310,8 +303,7 @@ TEST_F(DefendedPlanetTest, BattlesEndWhenTheDefendersOrTheCommittedAreGone) {
       EXPECT_EQ(Planet(kPlanet).owner(), 0);
     }
   }
-  EXPECT_EQ(PieceOf("You lost [").color, kGreen);
-  EXPECT_EQ(PieceOf("You destroyed [").color, kGreen);
+  ExpectLooks({{"You lost [", kGreen}, {"You destroyed [", kGreen}});
 }
 
 TEST_F(DefendedPlanetTest, TheOwnerHearsOfTheTroopsHeLost) {
@@ -426,16 +418,13 @@ TEST_F(DefendedPlanetTest, DestroyingAsksFirstAndFreesTheRecordAndTheSector) {
     EXPECT_EQ(Planet(kPlanet).name(), "Home 2") << no;
   }
   EXPECT_THAT(Said(), ElementsAre("*** DESTROY THE PLANET ***", "Are you sure (y/n) [N] ? "));
-  EXPECT_EQ(PieceOf("*** DESTROY").color, kWhite);
-  EXPECT_EQ(PieceOf("*** DESTROY").effect, kBold);
-  EXPECT_EQ(PieceOf("*** DESTROY").bright, 1);
-  EXPECT_EQ(PieceOf("Are you sure").color, kGreen);
+  ExpectLooks({{"*** DESTROY", kWhite, kBold, 1}, {"Are you sure", kGreen}});
 
   u.kit.pieces.clear();
   u.kit.Type({"D", "y"});
   EXPECT_EQ(PlanetCommandPrompt(game, kPlanet), EntryPoint::Arrive);
   EXPECT_EQ(Lines().back(), "Planet destroyed.");
-  EXPECT_EQ(PieceOf("Planet destroyed.").color, kBrown);
+  ExpectLooks({{"Planet destroyed.", kBrown}});
   const PlanetRecord p = Planet(kPlanet);
   EXPECT_EQ(p.name_length(), 0);
   EXPECT_EQ(p.amount(kOre), 3);  // the rest stays until the record is reused

@@ -47,10 +47,7 @@ TEST_F(PlanetCommandsTest, ThePromptListsItsCommandsAndRefusesOthers) {
                           "D - <D>estroy the planet", "", "G - <G>round troops", "", "I - <I>ncrease productivity", "",
                           "L - <L>eave planet", "", "R - planet <R>eport", "", "", "Planet command (? = help) [A]  ",
                           "Invalid command.  Enter ? for help", "", "", "Planet command (? = help) [A]  "));
-  EXPECT_EQ(PieceOf("Planet command").color, kBrown);
-  EXPECT_EQ(PieceOf("G - <G>round troops").color, kGreen);
-  EXPECT_EQ(PieceOf("Invalid command.").color, kWhite);
-  EXPECT_EQ(PieceOf("Invalid command.").effect, kBold);
+  ExpectLooks({{"Planet command", kBrown}, {"G - <G>round troops", kGreen}, {"Invalid command.", kWhite, kBold}});
   EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
@@ -78,8 +75,7 @@ TEST_F(PlanetCommandsTest, TakingOneGoodIsLimitedByThePlanetAndTheHolds) {
     EXPECT_EQ(Player(kAlice).ore(), c.taken) << c.typed;
     EXPECT_EQ(Planet(kPlanet).amount(kOre), 12 - c.taken) << c.typed;
   }
-  EXPECT_EQ(PieceOf("<Take Ore>").effect, kUnderline);
-  EXPECT_EQ(PieceOf("How much").color, kGreen);
+  ExpectLooks({{"<Take Ore>", {}, kUnderline}, {"How much", kGreen}});
 
   // With more holds than goods the planet's amount is offered.
   Holds(20);
@@ -143,9 +139,9 @@ TEST_F(PlanetCommandsTest, TakingAllFillsTheHoldsInItsOrderAndTakesTheQuarks) {
     EXPECT_EQ(ShipGoods(), c.taken) << c.free;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(PlanetGoods()[i], c.on_planet[i] - c.taken[i]) << c.free << " " << i;
   }
-  EXPECT_EQ(PieceOf("<Take all>").effect, kUnderline);
-  EXPECT_EQ(PieceOf("You took [ 0 ] holds").color, kGreen);
-  EXPECT_EQ(PieceOf("Your cargo holds are full.").color, kBrown);
+  ExpectLooks({
+      {"<Take all>", {}, kUnderline}, {"You took [ 0 ] holds", kGreen}, {"Your cargo holds are full.", kBrown},
+  });
 }
 
 // Bob takes from the planet on another node while Alice types how many: she
@@ -230,8 +226,7 @@ TEST_F(PlanetCommandsTest, GroundTroopsAreSharedBetweenShipAndPlanetAndMakeTheOw
   OnPlanet(kPlanet, {"G", "15"});
   EXPECT_THAT(Said(), ElementsAre("<Ground Troops>", "You have [ 15 ] available ground troops.",
                                   "How many Ground troops do you want defending here? 15"));
-  EXPECT_EQ(PieceOf("<Ground Troops>").effect, kUnderline);
-  EXPECT_EQ(PieceOf("available ground troops").color, kGreen);
+  ExpectLooks({{"<Ground Troops>", {}, kUnderline}, {"available ground troops", kGreen}});
   EXPECT_EQ(Player(kAlice).ground_troops(), 0);
   EXPECT_EQ(Planet(kPlanet).troops(), 15);
 
@@ -248,7 +243,7 @@ TEST_F(PlanetCommandsTest, GroundTroopsAreSharedBetweenShipAndPlanetAndMakeTheOw
     EXPECT_EQ(Said().back(), last) << typed;
     EXPECT_EQ(Player(kAlice).ground_troops(), 15) << typed;
     if (typed == "16") {
-      EXPECT_EQ(PieceOf("You don't have that many!").color, kWhite);
+      ExpectLooks({{"You don't have that many!", kWhite}});
     }
   }
 
@@ -274,7 +269,7 @@ TEST_F(PlanetCommandsTest, ATeamMateMayNotMoveTheOwnersTroops) {
   SetPlayer(kAlice, [](PlayerRecord& r) { r.set_ground_troops(3); });
   OnPlanet(kPlanet, {"G"});
   EXPECT_THAT(Said(), ElementsAre("<Ground Troops>", "There are already Ground Troops here!"));
-  EXPECT_EQ(PieceOf("There are already").color, kGreen);
+  ExpectLooks({{"There are already", kGreen}});
 
   // Bob places his troops while Alice, on a planet that was free, types hers.
   SetPlanet(kPlanet, [](PlanetRecord& r) { r.set_troops(0); });
@@ -318,8 +313,7 @@ TEST_F(PlanetCommandsTest, ProductivityIsBoughtUpToItsHighest) {
   // The planet is shown again.
   EXPECT_EQ(said[8], "Planet: Home 1");
   EXPECT_EQ(said[11], "Ore.......  150      12       0");
-  EXPECT_EQ(PieceOf("1 - Ore costs").color, kGreen);
-  EXPECT_EQ(PieceOf("Which one").color, kBrown);
+  ExpectLooks({{"1 - Ore costs", kGreen}, {"Which one", kBrown}});
   EXPECT_EQ(Player(kAlice).credits(), 9800);
   EXPECT_EQ(Planet(kPlanet).productivity(kOre), 150);
 
@@ -330,7 +324,7 @@ TEST_F(PlanetCommandsTest, ProductivityIsBoughtUpToItsHighest) {
   SetPlanet(kPlanet, [](PlanetRecord& r) { r.set_productivity(kOre, 140); });
   OnPlanet(kPlanet, {"I", "1", "20", "10"});
   EXPECT_THAT(Said(), Contains("The most it can be is [150] units."));
-  EXPECT_EQ(PieceOf("The most it can be").color, kGreen);
+  ExpectLooks({{"The most it can be", kGreen}});
   EXPECT_EQ(Planet(kPlanet).productivity(kOre), 150);
   EXPECT_EQ(Player(kAlice).credits(), 7800);
 
@@ -359,7 +353,7 @@ TEST_F(PlanetCommandsTest, ProductivityQuestionsGiveUpOnBadAnswersAndThePoorAreT
   OnPlanet(kPlanet, {"I", "2", "3", "2", "I", "3", "2", ""});
   EXPECT_THAT(Said(), Contains("You're too poor.  You only have < 700 ] credits."));
   EXPECT_THAT(Said(), Contains("You're too poor.  You only have [ 0 ] credits."));
-  EXPECT_EQ(PieceOf("You're too poor.").color, kGreen);
+  ExpectLooks({{"You're too poor.", kGreen}});
   EXPECT_EQ(Planet(kPlanet).productivity(kOrganics), 3);
   EXPECT_EQ(Planet(kPlanet).productivity(kEquipment), 1);
   EXPECT_EQ(Player(kAlice).credits(), 0);

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

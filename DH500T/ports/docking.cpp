@@ -24,9 +24,9 @@ void Notice(Game& game, int colour, const std::string& text, bool bright = false
 const char* QuantityComplaint(bool buying, int quantity, int free, float port_amount, int carried) {
   if (buying) {
     if (quantity > free) return "You don't have enough cargo holds.";
-    if (port_amount < quantity) return "They're not selling that many.";
+    if (port_amount < static_cast<float>(quantity)) return "They're not selling that many.";
   } else {
-    if (port_amount < quantity) return "They don't want that many.";
+    if (port_amount < static_cast<float>(quantity)) return "They don't want that many.";
     if (carried < quantity) return "You don't have that many in your holds.";
   }
   return nullptr;

@@ -52,21 +52,12 @@ TEST_F(DockingTest, SellsThenBuysThroughWholeHaggles) {
   EXPECT_EQ(Port().amount(kOrganics), 190);
   EXPECT_EQ(u.random.left(), 0u);
 
-  EXPECT_EQ(PieceOf("<Port>").effect, kUnderline);
-  EXPECT_EQ(PieceOf("Docking...").color, kCyan);
-  EXPECT_EQ(PieceOf("Docking...").effect, kUnderline);
-  EXPECT_EQ(PieceOf("One turn deducted").color, kWhite);
-  EXPECT_EQ(PieceOf("One turn deducted").bright, 1);
-  EXPECT_EQ(PieceOf("You have [ 200 ] credits and").color, kGreen);
-  EXPECT_EQ(PieceOf("We are <buying>").color, kGreen);
-  EXPECT_EQ(PieceOf("How many holds of <ore>").color, kGreen);
-  EXPECT_EQ(PieceOf("Agreed").color, kMagenta);
-  EXPECT_EQ(PieceOf("We'll <buy> them").color, kBrown);
-  EXPECT_EQ(PieceOf("Our <final> offer").color, kBrown);
-  EXPECT_EQ(PieceOf("<Your offer?>").color, kMagenta);
-  EXPECT_EQ(PieceOf("We'll take them!").color, kWhite);
-  EXPECT_EQ(PieceOf("Sold!").color, kWhite);
-  EXPECT_EQ(PieceOf("<credits> and").color, kGreen);
+  ExpectLooks({
+      {"<Port>", {}, kUnderline}, {"Docking...", kCyan, kUnderline}, {"One turn deducted", kWhite, {}, 1},
+      {"You have [ 200 ] credits and", kGreen}, {"We are <buying>", kGreen}, {"How many holds of <ore>", kGreen},
+      {"Agreed", kMagenta}, {"We'll <buy> them", kBrown}, {"Our <final> offer", kBrown}, {"<Your offer?>", kMagenta},
+      {"We'll take them!", kWhite}, {"Sold!", kWhite}, {"<credits> and", kGreen},
+  });
 }
 
 // Organics at 14 a unit, 10 units: the value is 140 and the quote
@@ -112,7 +103,7 @@ TEST_F(DockingTest, JokesAndOffersAboveTheCreditsUseUpNoRound) {
   EXPECT_EQ(Count("We'll <sell> them for [ 144 ] credits."), 1);
   EXPECT_EQ(LinesStarting("Our <final>"), std::vector<std::string>{});
   EXPECT_EQ(Count("That was <pretty funny>, Now make a serious offer."), 4);
-  EXPECT_EQ(PieceOf("That was <pretty funny>").color, kGreen);
+  ExpectLooks({{"That was <pretty funny>", kGreen}});
   EXPECT_EQ(Count("  You only have 200 credits!"), 1);
   EXPECT_EQ(LinesStarting("<Your offer?>").size(), 7u);
   EXPECT_TRUE(Shows("Sold!"));
@@ -138,8 +129,7 @@ TEST_F(DockingTest, AnOfferBeyondTheThresholdLosesTheDealButTheStockStillGoes) {
                           "We are <selling> up to [ 200 ].  You have [ 0 ] in your holds.", "",
                           "How many holds of <organics> do you want to buy [5]? 0", "", "",
                           "You have [ 200 ] <credits> and [ 5 ] empty cargo holds."));
-  EXPECT_EQ(PieceOf("<Too high>").color, kGreen);
-  EXPECT_EQ(PieceOf("<Too high>").bright, 1);
+  ExpectLooks({{"<Too high>", kGreen, {}, 1}});
   EXPECT_EQ(Port().amount(kOre), 85);
   EXPECT_EQ(Alice().ore(), 15);
   EXPECT_EQ(Alice().credits(), 200);
@@ -290,8 +280,7 @@ TEST_F(DockingTest, NoTurnsNoPortOrNothingToTrade) {
               ElementsAre("Equipment. Selling      0        0", "",
                           "You don't have anything they want, and they don't have anything you can buy", "", "",
                           "You have [ 10 ] <credits> and [ 20 ] empty cargo holds."));
-  EXPECT_EQ(PieceOf("You don't have anything").color, kBrown);
-  EXPECT_EQ(PieceOf("You don't have anything").bright, 1);
+  ExpectLooks({{"You don't have anything", kBrown, {}, 1}});
   EXPECT_EQ(Alice().turns_left(), 4);
 }
 

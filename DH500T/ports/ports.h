@@ -2,9 +2,9 @@
 // Trading ports: docking, the haggle over each good, and the Sol store.
 #include <optional>
 
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
 #include "DH2SUB/port_stock.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

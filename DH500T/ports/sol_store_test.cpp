@@ -53,11 +53,10 @@ TEST_F(SolStoreTest, BuysHoldsFightersTurnsAndTroops) {
   EXPECT_EQ(alice.ground_troops(), 4);
   EXPECT_EQ(alice.quarks(), 1);
   EXPECT_FLOAT_EQ(alice.credits(), after_fighters - 1200);
-  EXPECT_EQ(PieceOf("  Cargo holds").color, kGreen);
-  EXPECT_EQ(PieceOf("You have [ 10000 ] credits.").color, kMagenta);
-  EXPECT_EQ(PieceOf("How many holds").color, kGreen);
-  EXPECT_EQ(PieceOf("How many ground troops").color, kGreen);
-  EXPECT_EQ(PieceOf("You have [ 1 ] Quarks.").color, kMagenta);
+  ExpectLooks({
+      {"  Cargo holds", kGreen}, {"You have [ 10000 ] credits.", kMagenta}, {"How many holds", kGreen},
+      {"How many ground troops", kGreen}, {"You have [ 1 ] Quarks.", kMagenta},
+  });
 }
 
 TEST_F(SolStoreTest, EmptyAnswersBuyNothingButTheFightersCreditsAllow) {
@@ -86,7 +85,7 @@ TEST_F(SolStoreTest, AtMostFiftyHolds) {
                   "", "", "You have [" + Num(10000 - price.hold) + " ] credits.", "",
                   "How many turns do you want to buy [0]? 0", "", "", "You have [ 9 ] quarks.", "",
                   "How many ground troops do you want to buy?  [0] 0", "", "You have [ 9 ] Quarks.", ""));
-  EXPECT_EQ(PieceOf("You are limited").color, kGreen);
+  ExpectLooks({{"You are limited", kGreen}});
   EXPECT_EQ(Alice().holds(), 50);
 }
 

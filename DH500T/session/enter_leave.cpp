@@ -24,7 +24,7 @@ EntryPoint EnterGame(Game& game) {
       r.set_last_sector(0);
     });
     if (PlaceShip(game, game.PlayerRec)) {
-      game.MustLeave = 1;
+      game.MustLeave = true;
       return EntryPoint::LeaveGame;
     }
   }

@@ -89,7 +89,7 @@ EntryPoint NewShip(Game& game, int killer) {
     term.ShowNotice("<" + game.Data().ReadPlayer(killer).name() + "> destroyed your ship!");
   }
   if (InitialiseShip(game, game.Today, game.PlayerRec)) {
-    game.MustLeave = 1;
+    game.MustLeave = true;
     return EntryPoint::LeaveGame;
   }
   game.TurnsLeft = game.Data().ReadPlayer(game.PlayerRec).turns_left();
@@ -190,7 +190,7 @@ EntryPoint NewPlayer(Game& game) {
   term.ShowLine("be deleted to make room for someone else.");
   term.ShowLine("");
   if (InitialiseShip(game, game.Today, r)) {
-    game.MustLeave = 1;
+    game.MustLeave = true;
     return EntryPoint::LeaveGame;
   }
   OfferInstructions(game);

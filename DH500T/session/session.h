@@ -3,9 +3,9 @@
 // command loop, movement and the gamble.
 #include <string>
 
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
 #include "DH2SUB/utility.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

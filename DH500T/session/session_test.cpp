@@ -171,7 +171,7 @@ TEST_F(LogOnTest, TheDailyGrantKeepsBoughtTurns) {
     const std::string turns = "You have [ " + std::to_string(c.turns) + " ] turns today.";
     EXPECT_THAT(std::vector<std::string>(std::find(lines.begin(), lines.end(), "Nothing"), lines.end()),
                 ElementsAre("Nothing", "", "", turns, "", "")) << c.turns_left;
-    EXPECT_EQ(ColorOf(turns), 2);
+    ExpectLooks({{turns, 2}});
   }
 }
 
@@ -374,13 +374,13 @@ TEST_F(SessionTest, CommandKeysThatDoNotWorkAnswerAsUnknownKeys) {
     // An empty line, the prompt (a new line first), then the answer.
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "Command? (? = HELP) ") << c.key;
-    EXPECT_EQ(ColorOf("Command? (? = HELP) "), 6);
+    ExpectLooks({{"Command? (? = HELP) ", 6}});
     if (*c.answer == '\0') {
       EXPECT_EQ(lines.size(), 3u) << c.key << c.sysop;
     } else {
       EXPECT_EQ(lines.back(), c.answer) << c.key;
       if (*c.key != '\0') {
-        EXPECT_EQ(ColorOf(c.answer), 6) << c.key;
+        ExpectLooks({{c.answer, 6}});
       }
     }
   }
@@ -399,7 +399,7 @@ TEST_F(SessionTest, HelpListsTheWorkingCommandsDoubleSpaced) {
                           "P - land at a space <P>ort (and trade)", "", "Q - <Q>uit game", "", "T - <T>eam menu", "",
                           "Z - instructions"));
   EXPECT_EQ(u.kit.Find("<Help>")->effect, 4);
-  EXPECT_EQ(ColorOf("G - <G>amble"), 2);
+  ExpectLooks({{"G - <G>amble", 2}});
 }
 
 TEST_F(SessionTest, TheSysopsEditorRunsWithTheDataFileClosed) {
@@ -416,7 +416,7 @@ TEST_F(SessionTest, TheSysopsEditorRunsWithTheDataFileClosed) {
     EXPECT_EQ(CommandLoop(game), c.next) << c.key;
     const bool runs = c.next == EntryPoint::RunEditor;
     EXPECT_THAT(Lines(), Contains("Do you wish to use the editor? y/n [Y] "));
-    EXPECT_EQ(ColorOf("Do you wish to use the editor? y/n [Y] "), kGreen);
+    ExpectLooks({{"Do you wish to use the editor? y/n [Y] ", kGreen}});
     EXPECT_EQ(Shows("[ Running Drifthaul Editor... ]"), runs) << c.key;
     EXPECT_EQ(game.data == nullptr, runs) << c.key;
   }
@@ -497,8 +497,7 @@ TEST_F(SessionTest, AMoveTakesATurnAndBothRecords) {
   u.kit.Type(" 4");
   EXPECT_EQ(MoveCommand(game), EntryPoint::Arrive);
   EXPECT_THAT(Lines(), ElementsAre("<Move>", "Warps lead to:  6, 4", "To which sector?  4"));
-  EXPECT_EQ(ColorOf("Warps lead to: "), 2);
-  EXPECT_EQ(ColorOf(" 6"), 7);
+  ExpectLooks({{"Warps lead to: ", 2}, {" 6", 7}});
   EXPECT_EQ(u.kit.Find("To which sector? ")->effect, 1);
   EXPECT_EQ(Alice().sector(), 4);
   EXPECT_EQ(Alice().last_sector(), 5);

@@ -83,8 +83,8 @@ void ProgramStart(Game& game) {
   game.options = ReadOptions();
   const double idle = std::clamp(DecimalValue(game.options.idle_time), 0.0, static_cast<double>(kHighestInt));
   game.kit.SetTimeLimits(static_cast<int>(idle), game.options.max_time);
-  game.MaintenanceRunning = 0;
-  game.MustLeave = 0;
+  game.MaintenanceRunning = false;
+  game.MustLeave = false;
   KeepPrintable(b.CallerFirstName, b.CallerLastName);
   KeepPrintable(b.SysopFirstName, b.SysopLastName);
   b.BoardName = PrintableText(WithoutEscapes(b.BoardName));

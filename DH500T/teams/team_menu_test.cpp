@@ -92,18 +92,17 @@ TEST_F(TeamMenuTest, TheMenuOffersTheTeamCommandsOnlyToATeamMember) {
                                    "Team Command (? = HELP)  ", "", "", "Team Command (? = HELP)  ", "", "",
                                    "Team Command (? = HELP)  ", "", "", "Team Command (? = HELP)  ", "", "",
                                    "Team Command (? = HELP)  "));
-  EXPECT_EQ(EffectOf("Team Commands Active"), kUnderline);
-  EXPECT_EQ(ColorOf("Team Command (? = HELP)  "), kBrown);
-  EXPECT_EQ(EffectOf("     <Team Menu>    "), kUnderline);
-  EXPECT_EQ(ColorOf("3)  Join a Team     "), kWhite);
-  EXPECT_EQ(EffectOf("3)  Join a Team     "), kBold);
+  ExpectLooks({
+      {"Team Commands Active", {}, kUnderline}, {"Team Command (? = HELP)  ", kBrown},
+      {"     <Team Menu>    ", {}, kUnderline}, {"3)  Join a Team     ", kWhite, kBold},
+  });
 
   MakeTeam(1, "abcd", {kAlice});
   Menu({"?"});
   EXPECT_THAT(Said(), ElementsAre("     <Team Menu>    ", "1)  Exit Team menu  ", "2)  Create a Team   ",
                                   "3)  Join a Team     ", "4)  Quit a Team     ", "5)  Cash Transfer   ",
                                   "6)  Fighter Transfer", "7)  Search for Team-", "           member(s)"));
-  EXPECT_EQ(EffectOf("           member(s)"), kBold);
+  ExpectLooks({{"           member(s)", {}, kBold}});
 }
 
 TEST_F(TeamMenuTest, CreateTakesTheLowestFreeNumberElseANewOne) {
@@ -116,10 +115,9 @@ TEST_F(TeamMenuTest, CreateTakesTheLowestFreeNumberElseANewOne) {
                                   "To form a Team you will need to input a 4 character Team Password",
                                   "Enter Password [ENTER] = quit? Ab1!", "REMEMBER YOUR TEAM PASSWORD!",
                                   "Team number [1] CREATED!"));
-  EXPECT_EQ(ColorOf("Password <MUST>"), kBrown);
+  ExpectLooks({{"Password <MUST>", kBrown}});
   EXPECT_EQ(u.kit.Find("Password <MUST>")->bright, 1);
-  EXPECT_EQ(ColorOf("REMEMBER YOUR TEAM PASSWORD!"), kWhite);
-  EXPECT_EQ(ColorOf("Team number [1] CREATED!"), kBrown);
+  ExpectLooks({{"REMEMBER YOUR TEAM PASSWORD!", kWhite}, {"Team number [1] CREATED!", kBrown}});
   EXPECT_EQ(TeamCount(), 1);
   EXPECT_EQ(Team(1).active(), 1);
   EXPECT_EQ(Team(1).members(), 1);
@@ -186,7 +184,7 @@ TEST_F(TeamMenuTest, JoinChecksTheNumberTheRoomAndThePassword) {
   EXPECT_THAT(Said(), ElementsAre("What Team number do you wish to join (0=quit)? 1",
                                   "Please enter Password to Join Team # 1 ? AbCd",
                                   "Your Team info has been recorded!  Have fun!"));
-  EXPECT_EQ(EffectOf("Your Team info"), kBold);
+  ExpectLooks({{"Your Team info", {}, kBold}});
   EXPECT_EQ(Team(1).members(), 4);
   EXPECT_EQ(Player(kBob).on_team(), 1);
   EXPECT_EQ(Player(kBob).team(), 1);
@@ -224,7 +222,7 @@ TEST_F(TeamMenuTest, QuittingLeavesTheTeamAndTheLastMemberDissolvesIt) {
 
   Menu({"4", "Y", "5", "6", "7"});
   EXPECT_THAT(Said(), ElementsAre("Are you sure you wish to quit your Team [N]? ", "You have been removed from Team play"));
-  EXPECT_EQ(EffectOf("You have been removed from Team play"), kBold);
+  ExpectLooks({{"You have been removed from Team play", {}, kBold}});
   EXPECT_EQ(Player(kAlice).on_team(), 0);
   EXPECT_EQ(Player(kAlice).team(), 0);
   EXPECT_EQ(Team(1).members(), 1);

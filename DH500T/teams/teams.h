@@ -1,8 +1,8 @@
 #pragma once
 // Teams: creating, joining and quitting them, passing credits and fighters
 // to a team mate, and finding the team's other members.
+#include "DH2SUB/entry_point.h"
 #include "DH2SUB/game.h"
-#include "DH500T/entry_point.h"
 
 namespace dh {
 

@@ -98,7 +98,7 @@ Outcome Attack(Game& game) {
   Battle b;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
     b = {};
-    if (ShipGoneFrom(me, game.CurrentSector) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
+    if (ShipGoneFrom(game, me) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
       b.refusal = Battle::kGone;
       return;
     }
@@ -159,13 +159,16 @@ Outcome Retreat(Game& game) {
     term.ShowLine("You can't get there from here.");
     return {};
   }
-  bool left_one = false;
+  bool gone = false, left_one = false;
   int fighters = 0;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    gone = ShipGoneFrom(game, r);
+    if (gone) return;
     left_one = r.fighters() >= 1;
     if (left_one) r.set_fighters(r.fighters() - 1);
     fighters = r.fighters();
   });
+  if (gone) return EntryPoint::Arrive;  // which ends a lost ship's call, or shows where it stands
   // The outcome is written before the caller is told, so that a call that
   // ends on the next line leaves him dead, or where he retreated to.
   if (!left_one && game.random.Random(2) == 2) {
@@ -262,11 +265,11 @@ EntryPoint GuardedSectorMenu(Game& game) {
 EntryPoint ConquerCabalBase(Game& game) {
   Terminal& term = game.term;
   // The base is restocked and paid for in one change, and only while the
-  // Cabal does not hold it: another caller's conquest may have restocked it
-  // since this caller found it free.
+  // Cabal does not hold it and the caller's ship is there: another caller's
+  // conquest may have restocked it since this caller found it free.
   bool conquered = false;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, kCabalBase, [&](PlayerRecord& me, SectorRecord& base) {
-    conquered = base.fighters() == 0 || base.fighter_owner() >= 0;
+    conquered = !ShipGoneFrom(game, me) && (base.fighters() == 0 || base.fighter_owner() >= 0);
     if (!conquered) return;
     base.set_fighters(kCabalBaseFighters);
     base.set_fighter_owner(kCabal);

@@ -491,6 +491,7 @@ TEST_F(CabalBaseTest, ABaseRestockedByAnotherCallersConquestIsNotPaidForAgain) {
     Node other;
     other.game.PlayerRec = kBob;
     other.game.PlayerName = "Bob";
+    other.game.CurrentSector = 85;
     EXPECT_EQ(ConquerCabalBase(other.game), EntryPoint::Arrive);
   }
 

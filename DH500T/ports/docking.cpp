@@ -3,6 +3,7 @@
 
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/movement.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/ports/ports.h"
 #include "store/num.h"
@@ -50,18 +51,28 @@ float AskOffer(Game& game, float value, bool buying, float credits) {
   }
 }
 
-// The deal at `offer`, on the ship and the port as stored now: nothing when
-// it is made; otherwise the refusal, changing nothing, when the buyer no
-// longer has the money or the quantity no longer passes its checks.
-std::optional<std::string> StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, float offer) {
-  std::optional<std::string> refusal;
+// What became of a deal: made, refused (and why), or not made because the
+// ship was lost or moved meanwhile.
+struct Deal {
+  enum { kMade, kRefused, kShipGone } outcome = kMade;
+  std::string refusal{};
+};
+
+// The deal at `offer`, on the ship and the port as stored now; refused,
+// changing nothing, when the buyer no longer has the money or the quantity
+// no longer passes its checks.
+Deal StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, float offer) {
+  Deal deal;
   game.Data().UpdatePlayerAndPort(game.PlayerRec, port, [&](PlayerRecord& me, PortRecord& stock) {
     const char* complaint =
         QuantityComplaint(buying, quantity, me.empty_holds(), static_cast<float>(stock.amount(c)), me.cargo(c));
-    if (buying && me.credits() < offer) {
-      refusal = OnlyHave(me.credits());
+    deal = {};
+    if (ShipGoneFrom(game, me)) {
+      deal.outcome = Deal::kShipGone;
+    } else if (buying && me.credits() < offer) {
+      deal = {Deal::kRefused, OnlyHave(me.credits())};
     } else if (complaint != nullptr) {
-      refusal = complaint;
+      deal = {Deal::kRefused, complaint};
     } else {
       const int s = buying ? 1 : -1;
       me.set_credits(me.credits() - static_cast<float>(s) * offer);
@@ -69,7 +80,7 @@ std::optional<std::string> StrikeDeal(Game& game, int port, Commodity c, bool bu
       TakeFromPortStock(stock, c, quantity);
     }
   });
-  return refusal;
+  return deal;
 }
 
 void WalkAway(Game& game, int port, Commodity c, bool buying, int quantity) {
@@ -183,11 +194,17 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
     const float value = price * q;
     const float offer = AskOffer(game, value, buying, credits);
     if (buying ? offer >= value : offer <= value) {
-      if (const std::optional<std::string> refusal = StrikeDeal(game, port, c, buying, quantity, offer)) {
-        term.ShowLine(*refusal);
-      } else {
-        term.Color(kWhite);
-        term.ShowLine(buying ? "Sold!" : "We'll take them!");
+      const Deal deal = StrikeDeal(game, port, c, buying, quantity, offer);
+      switch (deal.outcome) {
+        case Deal::kShipGone:
+          return EntryPoint::Arrive;  // which ends a lost ship's call
+        case Deal::kRefused:
+          term.ShowLine(deal.refusal);
+          break;
+        case Deal::kMade:
+          term.Color(kWhite);
+          term.ShowLine(buying ? "Sold!" : "We'll take them!");
+          break;
       }
       return std::nullopt;
     }

@@ -296,19 +296,23 @@ TEST_F(LogOnTest, EventsNotShownBeforeTheCallEndedComeAgain) {
 
 // The Cabal (in a maintenance run another caller started) or an attacker on
 // another node destroys the caller's ship while he plays: his call leaves at
-// the next prompt or arrival, a move is not made, and his next log-on tells
-// him.
+// the next prompt or arrival, a move is not made, and he is told of his
+// death before he goes as his next log-on tells him again.
 TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   Node other;
   KillPlayer(other.game, 1, kAlice, kCabal);
   EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
+  EXPECT_THAT(Lines(), ElementsAre("", "You have been killed by the <Cabal!>"));
+  EXPECT_EQ(ColorOf("You have been killed by the <Cabal!>"), kMagenta);
+  Reset();
   EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
-  EXPECT_TRUE(u.kit.pieces.empty());
+  EXPECT_THAT(Lines(), ElementsAre("", "You have been killed by the <Cabal!>"));
 
   // Killed while the prompt waits for a key: the key leads out.
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
   PlaceShip(game, kAlice);
+  Reset();
   u.kit.Meanwhile([] {
     Node node;
     KillPlayer(node.game, 1, kAlice, kCabal);
@@ -316,24 +320,29 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   u.kit.Type("D");
   EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
   EXPECT_FALSE(Shows("<Display>"));
+  EXPECT_EQ(Lines().back(), "You have been killed by the <Cabal!>");
 
-  // Killed while choosing where to move.
+  // Killed while choosing where to move: Arrive tells him and leaves.
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
+  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Bob Jones"); });
   PlaceShip(game, kAlice);
   PlayAs(kAlice);
+  Reset();
   u.kit.Meanwhile([] {
     Node node;
     KillPlayer(node.game, 1, kAlice, kBob);
   });
   u.kit.Type("4");
-  EXPECT_EQ(MoveCommand(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(MoveCommand(game), EntryPoint::Arrive);
+  EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Lines().back(), "<Bob Jones> destroyed your ship!");
+  EXPECT_EQ(ColorOf("<Bob Jones> destroyed your ship!"), kGreen);
   EXPECT_EQ(Alice().sector(), 0);
   EXPECT_EQ(Alice().turns_left(), 30);
   EXPECT_EQ(data.ReadSector(4).occupants(), 0);
 
   Reset();
-  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Bob Jones"); });
   Caller("Alice", "Smith");
   u.kit.Type("");
   EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);

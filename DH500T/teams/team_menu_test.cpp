@@ -424,6 +424,7 @@ TEST_F(TeamMenuTest, NodesCreatingAndQuittingAtOnceNeverShareATeam) {
   RunNodesAtOnce(static_cast<int>(players.size()), [&](int i) {
     Node n;
     n.game.PlayerRec = players[i];
+    n.game.PlayerName = n.game.Data().ReadPlayer(players[i]).name();
     for (int round = 0; round < kRounds; ++round) {
       n.kit.Type({"2", "pass", "4", "Y"});
     }

@@ -75,9 +75,11 @@ void Fight(RandomSource& chance, Odds odds, int committed, int garrison, Battle&
 // Fights the sector's fighters with some of the caller's. The battle is
 // fought and settled inside the locks of the caller's ship and the sector,
 // from both as stored there: what is reported, paid and told the owner is
-// what this battle destroyed. A garrison emptied or taken over while the
-// caller chose how many to send, or a ship destroyed meanwhile, fights no
-// battle: Arrive shows the sector as it then stands, or ends the call.
+// what this battle destroyed. A garrison emptied while the caller chose how
+// many to send makes a battle of no exchange, reported as one, and the
+// sector is entered; one taken over meanwhile, or a ship lost or moved
+// meanwhile, fights no battle: Arrive shows the sector as it then stands, or
+// ends the call.
 Outcome Attack(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Attack>");
@@ -98,7 +100,7 @@ Outcome Attack(Game& game) {
   Battle b;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
     b = {};
-    if (ShipGoneFrom(game, me) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
+    if (ShipGoneFrom(game, me) || (sector.fighters() > 0 && sector.fighter_owner() != owner)) {
       b.refusal = Battle::kGone;
       return;
     }
@@ -119,7 +121,10 @@ Outcome Attack(Game& game) {
     return {};
   }
   if (b.refusal == Battle::kGone) return EntryPoint::Arrive;
-  WriteEvent(game, b.destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
+  // The owner of a garrison already gone hears of no battle against it.
+  if (b.lost + b.destroyed > 0) {
+    WriteEvent(game, b.destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
+  }
 
   if (b.shielded) term.ShowLine("Hyperbolic Shields protect the Cabal Base");
   term.ShowNotice("You lost [" + Num(b.lost) + " ] fighters");

@@ -14,6 +14,7 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
+#include "store/guards.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
 #include "testing/universe_fixture.h"
@@ -348,6 +349,68 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
   EXPECT_TRUE(Shows("<Bob Jones> destroyed your ship!"));
   EXPECT_EQ(Alice().killed_by(), 0);
+}
+
+// The sysop deletes Alice at the console while she plays, and a newcomer
+// calling on a third node is given her record, his ship in her sector. Her
+// next key ends her call without a word of his and changes nothing of his:
+// the record is no longer the player she logged on as.
+TEST_F(LogOnTest, ACallerDeletedMeanwhilePlaysNotTheNewcomerGivenHisRecord) {
+  PlayerRecord nora;  // as the newcomer's log-on left him
+  const auto deleted_and_replaced = [&] {
+    Node sysop;
+    {
+      const RecordFile::Guard guard(sysop.game.Data().file(), kMaintenanceGuard);
+      ASSERT_TRUE(DeletePlayer(sysop.game, kAlice, "Alice Smith"));
+    }
+    Node newcomer;
+    newcomer.game.Today = game.Today;
+    newcomer.kit.block.CallerFirstName = "Nora";
+    newcomer.kit.block.CallerLastName = "New";
+    newcomer.kit.Type("n");  // no instructions
+    ASSERT_EQ(LogOn(newcomer.game), EntryPoint::EnterGame);
+    ASSERT_EQ(newcomer.game.PlayerRec, kAlice);
+    EnterGame(newcomer.game);
+    PutShip(newcomer.game, kAlice, 5);
+    newcomer.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(777); });
+    nora = newcomer.game.Data().ReadPlayer(kAlice);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // after the other nodes acted
+    EntryPoint (*command)(Game&);
+    EntryPoint next;
+  } cases[] = {
+      {"a key at the command prompt", {"I"}, CommandLoop, EntryPoint::LeaveGame},
+      {"a bet", {"50"}, GambleCommand, EntryPoint::Arrive},
+      {"a move", {"4"}, MoveCommand, EntryPoint::Arrive},
+  };
+  for (const auto& c : cases) {
+    InitialiseShip(game, game.Today, kAlice);
+    data.UpdatePlayer(kAlice, [](PlayerRecord& r) {
+      r.set_name("Alice Smith");
+      r.set_sector(5);
+    });
+    PlaceShip(game, kAlice);
+    PlayAs(kAlice);
+    Reset();
+    u.kit.Meanwhile(deleted_and_replaced);
+    for (const std::string& key : c.keys) u.kit.Type(key);
+
+    EXPECT_EQ(c.command(game), c.next) << c.what;
+    EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame) << c.what;
+
+    EXPECT_EQ(Alice().name(), "Nora New") << c.what;
+    EXPECT_EQ(Alice().credits(), 777) << c.what;
+    EXPECT_EQ(Alice().turns_left(), nora.turns_left()) << c.what;
+    EXPECT_EQ(Alice().sector(), 5) << c.what;
+    EXPECT_EQ(Alice().last_sector(), nora.last_sector()) << c.what;
+    EXPECT_EQ(data.ReadSector(5).occupants(), kAlice) << c.what;
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("Nora")))) << c.what;
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("destroyed your ship")))) << c.what;
+    EXPECT_FALSE(Shows("<Info>")) << c.what;
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("Flipping the coin")))) << c.what;
+  }
 }
 
 TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {

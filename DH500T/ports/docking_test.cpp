@@ -1,5 +1,7 @@
 #include "DH500T/ports/ports_fixture.h"
 
+#include "DH2SUB/ships.h"
+
 namespace dh::testing {
 namespace {
 
@@ -431,6 +433,48 @@ TEST_F(DockingTest, DealsAreStruckOnTheRecordsAsStoredThen) {
     EXPECT_EQ(Alice().organics(), c.organics) << c.what;
     EXPECT_EQ(Port().amount(kOre), c.port_ore) << c.what;
     EXPECT_EQ(Port().amount(kOrganics), c.port_organics) << c.what;
+  }
+}
+
+// Alice's ship is destroyed on another node while she types her offer: the
+// deal is not struck into the dead ship, the port's stock stays, and the
+// visit ends at Arrive (which tells her and ends the call).
+TEST_F(DockingTest, AShipDestroyedMeanwhileStrikesNoDeal) {
+  const struct {
+    const char* what;
+    int ore;             // carried
+    std::string amount;  // at the quantity question
+    std::string offer;   // a deal at the port's price
+    const char* deal;
+  } cases[] = {
+      {"selling ore", 15, "", "180", "We'll take them!"},
+      {"buying organics", 0, "10", "140", "Sold!"},
+  };
+  for (const auto& c : cases) {
+    SetGood(kOre, 100, 20, -30);
+    SetGood(kOrganics, 200, 20, 30);
+    InitialiseShip(game, game.Today, kAlice);
+    PutShip(game, kAlice, kPortSector);
+    SetAlice([&](PlayerRecord& r) { r.set_ore(c.ore); });
+    u.kit.pieces.clear();
+    u.kit.Type(c.amount);
+    u.kit.Meanwhile([] {
+      Node other;
+      KillPlayer(other.game, 1, kAlice, kBob);
+    });
+    u.kit.Type(c.offer);
+    u.random.AddRoll(1);
+
+    EXPECT_EQ(DockAtPort(game), EntryPoint::Arrive) << c.what;
+
+    EXPECT_EQ(u.kit.unread(), 0u) << c.what;
+    EXPECT_FALSE(Shows(c.deal)) << c.what;
+    EXPECT_EQ(Lines().back(), "<Your offer?> " + c.offer) << c.what;
+    EXPECT_FLOAT_EQ(Alice().credits(), 200) << c.what;
+    EXPECT_EQ(Alice().ore(), c.ore) << c.what;
+    EXPECT_EQ(Alice().organics(), 0) << c.what;
+    EXPECT_EQ(Port().amount(kOre), 100) << c.what;
+    EXPECT_EQ(Port().amount(kOrganics), 200) << c.what;
   }
 }
 

@@ -33,6 +33,9 @@ const char* QuantityComplaint(bool buying, int quantity, int free, float port_am
   return nullptr;
 }
 
+// The least offer for goods of this value that is not a joke.
+float LeastOffer(float value) { return value / 10; }
+
 // An offer that is neither a joke nor more than the buyer has.
 float AskOffer(Game& game, float value, bool buying, float credits) {
   for (;;) {
@@ -40,7 +43,7 @@ float AskOffer(Game& game, float value, bool buying, float credits) {
         static_cast<float>(AskNumber(game, {.text = "<Your offer?> ", .colour = kMagenta, .new_line_first = true},
                                      {.longest = 6, .too_long = Refusal::kAskAgain, .empty = 0})
                                .value());
-    if (offer > 10 * value || offer < value / 10) {
+    if (offer > 10 * value || offer < LeastOffer(value)) {
       game.term.ShowLine("");
       Notice(game, kGreen, "That was <pretty funny>, Now make a serious offer.");
     } else if (buying && offer > credits) {
@@ -176,9 +179,15 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
         game, how_many, {.longest = 2, .too_long = Refusal::kAskAgain, .empty = most, .whole = true, .lowest = 1});
     if (!typed) return std::nullopt;
     quantity = static_cast<int>(*typed);
-    const char* complaint = QuantityComplaint(buying, quantity, free, amount, carried);
-    if (complaint == nullptr) break;
-    term.ShowLine(complaint);
+    if (const char* complaint = QuantityComplaint(buying, quantity, free, amount, carried)) {
+      term.ShowLine(complaint);
+    } else if (buying && credits < LeastOffer(price * static_cast<float>(quantity))) {
+      // Every offer the haggle would take is more than he has: he could
+      // never leave it.
+      term.ShowLine(OnlyHave(credits));
+    } else {
+      break;
+    }
   }
 
   const int rounds = game.random.Random(3) + 1;

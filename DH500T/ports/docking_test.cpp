@@ -220,6 +220,36 @@ TEST_F(DockingTest, TheQuantityQuestion) {
   EXPECT_EQ(Port().amount(kOre), 100);
 }
 
+// With 40 credits, a quantity of equipment at 33 whose least serious offer
+// is above 40 would leave no offer to make: it is refused at the quantity
+// question with the credits named, and a smaller one is traded.
+TEST_F(DockingTest, AQuantityThatNoOfferCouldPayForIsRefused) {
+  NoOre();
+  SetGood(kOrganics, 0, 20, 0);
+  SetGood(kEquipment, 20, 2, 6);  // full: unit price 33
+  SetAlice([](PlayerRecord& r) { r.set_credits(40); });
+  EXPECT_EQ(Dock({"20", "13", "1", "35"}, {1}), EntryPoint::Arrive);
+  EXPECT_THAT(LinesFrom("How many holds of <equipment> do you want to buy [1]? 20", 7),
+              ElementsAre("How many holds of <equipment> do you want to buy [1]? 20", "  You only have 40 credits!", "",
+                          "How many holds of <equipment> do you want to buy [1]? 13", "  You only have 40 credits!", "",
+                          "How many holds of <equipment> do you want to buy [1]? 1"));
+  EXPECT_TRUE(Shows("Sold!"));
+  EXPECT_FLOAT_EQ(Alice().credits(), 5);
+  EXPECT_EQ(Alice().equipment(), 1);
+  EXPECT_EQ(Port().amount(kEquipment), 19);
+
+  // 40 credits pay for a serious offer on twelve units (39.60 and up).
+  SetGood(kEquipment, 20, 2, 6);
+  SetAlice([](PlayerRecord& r) {
+    r.set_credits(40);
+    r.set_equipment(0);
+  });
+  ClearScreen();
+  EXPECT_EQ(Dock({"12", "40"}, {1}), EntryPoint::Arrive);
+  EXPECT_TRUE(Shows("Agreed, [ 12 ] units."));
+  EXPECT_FALSE(Shows("  You only have 40 credits!"));
+}
+
 TEST_F(DockingTest, QuantitiesThePortOrTheShipCannotTake) {
   const struct {
     const char* what;

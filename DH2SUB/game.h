@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/call_clock.h"
 #include "door/terminal.h"
 #include "store/clock.h"
 #include "store/data_file.h"
@@ -23,10 +24,17 @@ struct PathTable {
 };
 
 struct Game {
-  Game(Terminal& t, Clock& c, RandomSource& r) : term(t), kit(t.kit), clock(c), random(r), retry(t.kit.retry) {}
+  Game(Terminal& t, Clock& c, RandomSource& r)
+      : term(t), kit(t.kit), call_clock_(c, t.kit), clock(call_clock_), random(r), retry(t.kit.retry) {}
 
   Terminal& term;
   Kit& kit;
+
+ private:
+  CallClock call_clock_;
+
+ public:
+  // The clock given, whose sleeps send the caller what was gathered first.
   Clock& clock;
   RandomSource& random;
   RetryState& retry;

@@ -7,9 +7,9 @@ namespace dh {
 TurnSpent SpendTurn(Game& game) {
   TurnSpent spent = TurnSpent::kSpent;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    if (ShipLostMeanwhile(r)) {
+    if (ShipLostMeanwhile(game, r)) {
       spent = TurnSpent::kShipLost;
-    } else if (ShipGoneFrom(r, game.CurrentSector)) {
+    } else if (ShipGoneFrom(game, r)) {
       spent = TurnSpent::kMovedMeanwhile;
     } else if (r.turns_left() < 1) {
       spent = TurnSpent::kNoneLeft;
@@ -24,7 +24,7 @@ TurnSpent SpendTurn(Game& game) {
 bool MoveShip(Game& game, int destination) {
   RemoveShip(game, game.PlayerRec);
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    if (ShipLostMeanwhile(r)) return;  // it stays out of space, and so in no list
+    if (ShipLostMeanwhile(game, r)) return;  // it stays out of space, and so in no list
     r.set_last_sector(r.sector());
     r.set_sector(destination);
   });

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "DH2SUB/events.h"
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
@@ -73,6 +78,45 @@ TEST_F(RadioTest, WaitingMessagesAreShownInRecordOrderAndMarkedRead) {
   EXPECT_EQ(Message(2).active, 0);
   EXPECT_EQ(Message(3).active, 1);
   EXPECT_EQ(Message(4).active, 0);
+}
+
+// A kit that runs an act (another node's) just before it sends the first
+// line containing `text`.
+class ActingKit : public ScriptKit {
+ public:
+  ActingKit(RetryState& r, Clock& clock, std::string text, std::function<void()> act)
+      : ScriptKit(r, clock), text_(std::move(text)), act_(std::move(act)) {}
+  void KitSendLine() override {
+    if (act_ && block.KitOutput.find(text_) != std::string::npos) std::exchange(act_, nullptr)();
+    ScriptKit::KitSendLine();
+  }
+
+ private:
+  std::string text_;
+  std::function<void()> act_;
+};
+
+// While Dora's message is on her screen, the night's compression on another
+// node moves it down a record and Emil's into its place: marking hers read
+// leaves Emil's unread, and hers stays unread, to come again.
+TEST_F(RadioTest, AMessageMovedMeanwhileIsNotMarkedInItsOldPlace) {
+  SendRadio(game, 5, 3, "read by Emil");
+  SendRadio(game, 4, 3, "for Dora");
+  SendRadio(game, 5, 3, "for Emil");
+  Radio().Update(2, [](RadioMessage& m) { m.active = 0; });
+  ActingKit kit(u.retry, u.clock, "for Dora", [] {
+    Node other;
+    CompressMessages(other.game);
+  });
+  Terminal term(kit);
+  Game dora(term, u.clock, u.random);
+  OpenDataFile(dora);
+
+  DeliverRadio(dora, 4);
+
+  EXPECT_EQ(kit.Count(RadioText("for Dora")), 1);
+  EXPECT_EQ(Message(2), (RadioMessage{1, 4, 3, RadioText("for Dora")}));
+  EXPECT_EQ(Message(3), (RadioMessage{1, 5, 3, RadioText("for Emil")}));
 }
 
 TEST_F(RadioTest, NoWaitingMessageShowsNoneReceived) {

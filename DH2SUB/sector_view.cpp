@@ -70,7 +70,7 @@ void ShowSector(Game& game) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
-  if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
+  if (ShipLostMeanwhile(game, me)) return;  // the prompt that follows ends the call
   game.CurrentSector = me.sector();
   const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
   term.ShowLine("");

@@ -17,6 +17,7 @@ class SectorViewTest : public ::testing::Test {
   void SetUp() override {
     u.AddPlayer(2, "Alice", 5);
     game.PlayerRec = 2;
+    game.PlayerName = "Alice";
     game.WarpList = {0, 6, 4, 0, 0, 0, 0};
     game.TurnsLeft = 30;
   }

@@ -172,6 +172,30 @@ void RemoveShip(Game& game, int player) {
   }
 }
 
+bool CallerShipLost(Game& game) {
+  const PlayerRecord me = game.Data().ReadPlayer(game.PlayerRec);
+  if (!ShipLostMeanwhile(game, me)) return false;
+  if (me.name() == game.PlayerName) ReportDeath(game, me.killed_by());
+  return true;
+}
+
+void ReportDeath(Game& game, int killer) {
+  Terminal& term = game.term;
+  if (killer == kDeletedPlayer) {
+    term.ShowLine("You have been killed by a deleted player.");
+  } else if (killer == kCabal) {
+    term.Color(kMagenta);
+    term.NewLineFirst = 1;
+    term.ShowLine("You have been killed by the <Cabal!>");
+  } else if (killer == game.PlayerRec) {
+    term.ShowLine("");
+    term.Color(kBlue);
+    term.ShowLine("You managed to kill yourself on your last time on.");
+  } else if (game.Map().IsPlayer(killer)) {
+    term.ShowNotice("<" + game.Data().ReadPlayer(killer).name() + "> destroyed your ship!");
+  }
+}
+
 void KillPlayer(Game& game, int quiet, int victim, int killer) {
   DataFile& data = game.Data();
   RemoveShip(game, victim);

@@ -27,20 +27,32 @@ struct OccupantList {
 // log gets a line, and the sector's list as rebuilt is returned.
 OccupantList ReadOccupants(Game& game, int sector);
 
-// True when the ship was destroyed (its sector 0, killed_by set) on another
-// node while its owner plays: by the Cabal in a maintenance run another
-// caller started, or by an attacker. His call then leaves, and his next
-// log-on tells him.
-inline bool ShipLostMeanwhile(const PlayerRecord& me) { return me.sector() == 0 || me.killed_by() != 0; }
-// True when the ship no longer stands in `sector`, the one its owner acts
-// in: lost, or moved by the sysop, on another node meanwhile. What he chose
-// there is not carried out; Arrive ends the call or shows where he stands.
-inline bool ShipGoneFrom(const PlayerRecord& me, int sector) { return ShipLostMeanwhile(me) || me.sector() != sector; }
+// True when the record as read no longer holds the caller's ship in play:
+// it no longer holds the player who logged on (the sysop deleted him, and a
+// newcomer may have been given the record since), or the ship was destroyed
+// (its sector 0, killed_by set) on another node while he plays, by the Cabal
+// in a maintenance run another caller started or by an attacker. His call
+// then leaves, and nothing more is done with the record.
+inline bool ShipLostMeanwhile(const Game& game, const PlayerRecord& me) {
+  return me.name() != game.PlayerName || me.sector() == 0 || me.killed_by() != 0;
+}
+// True when the ship no longer stands in the sector its owner acts in: lost,
+// or moved by the sysop, on another node meanwhile. What he chose there is
+// not carried out; Arrive ends the call or shows where he stands.
+inline bool ShipGoneFrom(const Game& game, const PlayerRecord& me) {
+  return ShipLostMeanwhile(game, me) || me.sector() != game.CurrentSector;
+}
+// Reads the caller's record: true when his ship was lost meanwhile, and he is
+// then told of his death as his next log-on would tell him (nothing when the
+// record is no longer his). His call ends next.
+bool CallerShipLost(Game& game);
+// The log-on's word of a ship destroyed by `killer` (killed_by as stored).
+void ReportDeath(Game& game, int killer);
 // The before_command of the game's menus (DH2SUB/menu.h): LeaveGame once the
 // caller's ship is lost, for a key read while it was.
 template <class Next>
 std::optional<Next> LeaveIfShipLost(Game& game) {
-  if (ShipLostMeanwhile(game.Data().ReadPlayer(game.PlayerRec))) return Next::LeaveGame;
+  if (CallerShipLost(game)) return Next::LeaveGame;
   return std::nullopt;
 }
 

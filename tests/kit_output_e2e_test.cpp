@@ -84,5 +84,50 @@ TEST(KitOutput, TheRankingLineArrivesBeforeTheRankingWaits) {
   EXPECT_EQ(leaving.Finish().status, 0);
 }
 
+// A timed pause on the real clock: the line shown before it arrives alone,
+// while the game still pauses (what follows the pause has not come yet),
+// and what follows comes after. The coin's pause and the radio's warm-up.
+TEST(KitOutput, TheLineBeforeATimedPauseArrivesBeforeThePauseEnds) {
+  GameDir dir;
+  Call call;
+  call.now.clear();
+  LiveCall live(dir, call);
+  const struct {
+    const char* prompt;
+    const char* answer;
+  } steps[] = {
+      {"Press any key to continue...", " "},
+      {"Do you want instructions (y/n) [N] ? ", "n\r"},
+      {"Command? (? = HELP) ", "G"},
+      {"[0] ? ", "10\r"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(live.WaitFor(step.prompt, 30)) << step.prompt << " never came:\n" << live.out();
+    live.Clear();
+    live.Type(step.answer);
+  }
+  const struct {
+    const char* before;  // shown before the pause
+    const char* after;   // the first thing shown after it
+    const char* next;    // the prompt that follows, and the answer to it
+    const char* answer;
+  } pauses[] = {
+      {"Flipping the coin...", "You now have (", "[0] ? ", "\rC5"},
+      {"Warming up sub-space radio.", "Who do you wish to send this message to (search string)? ",
+       "Who do you wish to send this message to (search string)? ", "\r1QY"},
+  };
+  for (const auto& pause : pauses) {
+    ASSERT_TRUE(live.WaitFor(pause.before, 30)) << live.out();
+    EXPECT_THAT(live.out(), Not(HasSubstr(pause.after))) << pause.before << " came with what follows the pause";
+    ASSERT_TRUE(live.WaitFor(pause.after, 30)) << live.out();
+    ASSERT_TRUE(live.WaitFor(pause.next, 30)) << live.out();
+    live.Clear();
+    live.Type(pause.answer);
+  }
+  const Outcome run = live.Finish();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Ranking top 10 players..."));
+}
+
 }  // namespace
 }  // namespace dh::e2e

@@ -155,7 +155,7 @@ EntryPoint AttackShip(Game& game) {
   Exchange x;
   data.UpdateTwoPlayers(game.PlayerRec, target, [&](PlayerRecord& me, PlayerRecord& enemy) {
     x = {};
-    if (ShipGoneFrom(me, game.CurrentSector)) {
+    if (ShipGoneFrom(game, me)) {
       x.refusal = Exchange::kMovedOrLost;
     } else if (committed > me.fighters()) {
       x.refusal = Exchange::kTooMany;

@@ -1,4 +1,5 @@
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/combat/combat.h"
 #include "store/num.h"
@@ -6,7 +7,7 @@
 namespace dh {
 namespace {
 
-enum class Refused { kNo, kForeignFighters, kNotEnough, kFleetTooBig };
+enum class Refused { kNo, kShipGone, kForeignFighters, kNotEnough, kFleetTooBig };
 
 }  // namespace
 
@@ -35,6 +36,10 @@ EntryPoint DropTakeFighters(Game& game) {
   Refused refused = Refused::kNo;
   int fleet = 0;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& here) {
+    if (ShipGoneFrom(game, me)) {
+      refused = Refused::kShipGone;
+      return;
+    }
     if (here.fighter_owner() != game.PlayerRec && here.fighters() > 0) {
       refused = Refused::kForeignFighters;
       return;
@@ -52,6 +57,8 @@ EntryPoint DropTakeFighters(Game& game) {
     }
   });
   switch (refused) {
+    case Refused::kShipGone:
+      return EntryPoint::Arrive;  // which ends a lost ship's call, or shows where it stands
     case Refused::kForeignFighters:
       term.ShowLine("There are already fighters in this sector!");
       return EntryPoint::CommandLoop;

@@ -75,9 +75,11 @@ void Fight(RandomSource& chance, Odds odds, int committed, int garrison, Battle&
 // Fights the sector's fighters with some of the caller's. The battle is
 // fought and settled inside the locks of the caller's ship and the sector,
 // from both as stored there: what is reported, paid and told the owner is
-// what this battle destroyed. A garrison emptied or taken over while the
-// caller chose how many to send, or a ship destroyed meanwhile, fights no
-// battle: Arrive shows the sector as it then stands, or ends the call.
+// what this battle destroyed. A garrison emptied while the caller chose how
+// many to send makes a battle of no exchange, reported as one, and the
+// sector is entered; one taken over meanwhile, or a ship lost or moved
+// meanwhile, fights no battle: Arrive shows the sector as it then stands, or
+// ends the call.
 Outcome Attack(Game& game) {
   Terminal& term = game.term;
   ShowHeading(game, "<Attack>");
@@ -98,7 +100,7 @@ Outcome Attack(Game& game) {
   Battle b;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
     b = {};
-    if (ShipGoneFrom(me, game.CurrentSector) || sector.fighters() == 0 || sector.fighter_owner() != owner) {
+    if (ShipGoneFrom(game, me) || (sector.fighters() > 0 && sector.fighter_owner() != owner)) {
       b.refusal = Battle::kGone;
       return;
     }
@@ -119,7 +121,10 @@ Outcome Attack(Game& game) {
     return {};
   }
   if (b.refusal == Battle::kGone) return EntryPoint::Arrive;
-  WriteEvent(game, b.destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
+  // The owner of a garrison already gone hears of no battle against it.
+  if (b.lost + b.destroyed > 0) {
+    WriteEvent(game, b.destroyed, owner, game.PlayerRec, game.CurrentSector, kFightersDestroyed);
+  }
 
   if (b.shielded) term.ShowLine("Hyperbolic Shields protect the Cabal Base");
   term.ShowNotice("You lost [" + Num(b.lost) + " ] fighters");
@@ -159,13 +164,16 @@ Outcome Retreat(Game& game) {
     term.ShowLine("You can't get there from here.");
     return {};
   }
-  bool left_one = false;
+  bool gone = false, left_one = false;
   int fighters = 0;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    gone = ShipGoneFrom(game, r);
+    if (gone) return;
     left_one = r.fighters() >= 1;
     if (left_one) r.set_fighters(r.fighters() - 1);
     fighters = r.fighters();
   });
+  if (gone) return EntryPoint::Arrive;  // which ends a lost ship's call, or shows where it stands
   // The outcome is written before the caller is told, so that a call that
   // ends on the next line leaves him dead, or where he retreated to.
   if (!left_one && game.random.Random(2) == 2) {
@@ -262,11 +270,11 @@ EntryPoint GuardedSectorMenu(Game& game) {
 EntryPoint ConquerCabalBase(Game& game) {
   Terminal& term = game.term;
   // The base is restocked and paid for in one change, and only while the
-  // Cabal does not hold it: another caller's conquest may have restocked it
-  // since this caller found it free.
+  // Cabal does not hold it and the caller's ship is there: another caller's
+  // conquest may have restocked it since this caller found it free.
   bool conquered = false;
   game.Data().UpdatePlayerAndSector(game.PlayerRec, kCabalBase, [&](PlayerRecord& me, SectorRecord& base) {
-    conquered = base.fighters() == 0 || base.fighter_owner() >= 0;
+    conquered = !ShipGoneFrom(game, me) && (base.fighters() == 0 || base.fighter_owner() >= 0);
     if (!conquered) return;
     base.set_fighters(kCabalBaseFighters);
     base.set_fighter_owner(kCabal);

@@ -153,17 +153,16 @@ TEST_F(GuardedSectorTest, ChangesMadeWhileTheCallerChoosesAreKept) {
   }
 }
 
-// The garrison is emptied or taken over on another node while the caller
-// types how many fighters to send, or his ship is destroyed or moved by the
-// sysop: no battle, nothing paid, nothing told, and Arrive shows the sector
-// as it now stands (or ends the call).
+// The garrison is taken over on another node while the caller types how
+// many fighters to send, or his ship is destroyed or moved by the sysop: no
+// battle, nothing paid, nothing told, and Arrive shows the sector as it now
+// stands (or ends the call).
 TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
   constexpr int kCarol = 4;
   const struct {
     const char* what;
     int fighters, owner, killed_by, alice_sector;
   } cases[] = {
-      {"another battle destroyed them all", 0, 0, 0, 10},
       {"Carol's fighters stand there now", 7, kCarol, 0, 10},
       {"the sysop moved Alice", 5, kCabal, 0, 9},
       {"Bob destroyed Alice's ship", 5, kCabal, kBob, 10},
@@ -196,11 +195,44 @@ TEST_F(GuardedSectorTest, AGarrisonGoneMeanwhileIsNotFought) {
   EXPECT_EQ(Event(2).type, 0);
 }
 
+// Another caller destroyed the whole garrison while Alice typed how many
+// fighters to send: her battle has no exchange, is reported as one (the
+// bounty line too for the Cabal's), tells the owner nothing and lets her in.
+TEST_F(GuardedSectorTest, AGarrisonDestroyedMeanwhileIsABattleOfNoneAndLetsTheCallerIn) {
+  for (const int owner : {kCabal, kBob}) {
+    u.kit.pieces.clear();
+    Guard(10, 5, owner);
+    u.kit.Type("A");
+    u.kit.Meanwhile([] {
+      Node other;
+      other.game.Data().UpdateSector(10, [](SectorRecord& r) {
+        r.set_fighters(0);
+        r.set_fighter_owner(0);
+      });
+    });
+    u.kit.Type("3");
+
+    EXPECT_EQ(GuardedSectorMenu(game), EntryPoint::CommandLoop) << owner;
+
+    std::vector<std::string> report = {"How many fighters do you wish to use? 3", "", "You lost [ 0 ] fighters", "",
+                                       "You destroyed [ 0 ] enemy fighters.", ""};
+    if (owner == kCabal) report.insert(report.end(), {"", "You just recieved ( 0 ) credits for that."});
+    report.push_back("You destroyed all the fighters.");
+    EXPECT_THAT(LinesAfter("<Attack>", report.size()), ::testing::ElementsAreArray(report)) << owner;
+    EXPECT_EQ(Count("Sector: 10"), 2) << owner;  // on entering, and once free
+    EXPECT_EQ(Alice().fighters(), 20) << owner;
+    EXPECT_EQ(Alice().credits(), 200) << owner;
+    EXPECT_EQ(Sector(10).fighters(), 0) << owner;
+    EXPECT_EQ(u.random.left(), 0u) << owner;
+  }
+  EXPECT_EQ(Event(2).type, 0);
+}
+
 // Carol attacks the same garrison on another node at the moment Alice's
 // battle draws. The two battles are fought one after the other, each on the
 // garrison as stored: Alice's, under its locks, destroys the three; Carol's
-// finds the sector free. What they report, are paid and tell the owner adds
-// up to the three there were.
+// finds none left, a battle of no exchange, and enters. What they report,
+// are paid and tell the owner adds up to the three there were.
 TEST_F(GuardedSectorTest, TwoBattlesAtOnceFightTheGarrisonOnce) {
   constexpr int kCarol = 4;
   u.AddPlayer(kCarol, "Carol", 10);
@@ -236,8 +268,9 @@ TEST_F(GuardedSectorTest, TwoBattlesAtOnceFightTheGarrisonOnce) {
     chance.Finish();
 
     EXPECT_TRUE(Shows("You destroyed [ 3 ] enemy fighters.")) << owner;
-    EXPECT_EQ(carol_went, EntryPoint::Arrive) << owner;
-    EXPECT_THAT(carol_saw, Not(Contains(HasSubstr("You destroyed ["))));
+    EXPECT_EQ(carol_went, EntryPoint::CommandLoop) << owner;
+    EXPECT_THAT(carol_saw, ::testing::IsSupersetOf({"You lost [ 0 ] fighters", "You destroyed [ 0 ] enemy fighters.",
+                                                    "You destroyed all the fighters."}));
     EXPECT_EQ(Alice().credits(), owner == kCabal ? 200 + 3 * 25 : 200) << owner;
     EXPECT_EQ(Alice().fighters(), 20) << owner;
     EXPECT_EQ(data.ReadPlayer(kCarol).credits(), 200) << owner;
@@ -481,6 +514,7 @@ TEST_F(CabalBaseTest, ABaseRestockedByAnotherCallersConquestIsNotPaidForAgain) {
     Node other;
     other.game.PlayerRec = kBob;
     other.game.PlayerName = "Bob";
+    other.game.CurrentSector = 85;
     EXPECT_EQ(ConquerCabalBase(other.game), EntryPoint::Arrive);
   }
 

@@ -106,7 +106,7 @@ void AddPower(Game& game, const PowerUse& use) {
   }
   std::string refusal;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& me) {
-    if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
+    if (ShipLostMeanwhile(game, me)) return;  // the prompt that follows ends the call
     const int level = (me.*use.level)();
     if (q > me.quarks()) {
       refusal = "You don't have that many Quarks";
@@ -154,9 +154,8 @@ EntryPoint ComputerMenu(Game& game) {
   game.term.ShowLine("");
   ShowHeading(game, "<Computer activated>", kBlink);
   for (;;) {
-    const PlayerRecord me = game.Data().ReadPlayer(game.PlayerRec);
-    if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
-    game.CurrentSector = me.sector();
+    if (CallerShipLost(game)) return EntryPoint::LeaveGame;
+    game.CurrentSector = game.Data().ReadPlayer(game.PlayerRec).sector();
     if (const Command next = MenuRound(game, Commands())) return *next;
   }
 }

@@ -208,6 +208,8 @@ void CabalStrike(Game& game, CabalGroups& c, int p, int force, int g, int sector
     name = r.name();
     const int fighters = r.fighters();
     losses = Fight(game, [&](const Losses& l) { return l.cabal < force && l.player <= fighters; });
+    // The fight's last roll can take one more than he has: he loses them all.
+    losses.player = std::min(losses.player, std::max(0, fighters));
     // Other groups standing in the sector keep their fighters.
     s.set_fighters(s.fighters() - losses.cabal);
     sector_lost = s.fighters() < 1;

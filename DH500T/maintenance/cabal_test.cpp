@@ -198,6 +198,10 @@ TEST_F(CabalTest, StrikeOutcomes) {
        .rolls = five_then_twenty,
        .location = 30, .size = 30, .here_after = 30, .owner_after = kCabal, .killed = true, .fighters_left = 0,
        .log = "      Group 6 --> Bob: lost 5, dstrd 20 (Player dstrd)", .lost = 5},
+      {.what = "the last roll would take one more than he has: he loses his five and dies",
+       .rolls = {1, 1, 2, 1, 1, 1, 1},
+       .location = 30, .size = 49, .here_after = 49, .owner_after = kCabal, .killed = true, .fighters_left = 0,
+       .log = "      Group 6 --> Bob: lost 5, dstrd 1 (Player dstrd)", .lost = 5},
       {.what = "the group is spent; the base's garrison stays",
        .bob_at = 85, .bob_fighters = 20, .group_at = 85, .group_size = 3, .here = 1003, .rolls = {1, 2, 2, 2},
        .location = 0, .size = 0, .here_after = 1000, .owner_after = kCabal, .killed = false, .fighters_left = 19,
@@ -455,14 +459,14 @@ TEST_F(CabalTest, GroupNineLeavesTheUnionAfterStrikingThere) {
   Group(1, 85, 1000);
   Group(2, 83, 300);
   Group(9, 10, 50);
-  Rolls({1, 2, 1, 1});  // he loses his two and fights on; his third ends it
+  Rolls({1, 2, 1, 1});  // he loses his two and fights on; the roll for a third ends it
   MoveCabal(game);
   EXPECT_EQ(u.random.left(), 0u);
   EXPECT_EQ(data.ReadPlayer(kBob).killed_by(), -1);
   // Struck at 3, then off to 83 by the shortest way, 3 -> 2 -> 1 -> 90 ... -> 83.
   EXPECT_EQ(Location(9), 83);
   EXPECT_EQ(Sector(83).fighters(), 500 + 49);
-  EXPECT_THAT(SysopLog(), ElementsAre("      Group 9 --> Bob: lost 3, dstrd 1 (Player dstrd)"));
+  EXPECT_THAT(SysopLog(), ElementsAre("      Group 9 --> Bob: lost 2, dstrd 1 (Player dstrd)"));
 }
 
 TEST_F(CabalTest, AttackGroupsStrikeTheFirstShipOfEverySectorTheyReach) {

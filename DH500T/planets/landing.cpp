@@ -56,7 +56,7 @@ int FreePlanet(Game& game, int from) {
   return 0;
 }
 
-enum class Claim { kMade, kRecordTaken, kSectorHasOne, kTooPoor, kAllTaken };
+enum class Claim { kMade, kShipGone, kRecordTaken, kSectorHasOne, kTooPoor, kAllTaken };
 
 // Makes the free record `planet` the sector's new planet, paid from the
 // credits as stored. The planet's lock is taken inside the ship's and the
@@ -67,6 +67,10 @@ Claim ClaimPlanet(Game& game, int planet, const std::string& name) {
   const DateTime now = game.clock.Now();
   Claim claim = Claim::kMade;
   data.UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
+    if (ShipGoneFrom(game, me)) {
+      claim = Claim::kShipGone;
+      return;
+    }
     if (sector.planet() != 0) {
       claim = Claim::kSectorHasOne;
       return;
@@ -135,6 +139,8 @@ EntryPoint CreatePlanet(Game& game) {
   switch (BuyPlanet(game, name)) {
     case Claim::kMade:
       break;
+    case Claim::kShipGone:
+      return EntryPoint::Arrive;  // which ends a lost ship's call, or shows where it stands
     case Claim::kRecordTaken:
     case Claim::kAllTaken:
       AllTaken(game);
@@ -157,6 +163,9 @@ EntryPoint CreatePlanet(Game& game) {
 
 enum class Defence { kMayLand, kKickedOff, kMustFight };
 
+// Team mates land freely on each other's planets; team 0 is no team.
+bool TeamMates(const PlayerRecord& me, const PlayerRecord& owner) { return me.team() > 0 && me.team() == owner.team(); }
+
 // The planet's troops as stored now against the caller: the owner, his team
 // mates and anybody at an undefended planet may land. `owner` is the owner
 // of the troops found.
@@ -176,7 +185,7 @@ Defence CheckDefence(Game& game, int planet, int& owner) {
   if (data.map().IsPlayer(p.owner())) {
     const PlayerRecord owner_record = data.ReadPlayer(p.owner());
     Notice(game, kGreen, "Belong to: <" + owner_record.name() + ">");
-    if (me.team() > 0 && me.team() == owner_record.team()) return Defence::kMayLand;
+    if (TeamMates(me, owner_record)) return Defence::kMayLand;
   }
   if (me.ground_troops() < 1) {
     term.Color(kWhite);
@@ -199,38 +208,39 @@ enum class Battle { kCheckAgain, kLeft };
 // committed are lost (at least one exchange, even with none committed). It
 // is fought and settled inside the locks of the ship, the sector and the
 // planet, from the troops stored there: what is reported and told the owner
-// is what this battle did. Troops gone or changed hands since the defence
-// check are not fought, nor by a ship destroyed meanwhile.
+// is what this battle did. Troops killed meanwhile make a battle of no
+// exchange, reported as such; troops that changed hands since the defence
+// check are not fought, nor by a ship lost or moved meanwhile.
 std::optional<Battle> Attack(Game& game, int planet, int owner) {
   const double typed = AskNumber(game, {.text = "How many troops do you wish to use? "},
                                  {.longest = std::numeric_limits<std::size_t>::max(), .empty = 0, .whole = true})
                            .value();
   if (typed < 0) return Battle::kLeft;
-  enum { kFought, kTooMany, kChanged, kShipGone } outcome = kFought;
+  enum { kFought, kTooMany, kChanged } outcome = kFought;
   int lost = 0, killed = 0, own_left = 0, enemy_left = 0;
   if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord& me, PlanetRecord& p) {
         lost = killed = 0;
-        if (ShipGoneFrom(me, game.CurrentSector)) {
-          outcome = kShipGone;
-          return;
-        }
         if (typed > me.ground_troops()) {
           outcome = kTooMany;
           return;
         }
-        if (p.troops() <= 0 || p.owner() != owner) {
+        if (p.troops() > 0 && p.owner() != owner) {
           outcome = kChanged;
           return;
         }
         outcome = kFought;
         const int committed = static_cast<int>(typed);
-        do {
-          if (game.random.Random(2) == 1) {
-            ++lost;
-          } else {
-            ++killed;
-          }
-        } while (p.troops() > killed && lost < committed);
+        // At least one exchange, even with none committed, but none
+        // against no troops.
+        if (p.troops() > 0) {
+          do {
+            if (game.random.Random(2) == 1) {
+              ++lost;
+            } else {
+              ++killed;
+            }
+          } while (p.troops() > killed && lost < committed);
+        }
         me.set_ground_troops(std::max(0, me.ground_troops() - lost));
         p.set_troops(p.troops() - killed);
         if (p.troops() == 0) p.set_owner(0);
@@ -243,7 +253,6 @@ std::optional<Battle> Attack(Game& game, int planet, int owner) {
     game.term.ShowLine("You don't have that many troops.");
     return std::nullopt;
   }
-  if (outcome == kShipGone) return Battle::kLeft;
   if (outcome == kChanged) return Battle::kCheckAgain;
   if (killed > 0 && game.Map().IsPlayer(owner)) {
     WriteEvent(game, killed, owner, game.PlayerRec, game.CurrentSector, kGroundTroopsDestroyed);
@@ -273,7 +282,7 @@ Menu<Battle> BattleMenu(int planet, int owner) {
       // A ship lost or moved meanwhile fights no more: Arrive ends the call
       // or shows where it stands.
       .before_command = [](Game& g) -> std::optional<Battle> {
-        if (ShipGoneFrom(Me(g), g.CurrentSector)) return Battle::kLeft;
+        if (ShipGoneFrom(g, Me(g))) return Battle::kLeft;
         return std::nullopt;
       },
   };
@@ -335,19 +344,33 @@ bool PlanetGone(Game& game, int planet) {
 
 bool UpdateShipAndPlanet(Game& game, int planet, const std::function<void(PlayerRecord&, PlanetRecord&)>& change) {
   DataFile& data = game.Data();
-  bool there = false;
+  bool ship_gone = false, there = false;
   // The sector is locked as well: a record freed meanwhile may already be
   // another sector's new planet. The planet's lock comes last, in record
   // order.
   data.UpdatePlayerAndSector(game.PlayerRec, game.CurrentSector, [&](PlayerRecord& me, SectorRecord& sector) {
-    if (sector.planet() != planet) return;
+    ship_gone = ShipGoneFrom(game, me);
+    if (ship_gone || sector.planet() != planet) return;
     data.UpdatePlanet(planet, [&](PlanetRecord& p) {
       there = p.name_length() != 0;
       if (there) change(me, p);
+      if (there && p.name_length() == 0) sector.set_planet(0);
     });
   });
+  if (ship_gone) return false;
   if (!there) TellGone(game);
   return there;
+}
+
+int MateOwner(Game& game, int planet) {
+  DataFile& data = game.Data();
+  const int owner = data.ReadPlanet(planet).owner();
+  if (!data.map().IsPlayer(owner) || !TeamMates(Me(game), data.ReadPlayer(owner))) return 0;
+  return owner;
+}
+
+bool OpenTo(const Game& game, const PlanetRecord& p, int mate) {
+  return p.troops() <= 0 || p.owner() == game.PlayerRec || (mate != 0 && p.owner() == mate);
 }
 
 void UnknownPlanetKey(Game& game) {

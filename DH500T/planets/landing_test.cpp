@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "DH500T/planets/planets_fixture.h"
 #include "store/message_files.h"
 #include "testing/act_at_draw.h"
@@ -333,8 +335,9 @@ TEST_F(DefendedPlanetTest, TheBattleIsSettledAgainstTheTroopsAsStored) {
   EXPECT_THAT(Said(), Contains("You destroyed [ 1 ] enemy troops, [ 0 ] remain."));
 }
 
-// Bob took all his troops home while Alice typed how many to send: no
-// battle and no trooper lost; the defence check lets her land.
+// Bob took all his troops home while Alice typed how many to send: a battle
+// of no exchange, reported as one, and no trooper lost; the defence check
+// lets her land.
 TEST_F(DefendedPlanetTest, APlanetLeftUndefendedMeanwhileIsLandedOnWithoutABattle) {
   Defend(5);
   AliceTroops(10);
@@ -345,8 +348,13 @@ TEST_F(DefendedPlanetTest, APlanetLeftUndefendedMeanwhileIsLandedOnWithoutABattl
   });
   EXPECT_EQ(Land({"5", "L"}), EntryPoint::Arrive);
   EXPECT_EQ(Player(kAlice).ground_troops(), 10);
-  EXPECT_THAT(Said(), Not(Contains(HasSubstr("You lost ["))));
+  const std::vector<std::string> said = Said();
+  const std::vector<std::string> battle = {"How many troops do you wish to use? 5",
+                                           "You lost [ 0 ] troop(s), [ 10 ] remain.",
+                                           "You destroyed [ 0 ] enemy troops, [ 0 ] remain."};
+  EXPECT_NE(std::search(said.begin(), said.end(), battle.begin(), battle.end()), said.end());
   EXPECT_THAT(Lines(), Contains("Planet command (? = help) [A]  "));
+  EXPECT_EQ(u.random.left(), 0u);
 }
 
 // Bob, standing on his planet on another node, takes his troops home at the

@@ -54,7 +54,7 @@ void Move(PlayerRecord& me, PlanetRecord& planet, Commodity c, int n) {
 
 // Takes one good; the question offers as much as the planet has and the
 // ship has room for. The amount typed is taken from the planet's stock as
-// stored once it is typed.
+// stored once it is typed, while the planet is still open to the caller.
 Command Take(Game& game, int planet, Commodity c) {
   Terminal& term = game.term;
   ShowHeading(game, ItemOf(c).take_heading);
@@ -64,9 +64,12 @@ Command Take(Game& game, int planet, Commodity c) {
                 {.longest = 5, .empty = offered, .whole = true});
   if (!typed) return {};
   const double n = *typed;
-  enum { kTaken, kTooMany, kNoRoom } outcome = kTaken;
+  const int mate = MateOwner(game, planet);
+  enum { kTaken, kDefended, kTooMany, kNoRoom } outcome = kTaken;
   if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord& me, PlanetRecord& p) {
-        if (n < 0 || n > p.amount(c)) {
+        if (!OpenTo(game, p, mate)) {
+          outcome = kDefended;
+        } else if (n < 0 || n > p.amount(c)) {
           outcome = kTooMany;
         } else if (n > Room(me, c)) {
           outcome = kNoRoom;
@@ -76,6 +79,7 @@ Command Take(Game& game, int planet, Commodity c) {
       })) {
     return EntryPoint::Arrive;
   }
+  if (outcome == kDefended) return DefenceCheck(game, planet);
   if (outcome == kTooMany) term.ShowLine("They don't have that many.");
   if (outcome == kNoRoom) {
     term.ShowLine(c == kQuarks ? CountLimitRefusal("quarks") : "You don't have enough free cargo holds.");
@@ -84,11 +88,16 @@ Command Take(Game& game, int planet, Commodity c) {
 }
 
 // Equipment, organics and ore while holds are free, then every quark, in
-// one change of the records as stored; the lines follow once it is made.
+// one change of the records as stored, while the planet is still open to
+// the caller; the lines follow once it is made.
 Command TakeAll(Game& game, int planet) {
   ShowHeading(game, "<Take all>");
+  const int mate = MateOwner(game, planet);
+  bool defended = false;
   std::vector<Prompt> told;
   if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord& me, PlanetRecord& p) {
+        defended = !OpenTo(game, p, mate);
+        if (defended) return;
         int free = me.empty_holds();
         if (free <= 0) {
           told.push_back({.text = "You don't have any free holds."});
@@ -114,6 +123,7 @@ Command TakeAll(Game& game, int planet) {
       })) {
     return EntryPoint::Arrive;
   }
+  if (defended) return DefenceCheck(game, planet);
   for (const Prompt& line : told) ShowPromptLine(game, line);
   return {};
 }
@@ -236,20 +246,18 @@ Command DestroyPlanet(Game& game, int planet) {
   if (!AskYesNoKey(game, {.text = "Are you sure (y/n) [N] ? ", .colour = kGreen, .new_line_first = true}, false)) {
     return {};
   }
-  // The record is freed and the sector cleared together, once: a caller on
-  // another node destroying it at the same moment finds it gone.
-  bool destroyed = false;
-  game.Data().UpdateBothAs<SectorRecord, PlanetRecord>(game.SectorRec(), game.Map().Planet(planet),
-                                                       [&](SectorRecord& sector, PlanetRecord& p) {
-                                                         destroyed = sector.planet() == planet && p.name_length() != 0;
-                                                         if (!destroyed) return;
-                                                         p.set_name_length(0);
-                                                         sector.set_planet(0);
-                                                       });
-  if (!destroyed) {
-    PlanetGone(game, planet);
+  // The record is freed and the sector cleared together, once, while the
+  // planet is still open to the caller: a caller on another node destroying
+  // it at the same moment finds it gone, and troops placed meanwhile defend it.
+  const int mate = MateOwner(game, planet);
+  bool defended = false;
+  if (!UpdateShipAndPlanet(game, planet, [&](PlayerRecord&, PlanetRecord& p) {
+        defended = !OpenTo(game, p, mate);
+        if (!defended) p.set_name_length(0);
+      })) {
     return EntryPoint::Arrive;
   }
+  if (defended) return DefenceCheck(game, planet);
   LogSysop(game, "  -  " + game.PlayerName + " destroyed the planet in sector" + Num(game.CurrentSector));
   term.ShowLine("");
   term.Color(kBrown);

@@ -1,5 +1,7 @@
 #include "DH500T/planets/planets_fixture.h"
 
+#include "DH2SUB/ships.h"
+
 namespace dh::testing {
 namespace {
 
@@ -211,6 +213,109 @@ TEST_F(PlanetCommandsTest, ARecordReusedElsewhereMeanwhileIsNotThePlanetStoodOn)
     EXPECT_EQ(carols.troops(), 0) << what;
     EXPECT_EQ(carols.owner(), 0) << what;
     EXPECT_EQ(carols.productivity(kOre), 1) << what;
+    EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 0, 0, 0})) << what;
+    EXPECT_EQ(Player(kAlice).ground_troops(), 5) << what;
+    EXPECT_EQ(Player(kAlice).credits(), 1000) << what;
+  }
+}
+
+// Bob lands on the open planet on another node and places 30 troops while
+// Alice answers: her take or her destruction finds the planet defended
+// against her and gets its defence check (no troops of hers: kicked off),
+// and the planet, its goods and Bob's troops stay. Were Bob her team mate,
+// she would land freely and take as before.
+TEST_F(PlanetCommandsTest, TroopsPlacedMeanwhileDefendThePlanetFromTakesAndDestruction) {
+  const auto bob_defends = [] {
+    Node other;
+    other.game.Data().UpdatePlanet(kPlanet, [](PlanetRecord& r) {
+      r.set_troops(30);
+      r.set_owner(kBob);
+    });
+  };
+  const struct {
+    std::vector<std::string> before, after;  // Alice's answers; Bob's troops land between them
+  } cases[] = {
+      {{"1"}, {"4"}},  // take ore
+      {{"4"}, {"3"}},  // take quarks
+      {{}, {"A"}},     // take all
+      {{"D"}, {"Y"}},  // destroy
+  };
+  for (const auto& c : cases) {
+    MakePlanet(kPlanet, kHere, {12, 20, 4, 7});
+    Holds(20);
+    u.kit.pieces.clear();
+    for (const std::string& a : c.before) u.kit.Type(a);
+    u.kit.Meanwhile(bob_defends);
+    for (const std::string& a : c.after) u.kit.Type(a);
+    const std::string what = c.before.empty() ? c.after[0] : c.before[0];
+
+    EXPECT_EQ(PlanetCommandPrompt(game, kPlanet), EntryPoint::Arrive) << what;
+
+    EXPECT_EQ(u.kit.unread(), 0u) << what;
+    EXPECT_THAT(Said(), IsSupersetOf({"There are 30 ground troops defending this planet!", "Belong to: <Bob>"}))
+        << what;
+    EXPECT_EQ(Lines().back(), "You have no troops to attack with. You are being kicked off the planet.") << what;
+    EXPECT_THAT(Said(), ::testing::Not(Contains("Planet destroyed."))) << what;
+    EXPECT_EQ(data.ReadSector(kHere).planet(), kPlanet) << what;
+    EXPECT_EQ(Planet(kPlanet).name(), "Home 1") << what;
+    EXPECT_EQ(Planet(kPlanet).troops(), 30) << what;
+    EXPECT_EQ(PlanetGoods(), (std::array<int, 4>{12, 20, 4, 7})) << what;
+    EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 0, 0, 0})) << what;
+  }
+
+  OnTeam(kAlice, 4);
+  OnTeam(kBob, 4);
+  u.kit.Type("A");
+  u.kit.Meanwhile(bob_defends);
+  OnPlanet(kPlanet, {});
+  EXPECT_EQ(PlanetGoods(), (std::array<int, 4>{12, 4, 0, 0}));
+  EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 16, 4, 7}));
+  EXPECT_THAT(Said(), ::testing::Not(Contains("There are 30 ground troops defending this planet!")));
+}
+
+// Alice's ship is destroyed on another node while she answers a planet
+// command: the answer takes nothing into the dead ship, buys nothing, moves
+// no troops and destroys nothing; Arrive then tells her of her death and
+// ends the call.
+TEST_F(PlanetCommandsTest, AShipDestroyedMeanwhileFinishesNoPlanetCommand) {
+  const struct {
+    std::vector<std::string> before, after;  // Alice's answers; her ship is destroyed between them
+  } cases[] = {
+      {{"1"}, {"4"}},       // take ore
+      {{"4"}, {"3"}},       // take quarks
+      {{"G"}, {"2"}},       // place troops
+      {{"I", "1"}, {"1"}},  // buy productivity
+      {{"D"}, {"Y"}},       // destroy
+  };
+  for (const auto& c : cases) {
+    MakePlanet(kPlanet, kHere, {12, 20, 4, 7});
+    InitialiseShip(game, game.Today, kAlice);
+    PutShip(game, kAlice, kHere);
+    Holds(20);
+    SetPlayer(kAlice, [](PlayerRecord& r) {
+      r.set_credits(1000);
+      r.set_ground_troops(5);
+    });
+    u.kit.pieces.clear();
+    for (const std::string& a : c.before) u.kit.Type(a);
+    u.kit.Meanwhile([] {
+      Node other;
+      KillPlayer(other.game, 1, kAlice, kBob);
+    });
+    for (const std::string& a : c.after) u.kit.Type(a);
+    const std::string what = c.before.empty() ? c.after[0] : c.before[0];
+
+    EXPECT_EQ(PlanetCommandPrompt(game, kPlanet), EntryPoint::Arrive) << what;
+    EXPECT_EQ(u.kit.unread(), 0u) << what;
+    EXPECT_THAT(Said(), ::testing::Not(Contains("There isn't a planet in this sector."))) << what;
+    EXPECT_TRUE(CallerShipLost(game)) << what;  // as Arrive finds it
+    EXPECT_EQ(Lines().back(), "<Bob> destroyed your ship!") << what;
+
+    EXPECT_EQ(PlanetGoods(), (std::array<int, 4>{12, 20, 4, 7})) << what;
+    EXPECT_EQ(data.ReadSector(kHere).planet(), kPlanet) << what;
+    EXPECT_EQ(Planet(kPlanet).name_length(), 6) << what;
+    EXPECT_EQ(Planet(kPlanet).troops(), 0) << what;
+    EXPECT_EQ(Planet(kPlanet).productivity(kOre), 1) << what;
     EXPECT_EQ(ShipGoods(), (std::array<int, 4>{0, 0, 0, 0})) << what;
     EXPECT_EQ(Player(kAlice).ground_troops(), 5) << what;
     EXPECT_EQ(Player(kAlice).credits(), 1000) << what;

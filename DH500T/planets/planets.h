@@ -26,10 +26,20 @@ EntryPoint PlanetCommandPrompt(Game& game, int planet);
 // in his sector: destroyed on another node.
 bool PlanetGone(Game& game, int planet);
 
-// Changes the caller's ship and the planet under their locks; false,
-// changing nothing and the caller told so, when the planet is no longer the
-// one in his sector (destroyed meanwhile).
+// Changes the caller's ship and the planet under their locks (a change that
+// frees the planet's record takes it out of the sector too); false, changing
+// nothing, when the planet is no longer the one in his sector (destroyed
+// meanwhile: he is told so) or his ship was lost or moved meanwhile.
 bool UpdateShipAndPlanet(Game& game, int planet, const std::function<void(PlayerRecord&, PlanetRecord&)>& change);
+
+// The planet's owner as stored now when his troops let the caller land as
+// a team mate; 0 otherwise. Read before an update's locks, which the owner's
+// record is not one of.
+int MateOwner(Game& game, int planet);
+// True when the planet as stored lets the caller stand on it, take from it
+// and destroy it: no troops, his own, or those of `mate` (MateOwner's). Else
+// it is defended against him, and the defence check answers him.
+bool OpenTo(const Game& game, const PlanetRecord& p, int mate);
 
 // How the battle menu and the planet prompt answer a key they do not know.
 void UnknownPlanetKey(Game& game);

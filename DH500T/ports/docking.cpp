@@ -3,6 +3,7 @@
 
 #include "DH2SUB/dialogue.h"
 #include "DH2SUB/movement.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/ports/ports.h"
 #include "store/num.h"
@@ -32,6 +33,9 @@ const char* QuantityComplaint(bool buying, int quantity, int free, float port_am
   return nullptr;
 }
 
+// The least offer for goods of this value that is not a joke.
+float LeastOffer(float value) { return value / 10; }
+
 // An offer that is neither a joke nor more than the buyer has.
 float AskOffer(Game& game, float value, bool buying, float credits) {
   for (;;) {
@@ -39,7 +43,7 @@ float AskOffer(Game& game, float value, bool buying, float credits) {
         static_cast<float>(AskNumber(game, {.text = "<Your offer?> ", .colour = kMagenta, .new_line_first = true},
                                      {.longest = 6, .too_long = Refusal::kAskAgain, .empty = 0})
                                .value());
-    if (offer > 10 * value || offer < value / 10) {
+    if (offer > 10 * value || offer < LeastOffer(value)) {
       game.term.ShowLine("");
       Notice(game, kGreen, "That was <pretty funny>, Now make a serious offer.");
     } else if (buying && offer > credits) {
@@ -50,18 +54,28 @@ float AskOffer(Game& game, float value, bool buying, float credits) {
   }
 }
 
-// The deal at `offer`, on the ship and the port as stored now: nothing when
-// it is made; otherwise the refusal, changing nothing, when the buyer no
-// longer has the money or the quantity no longer passes its checks.
-std::optional<std::string> StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, float offer) {
-  std::optional<std::string> refusal;
+// What became of a deal: made, refused (and why), or not made because the
+// ship was lost or moved meanwhile.
+struct Deal {
+  enum { kMade, kRefused, kShipGone } outcome = kMade;
+  std::string refusal{};
+};
+
+// The deal at `offer`, on the ship and the port as stored now; refused,
+// changing nothing, when the buyer no longer has the money or the quantity
+// no longer passes its checks.
+Deal StrikeDeal(Game& game, int port, Commodity c, bool buying, int quantity, float offer) {
+  Deal deal;
   game.Data().UpdatePlayerAndPort(game.PlayerRec, port, [&](PlayerRecord& me, PortRecord& stock) {
     const char* complaint =
         QuantityComplaint(buying, quantity, me.empty_holds(), static_cast<float>(stock.amount(c)), me.cargo(c));
-    if (buying && me.credits() < offer) {
-      refusal = OnlyHave(me.credits());
+    deal = {};
+    if (ShipGoneFrom(game, me)) {
+      deal.outcome = Deal::kShipGone;
+    } else if (buying && me.credits() < offer) {
+      deal = {Deal::kRefused, OnlyHave(me.credits())};
     } else if (complaint != nullptr) {
-      refusal = complaint;
+      deal = {Deal::kRefused, complaint};
     } else {
       const int s = buying ? 1 : -1;
       me.set_credits(me.credits() - static_cast<float>(s) * offer);
@@ -69,7 +83,7 @@ std::optional<std::string> StrikeDeal(Game& game, int port, Commodity c, bool bu
       TakeFromPortStock(stock, c, quantity);
     }
   });
-  return refusal;
+  return deal;
 }
 
 void WalkAway(Game& game, int port, Commodity c, bool buying, int quantity) {
@@ -165,9 +179,15 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
         game, how_many, {.longest = 2, .too_long = Refusal::kAskAgain, .empty = most, .whole = true, .lowest = 1});
     if (!typed) return std::nullopt;
     quantity = static_cast<int>(*typed);
-    const char* complaint = QuantityComplaint(buying, quantity, free, amount, carried);
-    if (complaint == nullptr) break;
-    term.ShowLine(complaint);
+    if (const char* complaint = QuantityComplaint(buying, quantity, free, amount, carried)) {
+      term.ShowLine(complaint);
+    } else if (buying && credits < LeastOffer(price * static_cast<float>(quantity))) {
+      // Every offer the haggle would take is more than he has: he could
+      // never leave it.
+      term.ShowLine(OnlyHave(credits));
+    } else {
+      break;
+    }
   }
 
   const int rounds = game.random.Random(3) + 1;
@@ -183,11 +203,17 @@ std::optional<EntryPoint> NegotiateCommodity(Game& game, int port, PortState& st
     const float value = price * q;
     const float offer = AskOffer(game, value, buying, credits);
     if (buying ? offer >= value : offer <= value) {
-      if (const std::optional<std::string> refusal = StrikeDeal(game, port, c, buying, quantity, offer)) {
-        term.ShowLine(*refusal);
-      } else {
-        term.Color(kWhite);
-        term.ShowLine(buying ? "Sold!" : "We'll take them!");
+      const Deal deal = StrikeDeal(game, port, c, buying, quantity, offer);
+      switch (deal.outcome) {
+        case Deal::kShipGone:
+          return EntryPoint::Arrive;  // which ends a lost ship's call
+        case Deal::kRefused:
+          term.ShowLine(deal.refusal);
+          break;
+        case Deal::kMade:
+          term.Color(kWhite);
+          term.ShowLine(buying ? "Sold!" : "We'll take them!");
+          break;
       }
       return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "DH500T/ports/ports_fixture.h"
 
+#include "DH2SUB/ships.h"
+
 namespace dh::testing {
 namespace {
 
@@ -206,6 +208,36 @@ TEST_F(DockingTest, TheQuantityQuestion) {
   }
   EXPECT_EQ(Alice().ore(), 15);
   EXPECT_EQ(Port().amount(kOre), 100);
+}
+
+// With 40 credits, a quantity of equipment at 33 whose least serious offer
+// is above 40 would leave no offer to make: it is refused at the quantity
+// question with the credits named, and a smaller one is traded.
+TEST_F(DockingTest, AQuantityThatNoOfferCouldPayForIsRefused) {
+  NoOre();
+  SetGood(kOrganics, 0, 20, 0);
+  SetGood(kEquipment, 20, 2, 6);  // full: unit price 33
+  SetAlice([](PlayerRecord& r) { r.set_credits(40); });
+  EXPECT_EQ(Dock({"20", "13", "1", "35"}, {1}), EntryPoint::Arrive);
+  EXPECT_THAT(LinesFrom("How many holds of <equipment> do you want to buy [1]? 20", 7),
+              ElementsAre("How many holds of <equipment> do you want to buy [1]? 20", "  You only have 40 credits!", "",
+                          "How many holds of <equipment> do you want to buy [1]? 13", "  You only have 40 credits!", "",
+                          "How many holds of <equipment> do you want to buy [1]? 1"));
+  EXPECT_TRUE(Shows("Sold!"));
+  EXPECT_FLOAT_EQ(Alice().credits(), 5);
+  EXPECT_EQ(Alice().equipment(), 1);
+  EXPECT_EQ(Port().amount(kEquipment), 19);
+
+  // 40 credits pay for a serious offer on twelve units (39.60 and up).
+  SetGood(kEquipment, 20, 2, 6);
+  SetAlice([](PlayerRecord& r) {
+    r.set_credits(40);
+    r.set_equipment(0);
+  });
+  ClearScreen();
+  EXPECT_EQ(Dock({"12", "40"}, {1}), EntryPoint::Arrive);
+  EXPECT_TRUE(Shows("Agreed, [ 12 ] units."));
+  EXPECT_FALSE(Shows("  You only have 40 credits!"));
 }
 
 TEST_F(DockingTest, QuantitiesThePortOrTheShipCannotTake) {
@@ -420,6 +452,48 @@ TEST_F(DockingTest, DealsAreStruckOnTheRecordsAsStoredThen) {
     EXPECT_EQ(Alice().organics(), c.organics) << c.what;
     EXPECT_EQ(Port().amount(kOre), c.port_ore) << c.what;
     EXPECT_EQ(Port().amount(kOrganics), c.port_organics) << c.what;
+  }
+}
+
+// Alice's ship is destroyed on another node while she types her offer: the
+// deal is not struck into the dead ship, the port's stock stays, and the
+// visit ends at Arrive (which tells her and ends the call).
+TEST_F(DockingTest, AShipDestroyedMeanwhileStrikesNoDeal) {
+  const struct {
+    const char* what;
+    int ore;             // carried
+    std::string amount;  // at the quantity question
+    std::string offer;   // a deal at the port's price
+    const char* deal;
+  } cases[] = {
+      {"selling ore", 15, "", "180", "We'll take them!"},
+      {"buying organics", 0, "10", "140", "Sold!"},
+  };
+  for (const auto& c : cases) {
+    SetGood(kOre, 100, 20, -30);
+    SetGood(kOrganics, 200, 20, 30);
+    InitialiseShip(game, game.Today, kAlice);
+    PutShip(game, kAlice, kPortSector);
+    SetAlice([&](PlayerRecord& r) { r.set_ore(c.ore); });
+    u.kit.pieces.clear();
+    u.kit.Type(c.amount);
+    u.kit.Meanwhile([] {
+      Node other;
+      KillPlayer(other.game, 1, kAlice, kBob);
+    });
+    u.kit.Type(c.offer);
+    u.random.AddRoll(1);
+
+    EXPECT_EQ(DockAtPort(game), EntryPoint::Arrive) << c.what;
+
+    EXPECT_EQ(u.kit.unread(), 0u) << c.what;
+    EXPECT_FALSE(Shows(c.deal)) << c.what;
+    EXPECT_EQ(Lines().back(), "<Your offer?> " + c.offer) << c.what;
+    EXPECT_FLOAT_EQ(Alice().credits(), 200) << c.what;
+    EXPECT_EQ(Alice().ore(), c.ore) << c.what;
+    EXPECT_EQ(Alice().organics(), 0) << c.what;
+    EXPECT_EQ(Port().amount(kOre), 100) << c.what;
+    EXPECT_EQ(Port().amount(kOrganics), 200) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/ports/ports.h"
 #include "store/num.h"
@@ -24,19 +25,23 @@ struct Verdict {
 // says why.
 using Attempt = std::function<Verdict(PlayerRecord&, std::optional<float> typed)>;
 
-// Asks the question until a purchase is made. An answer longer than 4
+// Asks the question until a purchase is made; false when the ship was lost
+// or moved meanwhile, and nothing was bought. An answer longer than 4
 // characters or negative asks again without a word.
-void Buy(Game& game, const std::string& question, const Attempt& attempt) {
+bool Buy(Game& game, const std::string& question, const Attempt& attempt) {
   const NumberRules rules{
       .longest = 4, .too_long = Refusal::kAskAgain, .whole = true, .lowest = 0, .out_of_range = Refusal::kAskAgain};
   for (;;) {
     const std::optional<double> typed =
         AskNumber(game, {.text = question, .colour = kGreen, .new_line_first = true}, rules);
     Verdict verdict;
+    bool gone = false;
     game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-      verdict = attempt(r, typed ? std::optional<float>(static_cast<float>(*typed)) : std::nullopt);
+      gone = ShipGoneFrom(game, r);
+      if (!gone) verdict = attempt(r, typed ? std::optional<float>(static_cast<float>(*typed)) : std::nullopt);
     });
-    if (verdict.refusal.empty()) return;
+    if (gone) return false;
+    if (verdict.refusal.empty()) return true;
     if (verdict.notice) {
       ShowPromptLine(game, {.text = verdict.refusal, .colour = kGreen, .new_line_first = true});
     } else {
@@ -82,7 +87,7 @@ EntryPoint SolStore(Game& game) {
 
   // Buying nothing is always accepted, even by a ship already past a limit.
   if (me.holds() != kMostHolds) {
-    Buy(game, "How many holds do you want to buy [0]? ", [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
+    if (!Buy(game, "How many holds do you want to buy [0]? ", [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
       const float n = typed.value_or(0);
       credits = r.credits();
       if (n == 0) return {};
@@ -95,7 +100,9 @@ EntryPoint SolStore(Game& game) {
       credits -= n * prices.hold;
       r.set_credits(credits);
       return {};
-    });
+    })) {
+      return EntryPoint::Arrive;  // which ends a lost ship's call
+    }
     term.ShowLine("");
     ShowAmount(game, "You have" + Num(credits) + " credits.");
   }
@@ -103,7 +110,7 @@ EntryPoint SolStore(Game& game) {
   // Enter buys as many as the credits stored allow.
   const std::string fighters_question =
       "How many fighters do you want to buy? [" + Num(std::floor(credits / prices.fighter)) + " ] ";
-  Buy(game, fighters_question, [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
+  if (!Buy(game, fighters_question, [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
     credits = r.credits();
     const float n = typed.value_or(std::max(0.0f, std::floor(credits / prices.fighter)));
     if (n == 0) return {};
@@ -113,11 +120,13 @@ EntryPoint SolStore(Game& game) {
     credits -= n * prices.fighter;
     r.set_credits(credits);
     return {};
-  });
+  })) {
+    return EntryPoint::Arrive;  // which ends a lost ship's call
+  }
   term.ShowLine("");
   ShowAmount(game, "You have [" + Num(credits) + " ] credits.");
 
-  Buy(game, "How many turns do you want to buy [0]? ", [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
+  if (!Buy(game, "How many turns do you want to buy [0]? ", [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
     const float n = typed.value_or(0);
     credits = r.credits();
     quarks = static_cast<float>(r.quarks());
@@ -128,13 +137,15 @@ EntryPoint SolStore(Game& game) {
     r.set_credits(credits);
     game.TurnsLeft = r.turns_left();
     return {};
-  });
+  })) {
+    return EntryPoint::Arrive;  // which ends a lost ship's call
+  }
   term.ShowLine("");
   ShowAmount(game, "You have [" + Num(quarks) + " ] quarks.");
 
   if (game.Data().ReadPlayer(game.PlayerRec).quarks() > 1) {
     const std::string question = "How many ground troops do you want to buy?  [0] ";
-    Buy(game, question, [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
+    if (!Buy(game, question, [&](PlayerRecord& r, std::optional<float> typed) -> Verdict {
       const float n = typed.value_or(0);
       quarks = static_cast<float>(r.quarks());
       if (n == 0) return {};
@@ -145,7 +156,9 @@ EntryPoint SolStore(Game& game) {
       quarks -= n * kTroopPrice;
       r.set_quarks(static_cast<int>(quarks));
       return {};
-    });
+    })) {
+      return EntryPoint::Arrive;  // which ends a lost ship's call
+    }
     ShowAmount(game, "You have [" + Num(quarks) + " ] Quarks.");
     term.ShowLine("");
   }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "DH500T/ports/ports_fixture.h"
+#include "DH2SUB/ships.h"
 #include "store/num.h"
 
 namespace dh::testing {
@@ -160,6 +161,41 @@ TEST_F(SolStoreTest, NoneIsAlwaysAcceptedAndNoCountWraps) {
 
 // Another node changes Alice's record between two questions: each purchase
 // is made from the record as stored when it is answered.
+// Alice's ship is destroyed on another node while she answers a question
+// of the store: nothing is bought into the dead ship, and the store ends at
+// Arrive (which tells her and ends the call).
+TEST_F(SolStoreTest, AShipDestroyedMeanwhileBuysNothing) {
+  for (std::size_t at = 0; at < 4; ++at) {
+    InitialiseShip(game, game.Today, kAlice);
+    PutShip(game, kAlice, 1);
+    SetAlice([](PlayerRecord& r) {
+      r.set_credits(10000);
+      r.set_quarks(9);
+    });
+    const PlayerRecord before = Alice();
+    u.kit.pieces.clear();
+    const std::string answers[] = {"2", "3", "4", "4"};
+    for (std::size_t i = 0; i <= at; ++i) {
+      if (i == at) {
+        u.kit.Meanwhile([] {
+          Node other;
+          KillPlayer(other.game, 1, kAlice, kBob);
+        });
+      }
+      u.kit.Type(answers[i]);
+    }
+    Visit({});
+    EXPECT_FLOAT_EQ(Alice().credits(), at == 0 ? 10000 : 10000 - 2 * price.hold - (at > 1 ? 3 * price.fighter : 0) -
+                                                             (at > 2 ? 4 * 300 : 0))
+        << at;
+    EXPECT_EQ(Alice().holds(), before.holds() + (at > 0 ? 2 : 0)) << at;
+    EXPECT_EQ(Alice().fighters(), before.fighters() + (at > 1 ? 3 : 0)) << at;
+    EXPECT_EQ(Alice().turns_left(), before.turns_left() - 1 + (at > 2 ? 4 : 0)) << at;
+    EXPECT_EQ(Alice().ground_troops(), before.ground_troops()) << at;
+    EXPECT_EQ(Alice().quarks(), 9) << at;
+  }
+}
+
 TEST_F(SolStoreTest, PurchasesUseTheRecordAsStoredThen) {
   u.kit.Meanwhile([&] { SetAlice([](PlayerRecord& r) { r.set_credits(600); }); });
   u.kit.Type({"2", "1", "0"});

@@ -57,9 +57,8 @@ Command Editor(Game& game) {
 // meanwhile ends the call, and one the sysop moved to another sector is
 // shown where it stands.
 Command Refresh(Game& game) {
-  const PlayerRecord me = game.Data().ReadPlayer(game.PlayerRec);
-  if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
-  if (me.sector() != game.CurrentSector) return EntryPoint::Arrive;
+  if (CallerShipLost(game)) return EntryPoint::LeaveGame;
+  if (game.Data().ReadPlayer(game.PlayerRec).sector() != game.CurrentSector) return EntryPoint::Arrive;
   return std::nullopt;
 }
 

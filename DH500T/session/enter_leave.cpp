@@ -34,7 +34,7 @@ EntryPoint EnterGame(Game& game) {
 EntryPoint TaxCheck(Game& game) {
   bool taxed = false;
   game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-    taxed = r.credits() > kTaxThreshold;
+    taxed = r.credits() > kTaxThreshold && !ShipLostMeanwhile(game, r);
     if (taxed) r.set_credits(r.credits() - kTax);
   });
   if (taxed) {

@@ -1,4 +1,5 @@
 #include "DH2SUB/dialogue.h"
+#include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "DH500T/session/session.h"
 #include "store/num.h"
@@ -28,14 +29,16 @@ EntryPoint GambleCommand(Game& game) {
     // The bet is placed against the credits stored now (another node may
     // have spent or added some while the caller typed it), and settled
     // before the coin is shown.
-    bool placed = false, won = false;
+    bool lost = false, placed = false, won = false;
     game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-      placed = bet <= r.credits();
+      lost = ShipLostMeanwhile(game, r);
+      placed = !lost && bet <= r.credits();
       if (!placed) return;
       won = game.random.Random(2) == 2;
       r.set_credits(won ? r.credits() + bet : r.credits() - bet);
       credits = r.credits();
     });
+    if (lost) return EntryPoint::Arrive;  // which ends a lost ship's call
     if (!placed) {
       term.ShowLine("You're not that rich.");
       return ShowSectorAndPrompt(game);

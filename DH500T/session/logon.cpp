@@ -74,20 +74,7 @@ void ReportEvents(Game& game) {
 
 // A new ship for a player who was killed, after telling him by whom.
 EntryPoint NewShip(Game& game, int killer) {
-  Terminal& term = game.term;
-  if (killer == kDeletedPlayer) {
-    term.ShowLine("You have been killed by a deleted player.");
-  } else if (killer == kCabal) {
-    term.Color(kMagenta);
-    term.NewLineFirst = 1;
-    term.ShowLine("You have been killed by the <Cabal!>");
-  } else if (killer == game.PlayerRec) {
-    term.ShowLine("");
-    term.Color(kBlue);
-    term.ShowLine("You managed to kill yourself on your last time on.");
-  } else if (game.Map().IsPlayer(killer)) {
-    term.ShowNotice("<" + game.Data().ReadPlayer(killer).name() + "> destroyed your ship!");
-  }
+  ReportDeath(game, killer);
   if (InitialiseShip(game, game.Today, game.PlayerRec)) {
     game.MustLeave = true;
     return EntryPoint::LeaveGame;

@@ -35,7 +35,7 @@ EntryPoint MoveCommand(Game& game) {
   }
   switch (SpendTurn(game)) {
     case TurnSpent::kShipLost:
-      return EntryPoint::LeaveGame;
+      return EntryPoint::Arrive;  // which tells him and ends the call
     case TurnSpent::kMovedMeanwhile:
       return EntryPoint::Arrive;  // shown where he now stands; no turn spent
     case TurnSpent::kNoneLeft:
@@ -50,8 +50,8 @@ EntryPoint MoveCommand(Game& game) {
 
 EntryPoint Arrive(Game& game) {
   DataFile& data = game.Data();
+  if (CallerShipLost(game)) return EntryPoint::LeaveGame;
   const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
-  if (ShipLostMeanwhile(me)) return EntryPoint::LeaveGame;
   game.CurrentSector = me.sector();
   const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
   for (int i = 1; i <= kWarps; ++i) game.WarpList[i] = sector.warp(i);

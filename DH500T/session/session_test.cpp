@@ -14,6 +14,7 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
+#include "store/guards.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
 #include "testing/universe_fixture.h"
@@ -296,19 +297,23 @@ TEST_F(LogOnTest, EventsNotShownBeforeTheCallEndedComeAgain) {
 
 // The Cabal (in a maintenance run another caller started) or an attacker on
 // another node destroys the caller's ship while he plays: his call leaves at
-// the next prompt or arrival, a move is not made, and his next log-on tells
-// him.
+// the next prompt or arrival, a move is not made, and he is told of his
+// death before he goes as his next log-on tells him again.
 TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   Node other;
   KillPlayer(other.game, 1, kAlice, kCabal);
   EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
+  EXPECT_THAT(Lines(), ElementsAre("", "You have been killed by the <Cabal!>"));
+  EXPECT_EQ(ColorOf("You have been killed by the <Cabal!>"), kMagenta);
+  Reset();
   EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
-  EXPECT_TRUE(u.kit.pieces.empty());
+  EXPECT_THAT(Lines(), ElementsAre("", "You have been killed by the <Cabal!>"));
 
   // Killed while the prompt waits for a key: the key leads out.
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
   PlaceShip(game, kAlice);
+  Reset();
   u.kit.Meanwhile([] {
     Node node;
     KillPlayer(node.game, 1, kAlice, kCabal);
@@ -316,29 +321,96 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   u.kit.Type("D");
   EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
   EXPECT_FALSE(Shows("<Display>"));
+  EXPECT_EQ(Lines().back(), "You have been killed by the <Cabal!>");
 
-  // Killed while choosing where to move.
+  // Killed while choosing where to move: Arrive tells him and leaves.
   InitialiseShip(game, game.Today, kAlice);
   data.UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(5); });
+  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Bob Jones"); });
   PlaceShip(game, kAlice);
   PlayAs(kAlice);
+  Reset();
   u.kit.Meanwhile([] {
     Node node;
     KillPlayer(node.game, 1, kAlice, kBob);
   });
   u.kit.Type("4");
-  EXPECT_EQ(MoveCommand(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(MoveCommand(game), EntryPoint::Arrive);
+  EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
+  EXPECT_EQ(Lines().back(), "<Bob Jones> destroyed your ship!");
+  EXPECT_EQ(ColorOf("<Bob Jones> destroyed your ship!"), kGreen);
   EXPECT_EQ(Alice().sector(), 0);
   EXPECT_EQ(Alice().turns_left(), 30);
   EXPECT_EQ(data.ReadSector(4).occupants(), 0);
 
   Reset();
-  data.UpdatePlayer(kBob, [](PlayerRecord& r) { r.set_name("Bob Jones"); });
   Caller("Alice", "Smith");
   u.kit.Type("");
   EXPECT_EQ(LogOn(game), EntryPoint::EnterGame);
   EXPECT_TRUE(Shows("<Bob Jones> destroyed your ship!"));
   EXPECT_EQ(Alice().killed_by(), 0);
+}
+
+// The sysop deletes Alice at the console while she plays, and a newcomer
+// calling on a third node is given her record, his ship in her sector. Her
+// next key ends her call without a word of his and changes nothing of his:
+// the record is no longer the player she logged on as.
+TEST_F(LogOnTest, ACallerDeletedMeanwhilePlaysNotTheNewcomerGivenHisRecord) {
+  PlayerRecord nora;  // as the newcomer's log-on left him
+  const auto deleted_and_replaced = [&] {
+    Node sysop;
+    {
+      const RecordFile::Guard guard(sysop.game.Data().file(), kMaintenanceGuard);
+      ASSERT_TRUE(DeletePlayer(sysop.game, kAlice, "Alice Smith"));
+    }
+    Node newcomer;
+    newcomer.game.Today = game.Today;
+    newcomer.kit.block.CallerFirstName = "Nora";
+    newcomer.kit.block.CallerLastName = "New";
+    newcomer.kit.Type("n");  // no instructions
+    ASSERT_EQ(LogOn(newcomer.game), EntryPoint::EnterGame);
+    ASSERT_EQ(newcomer.game.PlayerRec, kAlice);
+    EnterGame(newcomer.game);
+    PutShip(newcomer.game, kAlice, 5);
+    newcomer.game.Data().UpdatePlayer(kAlice, [](PlayerRecord& r) { r.set_credits(777); });
+    nora = newcomer.game.Data().ReadPlayer(kAlice);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // after the other nodes acted
+    EntryPoint (*command)(Game&);
+    EntryPoint next;
+  } cases[] = {
+      {"a key at the command prompt", {"I"}, CommandLoop, EntryPoint::LeaveGame},
+      {"a bet", {"50"}, GambleCommand, EntryPoint::Arrive},
+      {"a move", {"4"}, MoveCommand, EntryPoint::Arrive},
+  };
+  for (const auto& c : cases) {
+    InitialiseShip(game, game.Today, kAlice);
+    data.UpdatePlayer(kAlice, [](PlayerRecord& r) {
+      r.set_name("Alice Smith");
+      r.set_sector(5);
+    });
+    PlaceShip(game, kAlice);
+    PlayAs(kAlice);
+    Reset();
+    u.kit.Meanwhile(deleted_and_replaced);
+    for (const std::string& key : c.keys) u.kit.Type(key);
+
+    EXPECT_EQ(c.command(game), c.next) << c.what;
+    EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame) << c.what;
+
+    EXPECT_EQ(Alice().name(), "Nora New") << c.what;
+    EXPECT_EQ(Alice().credits(), 777) << c.what;
+    EXPECT_EQ(Alice().turns_left(), nora.turns_left()) << c.what;
+    EXPECT_EQ(Alice().sector(), 5) << c.what;
+    EXPECT_EQ(Alice().last_sector(), nora.last_sector()) << c.what;
+    EXPECT_EQ(data.ReadSector(5).occupants(), kAlice) << c.what;
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("Nora")))) << c.what;
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("destroyed your ship")))) << c.what;
+    EXPECT_FALSE(Shows("<Info>")) << c.what;
+    EXPECT_THAT(Lines(), Not(Contains(HasSubstr("Flipping the coin")))) << c.what;
+  }
 }
 
 TEST_F(LogOnTest, AFullGameTurnsANewPlayerAway) {

@@ -46,8 +46,8 @@ std::optional<std::string> AskTeamPassword(Game& game) {
 }
 
 // Makes the caller the first member of the lowest free team number, or of a
-// new team record. 0 when he is on a team by now. Two nodes creating teams
-// at once never choose the same number.
+// new team record. 0 when he is on a team by now or his ship was lost
+// meanwhile. Two nodes creating teams at once never choose the same number.
 int FormTeam(Game& game, const std::string& password) {
   DataFile& data = game.Data();
   RecordFile::Guard guard(data.file(), kTeamGuard);
@@ -67,7 +67,7 @@ int FormTeam(Game& game, const std::string& password) {
   bool formed = false;
   data.UpdateBothAs<PlayerRecord, TeamRecord>(
       data.map().Player(game.PlayerRec), data.map().Team(t), [&](PlayerRecord& me, TeamRecord& team) {
-        formed = me.on_team() == 0;
+        formed = me.on_team() == 0 && !ShipLostMeanwhile(game, me);
         if (!formed) return;
         me.set_on_team(1);
         me.set_team(t);
@@ -91,6 +91,7 @@ Command Create(Game& game) {
   term.ShowLine("REMEMBER YOUR TEAM PASSWORD!");
   const int t = FormTeam(game, *password);
   if (t == 0) {
+    if (CallerShipLost(game)) return EntryPoint::LeaveGame;
     AlreadyOnATeam(game, "a team to form");
     return {};
   }
@@ -127,10 +128,12 @@ Command Join(Game& game) {
   term.AskLine();
   const std::string password = term.LineText;
 
-  enum { kJoined, kOnATeam, kInvalid, kFull, kWrongPassword } outcome = kJoined;
+  enum { kJoined, kShipLost, kOnATeam, kInvalid, kFull, kWrongPassword } outcome = kJoined;
   data.UpdateBothAs<PlayerRecord, TeamRecord>(
       data.map().Player(game.PlayerRec), data.map().Team(t), [&](PlayerRecord& me, TeamRecord& team) {
-        if (me.on_team() != 0) {
+        if (ShipLostMeanwhile(game, me)) {
+          outcome = kShipLost;
+        } else if (me.on_team() != 0) {
           outcome = kOnATeam;
         } else if (team.active() == 0) {
           outcome = kInvalid;
@@ -146,6 +149,7 @@ Command Join(Game& game) {
         }
       });
   switch (outcome) {
+    case kShipLost: return EntryPoint::Arrive;  // which ends a lost ship's call
     case kOnATeam: AlreadyOnATeam(game, "one team to join"); return {};
     case kInvalid: term.ShowLine("Invalid Team number!"); return {};
     case kFull: term.ShowLine("The Team you picked has a maximum amount of members!"); return {};
@@ -159,12 +163,14 @@ Command Join(Game& game) {
 }
 
 // Takes the caller off his team; its last member leaving dissolves it. A
-// team number beyond the team records only leaves the caller's record.
+// team number beyond the team records only leaves the caller's record. A
+// ship lost meanwhile is left as it is.
 void LeaveTeam(Game& game) {
   DataFile& data = game.Data();
   data.ReadSettings();
   const int t = Me(game).team();
-  auto off_the_team = [](PlayerRecord& me) {
+  auto off_the_team = [&](PlayerRecord& me) {
+    if (ShipLostMeanwhile(game, me)) return;
     me.set_on_team(0);
     me.set_team(0);
   };
@@ -174,7 +180,7 @@ void LeaveTeam(Game& game) {
   }
   data.UpdateBothAs<PlayerRecord, TeamRecord>(
       data.map().Player(game.PlayerRec), data.map().Team(t), [&](PlayerRecord& me, TeamRecord& team) {
-        if (me.on_team() == 0 || me.team() != t) return;  // off it already
+        if (me.on_team() == 0 || me.team() != t || ShipLostMeanwhile(game, me)) return;  // off it already
         off_the_team(me);
         team.set_members(team.members() - 1);
         if (team.members() < 1) team.Dissolve();
@@ -191,6 +197,7 @@ Command Quit(Game& game) {
     return {};
   }
   LeaveTeam(game);
+  if (CallerShipLost(game)) return EntryPoint::LeaveGame;
   game.MyTeam = 0;
   term.ShowLine("");
   ShowPromptLine(game, {.text = "You have been removed from Team play", .colour = kWhite, .effect = kBold});
@@ -285,8 +292,9 @@ int ChooseMate(Game& game, const Goods& goods) {
 
 // Hands goods to the mate: asked until the caller gives an amount that fits
 // or gives up. The amount is taken from the caller and added to the mate in
-// one change of both records as stored then.
-void Hand(Game& game, const Goods& goods, int mate) {
+// one change of both records as stored then. False when the caller's ship
+// was lost or moved meanwhile, and nothing was handed.
+bool Hand(Game& game, const Goods& goods, int mate) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
   for (;;) {
@@ -298,7 +306,7 @@ void Hand(Game& game, const Goods& goods, int mate) {
         AskNumber(game, {.text = goods.amount_question}, {.longest = goods.longest, .empty = 0, .whole = goods.whole});
     if (!typed) continue;  // too long
     const auto a = static_cast<float>(*typed);
-    if (a <= 0) return;
+    if (a <= 0) return true;
     if (a > goods.stock(me)) {
       term.ShowLine(goods.too_many);
       continue;
@@ -309,9 +317,11 @@ void Hand(Game& game, const Goods& goods, int mate) {
       if (!AskYesNoKey(game, {.text = "Do you wish to complete the Transfer [N]? "}, false, 'N')) continue;
     }
 
-    enum { kDone, kTooMany, kOverLimit, kGone } outcome = kDone;
+    enum { kDone, kShipGone, kTooMany, kOverLimit, kGone } outcome = kDone;
     data.UpdateTwoPlayers(game.PlayerRec, mate, [&](PlayerRecord& giver, PlayerRecord& taker) {
-      if (a > goods.stock(giver)) {
+      if (ShipGoneFrom(game, giver)) {
+        outcome = kShipGone;
+      } else if (a > goods.stock(giver)) {
         outcome = kTooMany;
       } else if (!goods.confirm_over_limit && goods.stock(taker) + a > goods.limit) {
         outcome = kOverLimit;
@@ -324,19 +334,21 @@ void Hand(Game& game, const Goods& goods, int mate) {
       }
     });
     switch (outcome) {
+      case kShipGone: return false;
       case kTooMany: term.ShowLine(goods.too_many); continue;
       case kOverLimit: term.ShowLine(goods.limit_text); continue;
-      case kGone: term.ShowLine("There is no one else in this sector"); return;
+      case kGone: term.ShowLine("There is no one else in this sector"); return true;
       case kDone: break;
     }
     term.ShowLine("");
     term.ShowLine(goods.done);
-    return;
+    return true;
   }
 }
 
 Command Transfer(Game& game, const Goods& goods) {
-  if (const int mate = ChooseMate(game, goods)) Hand(game, goods, mate);
+  const int mate = ChooseMate(game, goods);
+  if (mate != 0 && !Hand(game, goods, mate)) return EntryPoint::Arrive;  // which ends a lost ship's call
   return {};
 }
 

@@ -389,6 +389,40 @@ TEST_F(TeamMenuTest, ATransferThatNoLongerFitsChangesNothing) {
   }
 }
 
+// Alice's ship is destroyed on another node while she types the amount:
+// nothing leaves the dead ship for her mate, and the menu goes to Arrive
+// (which tells her and ends the call).
+TEST_F(TeamMenuTest, AShipDestroyedMeanwhileSendsNoTransfer) {
+  MakeTeam(1, "AbCd", {kAlice, kBob});
+  CallAs(kAlice);
+  for (const char key : {'5', '6'}) {
+    InitialiseShip(game, game.Today, kAlice);
+    PutShip(game, kAlice, 10);
+    for (int p : {kAlice, kBob}) {
+      SetPlayer(p, [](PlayerRecord& r) {
+        r.set_fighters(20);
+        r.set_credits(5000);
+      });
+    }
+    u.kit.pieces.clear();
+    u.kit.Type({std::string(1, key), "Y", "Y"});
+    u.kit.Meanwhile([] {
+      Node other;
+      KillPlayer(other.game, 1, kAlice, kCarol);
+    });
+    u.kit.Type("10");
+
+    EXPECT_EQ(TeamMenu(game), EntryPoint::Arrive) << key;
+
+    EXPECT_EQ(u.kit.unread(), 0u) << key;
+    EXPECT_THAT(Said(), Not(Contains(HasSubstr("Transfered!")))) << key;
+    EXPECT_EQ(Player(kAlice).fighters(), 20) << key;
+    EXPECT_EQ(Player(kBob).fighters(), 20) << key;
+    EXPECT_EQ(Player(kAlice).credits(), 5000) << key;
+    EXPECT_EQ(Player(kBob).credits(), 5000) << key;
+  }
+}
+
 TEST_F(TeamMenuTest, TheSearchListsTheOtherMembersAndTheDead) {
   Menu({"7"});  // not on a team: nothing
   EXPECT_THAT(Said(), ElementsAre());
@@ -422,6 +456,7 @@ TEST_F(TeamMenuTest, NodesCreatingAndQuittingAtOnceNeverShareATeam) {
   RunNodesAtOnce(static_cast<int>(players.size()), [&](int i) {
     Node n;
     n.game.PlayerRec = players[i];
+    n.game.PlayerName = n.game.Data().ReadPlayer(players[i]).name();
     for (int round = 0; round < kRounds; ++round) {
       n.kit.Type({"2", "pass", "4", "Y"});
     }

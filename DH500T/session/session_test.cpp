@@ -304,7 +304,7 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   KillPlayer(other.game, 1, kAlice, kCabal);
   EXPECT_EQ(CommandLoop(game), EntryPoint::LeaveGame);
   EXPECT_THAT(Lines(), ElementsAre("", "You have been killed by the <Cabal!>"));
-  EXPECT_EQ(ColorOf("You have been killed by the <Cabal!>"), kMagenta);
+  ExpectLooks({{"You have been killed by the <Cabal!>", kMagenta}});
   Reset();
   EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
   EXPECT_THAT(Lines(), ElementsAre("", "You have been killed by the <Cabal!>"));
@@ -338,7 +338,7 @@ TEST_F(LogOnTest, AShipDestroyedOnAnotherNodeEndsTheCall) {
   EXPECT_EQ(MoveCommand(game), EntryPoint::Arrive);
   EXPECT_EQ(Arrive(game), EntryPoint::LeaveGame);
   EXPECT_EQ(Lines().back(), "<Bob Jones> destroyed your ship!");
-  EXPECT_EQ(ColorOf("<Bob Jones> destroyed your ship!"), kGreen);
+  ExpectLooks({{"<Bob Jones> destroyed your ship!", kGreen}});
   EXPECT_EQ(Alice().sector(), 0);
   EXPECT_EQ(Alice().turns_left(), 30);
   EXPECT_EQ(data.ReadSector(4).occupants(), 0);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -130,7 +131,27 @@ TEST_F(DhcheckE2e, APlayedUniverseIsCleanAndCheckingChangesNothing) {
   EXPECT_EQ(empty.status, 2);
   EXPECT_THAT(empty.err, HasSubstr("holds no DHDATA.DAT"));
   EXPECT_EQ(dir.Run(program, {"--dir", "no-such-folder"}, "", Call{}, dir.work()).status, 2);
-  EXPECT_EQ(dir.Run(program, {"--mend"}, "", Call{}).status, 2);
+}
+
+TEST_F(DhcheckE2e, TheCommandLineHasHelpAndRefusesWhatItDoesNotKnowInOneLine) {
+  const std::string program = GameDir::Program("DHCHECK");
+  const Outcome help = dir.Run(program, {"--help"}, "", Call{});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("--repair"));
+  EXPECT_THAT(help.out, HasSubstr("--dir"));
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, Not(HasSubstr("Checking the universe")));
+
+  EXPECT_EQ(dir.Run(program, {"--dir=" + dir.path().string()}, "", Call{}, dir.work()).status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--mend"}, {"--dir"}, {"--repair=maybe"}, {"extra"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome bad = dir.Run(program, args, "", Call{});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_EQ(bad.err.rfind("DHCHECK: ", 0), 0u) << bad.err;
+  }
 }
 
 TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {

@@ -17,38 +17,38 @@ void CheckOccupantLists(Universe& u, Findings& found) {
   std::vector<int> list_of(cells, 0);  // the sector whose list holds the cell
   std::vector<int> cell_of(cells, 0);  // the cell that lists the ship
   for (int s = 1; s <= m.sectors(); ++s) {
-    const std::string who = "sector " + N(s);
-    std::string from = "starts at";
+    const auto who = [s] { return "sector " + N(s); };
     for (int c = u.sectors[s].occupants(), prev = 0; c != 0; prev = c, c = u.players[c].occupant_next()) {
-      if (prev != 0) from = "goes from cell " + N(prev) + " to";
+      const auto from = [&] {
+        return who() + ": its occupant list " + (prev == 0 ? "starts at" : "goes from cell " + N(prev) + " to");
+      };
       if (!m.IsPlayer(c)) {
-        list_problem(who + ": its occupant list " + from + " cell " + N(c) + ", which is no player record");
+        list_problem(from() + " cell " + N(c) + ", which is no player record");
         break;
       }
       if (list_of[c] == s) {
-        list_problem(who + ": its occupant list " + from + " cell " + N(c) + " again (a loop)");
+        list_problem(from() + " cell " + N(c) + " again (a loop)");
         break;
       }
       if (list_of[c] != 0) {
-        list_problem(who + ": its occupant list " + from + " cell " + N(c) + ", which is in the list of sector " +
-                     N(list_of[c]) + " too");
+        list_problem(from() + " cell " + N(c) + ", which is in the list of sector " + N(list_of[c]) + " too");
         break;
       }
       list_of[c] = s;
       const int q = u.players[c].occupant_player();
-      const std::string cell = who + ": cell " + N(c) + " of its occupant list";
+      const auto cell = [&] { return who() + ": cell " + N(c) + " of its occupant list"; };
       if (q == 0) {
-        list_problem(cell + " is a free cell");
+        list_problem(cell() + " is a free cell");
         break;
       }
       if (!u.Exists(q)) {
-        list_problem(cell + " stands for " + (m.IsPlayer(q) ? "the deleted player " + N(q) : "record " + N(q)) +
+        list_problem(cell() + " stands for " + (m.IsPlayer(q) ? "the deleted player " + N(q) : "record " + N(q)) +
                      ", which is no ship");
       } else if (u.players[q].sector() != s) {
-        list_problem(cell + " stands for " + u.Who(q) + ", whose ship is " +
+        list_problem(cell() + " stands for " + u.Who(q) + ", whose ship is " +
                      (u.players[q].sector() <= 0 ? "not in space" : "in sector " + N(u.players[q].sector())));
       } else if (cell_of[q] != 0) {
-        list_problem(cell + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
+        list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
       } else {
         cell_of[q] = c;
       }

@@ -65,6 +65,9 @@ struct Universe {
   Records<PortRecord> ports;
   Records<PlanetRecord> planets;
   Records<TeamRecord> teams;
+  // The players on each team, by team number, counted by CheckPlayers as
+  // the players go by.
+  std::vector<int> team_members;
 
   void Load();
   // The player records as they stand now.
@@ -89,7 +92,9 @@ void CheckSectors(Universe& u, Findings& found);
 void CheckOccupantLists(Universe& u, Findings& found);
 void CheckPorts(Universe& u, Findings& found);
 void CheckPlanets(Universe& u, Findings& found);
-void CheckTeams(Universe& u, Findings& found);
+void CheckTeams(Universe& u, Findings& found);  // after CheckPlayers
+// Counts player r in `members` (by team number) when he is on a team.
+void CountTeamPlace(const RecordMap& m, const PlayerRecord& r, std::vector<int>& members);
 void CheckEvents(Universe& u, Findings& found);
 void CheckRadio(Universe& u, Findings& found);
 void CheckOptions(Findings& found);

@@ -136,11 +136,13 @@ void CheckPlayers(Universe& u, Findings& found) {
   const std::vector<Field> counts =
       FieldsOf(PlayerRecord::Slots(), {"turns_left", "fighters", "holds", "ore", "organics", "equipment", "shields",
                                        "quarks", "cloaking", "credits", "ground_troops"});
+  u.team_members.assign(static_cast<std::size_t>(u.Map().team_record_count) + 1, 0);
   for (int p = 2; p <= u.Map().last_player_record; ++p) {
     if (u.players[p].empty()) {
       CheckFreeRecord(u, found, p);
     } else {
       CheckPlayer(u, found, p, counts);
+      CountTeamPlace(u.Map(), u.players[p], u.team_members);
     }
   }
 }

@@ -10,19 +10,20 @@ namespace {
 // The members of every team, by team number, from one pass over the players.
 std::vector<int> Members(const RecordMap& m, const Records<PlayerRecord>& players) {
   std::vector<int> count(static_cast<std::size_t>(m.team_record_count) + 1, 0);
-  for (int p = 2; p <= m.last_player_record; ++p) {
-    const PlayerRecord& r = players[p];
-    if (!r.empty() && r.on_team() == 1 && m.IsTeam(r.team())) ++count[r.team()];
-  }
+  for (int p = 2; p <= m.last_player_record; ++p) CountTeamPlace(m, players[p], count);
   return count;
 }
 
 }  // namespace
 
+void CountTeamPlace(const RecordMap& m, const PlayerRecord& r, std::vector<int>& members) {
+  if (!r.empty() && r.on_team() == 1 && m.IsTeam(r.team())) ++members[r.team()];
+}
+
 // The mends count the members again from the records as they stand when the
 // first of them runs, in one read of the players shared by all of them.
 void CheckTeams(Universe& u, Findings& found) {
-  const std::vector<int> count = Members(u.Map(), u.players);
+  const std::vector<int>& count = u.team_members;
   const auto now = std::make_shared<std::vector<int>>();
   for (int t = 1; t <= u.Map().team_record_count; ++t) {
     const TeamRecord& r = u.teams[t];

@@ -45,6 +45,7 @@ class Checker {
     OpenData(found);
     if (u_.data) {
       CheckJournal(u_, found);
+      CheckSettings(u_, found);
       u_.Load();
       CheckPlayers(u_, found);
       CheckSectors(u_, found);

@@ -12,12 +12,9 @@ namespace {
 
 constexpr int kMostFraction = 10000;
 
-// Records first ... last as entries number ... of `into`.
 template <class R>
-void ReadKind(DataFile& data, std::vector<R>& into, int number, int first, int last) {
-  into.assign(static_cast<std::size_t>(number), R());
-  const std::vector<R> records = data.ReadRangeAs<R>(first, last);
-  into.insert(into.end(), records.begin(), records.end());
+Records<R> ReadKind(DataFile& data, int number, int first, int last) {
+  return {number, data.ReadRangeAs<R>(first, last)};
 }
 
 // A field's name without the index of "amount[2]".
@@ -37,15 +34,20 @@ std::string Spoken(std::string_view field) {
 
 void Universe::Load() {
   const RecordMap& m = Map();
-  ReadKind(*data, players, 2, 2, m.last_player_record);
-  ReadKind(*data, sectors, 1, m.last_player_record + 1, m.last_sector_record);
-  ReadKind(*data, ports, 1, m.last_sector_record + 1, m.last_port_record);
-  ReadKind(*data, planets, 1, m.last_port_record + 1, m.last_planet_record);
-  ReadKind(*data, teams, 1, m.last_planet_record + 1, m.last_planet_record + m.team_record_count);
+  players = ReadPlayers();
+  sectors = ReadKind<SectorRecord>(*data, 1, m.last_player_record + 1, m.last_sector_record);
+  ports = ReadKind<PortRecord>(*data, 1, m.last_sector_record + 1, m.last_port_record);
+  planets = ReadKind<PlanetRecord>(*data, 1, m.last_port_record + 1, m.last_planet_record);
+  teams = ReadKind<TeamRecord>(*data, 1, m.last_planet_record + 1, m.last_planet_record + m.team_record_count);
+}
+
+Records<PlayerRecord> Universe::ReadPlayers() const {
+  return ReadKind<PlayerRecord>(*data, 2, 2, Map().last_player_record);
 }
 
 std::string Universe::Who(int p) const {
-  const std::string name = Map().IsPlayer(p) ? players[p].name() : "";
+  const bool named = Map().IsPlayer(p) && players[p].name_length() <= kTextWidth;
+  const std::string name = named ? players[p].name() : "";
   return name.empty() ? "player " + N(p) : name + " (player " + N(p) + ")";
 }
 
@@ -70,14 +72,15 @@ double ValueOf(const RawRecord& record, const Field& field) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8));
 }
 
-void Negatives(Universe& u, Findings& found, const std::string& who, int n, const RawRecord& record,
+void Negatives(Universe& u, Findings& found, const Name& who, int n, const RawRecord& record,
                const std::vector<Field>& counts) {
   std::string list;
   for (const Field& c : counts) {
     if (ValueOf(record, c) < 0) list += (list.empty() ? "" : ", ") + c.name + " " + Num(ValueOf(record, c));
   }
   if (list.empty()) return;
-  found.Mend(who + ": negative " + list, "set the negative counts of " + who + " to 0", [&u, n, counts] {
+  const std::string name = who();
+  found.Mend(name + ": negative " + list, "set the negative counts of " + name + " to 0", [&u, n, counts] {
     u.data->Update(n, [&](RawRecord& r) {
       for (const Field& c : counts) {
         // Zero bytes are 0 as an integer and as a single alike.
@@ -87,11 +90,10 @@ void Negatives(Universe& u, Findings& found, const std::string& who, int n, cons
   });
 }
 
-void Fractions(Findings& found, const std::string& who, const RawRecord& record,
-               const std::vector<Field>& fractions) {
+void Fractions(Findings& found, const Name& who, const RawRecord& record, const std::vector<Field>& fractions) {
   for (const Field& f : fractions) {
     const int fraction = static_cast<int>(ValueOf(record, f));
-    if (fraction > kMostFraction) found.Left(who + ": " + f.name + " " + N(fraction) + ", above 10000");
+    if (fraction > kMostFraction) found.Left(who() + ": " + f.name + " " + N(fraction) + ", above 10000");
   }
 }
 

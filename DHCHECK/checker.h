@@ -41,9 +41,17 @@ class Findings {
   std::vector<Finding> list;
 };
 
+// The records of one kind as read in one go, indexed by their own numbers
+// (a player by his record number) from `first` on.
+template <class R>
+struct Records {
+  int first = 1;
+  std::vector<R> list;
+  const R& operator[](int n) const { return list[static_cast<std::size_t>(n - first)]; }
+};
+
 // The game directory's files as the checker holds them, and the records of
-// DHDATA.DAT as read in one go, each kind indexed by its own numbers (a
-// player by his record number).
+// DHDATA.DAT.
 struct Universe {
   Universe(RetryState& r, Clock& c) : retry(r), clock(c) {}
 
@@ -52,28 +60,41 @@ struct Universe {
   std::unique_ptr<DataFile> data;      // none when DHDATA.DAT is no universe
   std::unique_ptr<EventFile> events;   // none when missing
   std::unique_ptr<RadioFile> radio;    // none when missing
-  std::vector<PlayerRecord> players;
-  std::vector<SectorRecord> sectors;
-  std::vector<PortRecord> ports;
-  std::vector<PlanetRecord> planets;
-  std::vector<TeamRecord> teams;
+  Records<PlayerRecord> players;
+  Records<SectorRecord> sectors;
+  Records<PortRecord> ports;
+  Records<PlanetRecord> planets;
+  Records<TeamRecord> teams;
+  // The players on each team, by team number, counted by CheckPlayers as
+  // the players go by.
+  std::vector<int> team_members;
 
   void Load();
+  // The player records as they stand now.
+  Records<PlayerRecord> ReadPlayers() const;
   const RecordMap& Map() const { return data->map(); }
   // Player p has a ship (his record is no free one).
   bool Exists(int p) const { return Map().IsPlayer(p) && !players[p].empty(); }
-  // "Gwen (player 7)", or "player 7" for a record without a name.
+  // "Gwen (player 7)", or "player 7" for a record without a name or whose
+  // name length is more than a name holds.
   std::string Who(int p) const;
 };
 
+// What a finding calls the record it is about, made only when there is a
+// finding.
+using Name = std::function<std::string()>;
+
 // Each adds what it finds; those of the records need them loaded.
 void CheckJournal(Universe& u, Findings& found);
+void CheckSettings(Universe& u, Findings& found);
 void CheckPlayers(Universe& u, Findings& found);
 void CheckSectors(Universe& u, Findings& found);
 void CheckOccupantLists(Universe& u, Findings& found);
 void CheckPorts(Universe& u, Findings& found);
 void CheckPlanets(Universe& u, Findings& found);
-void CheckTeams(Universe& u, Findings& found);
+void CheckTeams(Universe& u, Findings& found);  // after CheckPlayers
+// Counts player r in `members` (by team number) when he is on a team.
+void CountTeamPlace(const RecordMap& m, const PlayerRecord& r, std::vector<int>& members);
 void CheckEvents(Universe& u, Findings& found);
 void CheckRadio(Universe& u, Findings& found);
 void CheckOptions(Findings& found);
@@ -96,13 +117,12 @@ double ValueOf(const RawRecord& record, const Field& field);
 // One finding for every field of the record below 0, fields that play
 // never takes below 0; the mend sets each such field of record n, as the
 // record then stands, to 0.
-void Negatives(Universe& u, Findings& found, const std::string& who, int n, const RawRecord& record,
+void Negatives(Universe& u, Findings& found, const Name& who, int n, const RawRecord& record,
                const std::vector<Field>& counts);
 
 // One finding for each fraction of an amount (ten-thousandths, 0 ... 10000)
 // above 10000.
-void Fractions(Findings& found, const std::string& who, const RawRecord& record,
-               const std::vector<Field>& fractions);
+void Fractions(Findings& found, const Name& who, const RawRecord& record, const std::vector<Field>& fractions);
 
 std::string N(int n);
 std::string Plural(long long n, const std::string& one, const std::string& many);

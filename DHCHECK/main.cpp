@@ -9,28 +9,18 @@
 #include <string>
 
 #include "DHCHECK/check.h"
-
-namespace {
-
-constexpr const char* kUsage = "usage: DHCHECK [--dir DIR] [--repair]";
-
-}  // namespace
+#include "store/command_line.h"
 
 int main(int argc, char** argv) {
+  CLI::App app("Checks the universe in the game directory and names each problem; exits 0 when it finds none, 1 when "
+               "it finds some, 2 when the directory cannot be checked.",
+               "DHCHECK");
   std::string dir;
   bool repair = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--repair") {
-      repair = true;
-    } else if (arg == "--dir" && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      std::cerr << "DHCHECK: " << (arg == "--dir" ? "--dir needs a value" : arg + ": not understood") << "\n"
-                << kUsage << "\n";
-      return dh::kCheckUnreadable;
-    }
-  }
+  app.add_option("--dir", dir, "the game directory (default: the current directory)")->option_text("DIR");
+  app.add_flag("--repair", repair,
+               "mend each problem that has one sound mend, after copying the files it changes to *.BAK");
+  if (const std::optional<int> status = dh::ParseCommandLine(app, argc, argv)) return *status;
   if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
     std::cerr << "DHCHECK: cannot change to " << dir << ": " << std::strerror(errno) << "\n";
     return dh::kCheckUnreadable;

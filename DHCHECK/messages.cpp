@@ -46,8 +46,9 @@ void CheckEvents(Universe& u, Findings& found) {
                });
   }
   if (!u.data) return;
+  const std::vector<EventMessage> messages = events.ReadRange(2, last);
   for (int r = 2; r <= last; ++r) {
-    const EventMessage m = events.Read(r);
+    const EventMessage m = messages[static_cast<std::size_t>(r - 2)];
     if (m.type != kFightersDestroyed && m.type != kGroundTroopsDestroyed) continue;
     const std::string who = std::string(kEventFileName) + " record " + N(r);
     if (!u.Exists(m.recipient)) {
@@ -76,8 +77,9 @@ void CheckRadio(Universe& u, Findings& found) {
     if (h.active == was) h.active = now;
   });
   if (!u.data) return;
+  const std::vector<RadioMessage> messages = radio.ReadRange(2, last);
   for (int r = 2; r <= last; ++r) {
-    const RadioMessage m = radio.Read(r);
+    const RadioMessage m = messages[static_cast<std::size_t>(r - 2)];
     if (m.active == 0) continue;
     const std::string who = std::string(kRadioFileName) + " record " + N(r);
     if (!u.Exists(m.to)) {

@@ -3,10 +3,25 @@
 // list; no list that loops, leaves the player records or shares a cell; no
 // cell taken for a ship that is not there. Every problem has one mend: the
 // lists rebuilt from the players' sectors.
+#include <cstdint>
+
 #include "DH2SUB/ships.h"
 #include "DHCHECK/checker.h"
 
 namespace dh::checker {
+namespace {
+
+// What the lists need of player record p, as its cell and as its ship, read
+// in one pass in record order: the walk along the links then stays in this
+// small table instead of jumping through the records.
+struct Slot {
+  std::int16_t next = 0;    // occupant_next
+  std::int16_t player = 0;  // occupant_player
+  std::int16_t sector = 0;  // the ship's sector
+  bool ship = false;        // a ship: the record is no free one
+};
+
+}  // namespace
 
 void CheckOccupantLists(Universe& u, Findings& found) {
   const RecordMap& m = u.Map();
@@ -16,51 +31,58 @@ void CheckOccupantLists(Universe& u, Findings& found) {
   const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
   std::vector<int> list_of(cells, 0);  // the sector whose list holds the cell
   std::vector<int> cell_of(cells, 0);  // the cell that lists the ship
+  std::vector<Slot> slot(cells);
+  for (int p = 2; p <= m.last_player_record; ++p) {
+    const PlayerRecord& r = u.players[p];
+    slot[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
+               static_cast<std::int16_t>(r.sector()), !r.empty()};
+  }
+  const auto exists = [&](int q) { return m.IsPlayer(q) && slot[q].ship; };
   for (int s = 1; s <= m.sectors(); ++s) {
-    const std::string who = "sector " + N(s);
-    std::string from = "starts at";
-    for (int c = u.sectors[s].occupants(), prev = 0; c != 0; prev = c, c = u.players[c].occupant_next()) {
-      if (prev != 0) from = "goes from cell " + N(prev) + " to";
+    const auto who = [s] { return "sector " + N(s); };
+    for (int c = u.sectors[s].occupants(), prev = 0; c != 0; prev = c, c = slot[c].next) {
+      const auto from = [&] {
+        return who() + ": its occupant list " + (prev == 0 ? "starts at" : "goes from cell " + N(prev) + " to");
+      };
       if (!m.IsPlayer(c)) {
-        list_problem(who + ": its occupant list " + from + " cell " + N(c) + ", which is no player record");
+        list_problem(from() + " cell " + N(c) + ", which is no player record");
         break;
       }
       if (list_of[c] == s) {
-        list_problem(who + ": its occupant list " + from + " cell " + N(c) + " again (a loop)");
+        list_problem(from() + " cell " + N(c) + " again (a loop)");
         break;
       }
       if (list_of[c] != 0) {
-        list_problem(who + ": its occupant list " + from + " cell " + N(c) + ", which is in the list of sector " +
-                     N(list_of[c]) + " too");
+        list_problem(from() + " cell " + N(c) + ", which is in the list of sector " + N(list_of[c]) + " too");
         break;
       }
       list_of[c] = s;
-      const int q = u.players[c].occupant_player();
-      const std::string cell = who + ": cell " + N(c) + " of its occupant list";
+      const int q = slot[c].player;
+      const auto cell = [&] { return who() + ": cell " + N(c) + " of its occupant list"; };
       if (q == 0) {
-        list_problem(cell + " is a free cell");
+        list_problem(cell() + " is a free cell");
         break;
       }
-      if (!u.Exists(q)) {
-        list_problem(cell + " stands for " + (m.IsPlayer(q) ? "the deleted player " + N(q) : "record " + N(q)) +
+      if (!exists(q)) {
+        list_problem(cell() + " stands for " + (m.IsPlayer(q) ? "the deleted player " + N(q) : "record " + N(q)) +
                      ", which is no ship");
-      } else if (u.players[q].sector() != s) {
-        list_problem(cell + " stands for " + u.Who(q) + ", whose ship is " +
+      } else if (slot[q].sector != s) {
+        list_problem(cell() + " stands for " + u.Who(q) + ", whose ship is " +
                      (u.players[q].sector() <= 0 ? "not in space" : "in sector " + N(u.players[q].sector())));
       } else if (cell_of[q] != 0) {
-        list_problem(cell + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
+        list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
       } else {
         cell_of[q] = c;
       }
     }
   }
   for (int p = 2; p <= m.last_player_record; ++p) {
-    if (u.Exists(p) && m.IsSector(u.players[p].sector()) && cell_of[p] == 0) {
-      list_problem(u.Who(p) + ": the ship in sector " + N(u.players[p].sector()) + " is in no occupant list");
+    if (slot[p].ship && m.IsSector(slot[p].sector) && cell_of[p] == 0) {
+      list_problem(u.Who(p) + ": the ship in sector " + N(slot[p].sector) + " is in no occupant list");
     }
-    const int q = u.players[p].occupant_player();
+    const int q = slot[p].player;
     if (q != 0 && list_of[p] == 0) {
-      list_problem("cell " + N(p) + ": taken for " + (u.Exists(q) ? u.Who(q) : "record " + N(q)) +
+      list_problem("cell " + N(p) + ": taken for " + (exists(q) ? u.Who(q) : "record " + N(q)) +
                    ", but in no sector's occupant list");
     }
   }

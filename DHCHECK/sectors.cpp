@@ -11,9 +11,9 @@ namespace {
 // keeps the first sector found naming each planet.
 void CheckPlanetLink(Universe& u, Findings& found, int s, std::vector<int>& planet_sector) {
   const RecordMap& m = u.Map();
-  const std::string who = "sector " + N(s);
   const int planet = u.sectors[s].planet();
   if (planet == 0) return;
+  const std::string who = "sector " + N(s);
   if (!m.IsPlanet(planet)) {
     found.Left(who + ": its planet " + N(planet) + " does not exist");
   } else if (u.planets[planet].name_length() == 0) {
@@ -37,25 +37,32 @@ void CheckSector(Universe& u, Findings& found, int s, const std::vector<Field>& 
                  std::vector<int>& planet_sector) {
   const RecordMap& m = u.Map();
   const SectorRecord& r = u.sectors[s];
-  const std::string who = "sector " + N(s);
+  const Name who = [s] { return "sector " + N(s); };
   for (int i = 1; i <= kWarps; ++i) {
     if (r.warp(i) != 0 && !m.IsSector(r.warp(i))) {
-      found.Left(who + ": warp " + std::string(1, static_cast<char>('A' + i - 1)) + " leads to sector " +
-                 N(r.warp(i)) + ", which does not exist");
+      found.Left(who() + ": warp " + std::string(1, static_cast<char>('A' + i - 1)) + " leads to sector " +
+                 N(r.warp(i)) + ", which does not exist: a move along it ends the call");
     }
   }
-  if (r.port() != 0 && !m.IsPort(r.port())) found.Left(who + ": its port " + N(r.port()) + " does not exist");
+  if (r.port() != 0 && !m.IsPort(r.port())) {
+    found.Left(who() + ": its port " + N(r.port()) + " does not exist: entering the sector ends the call");
+  }
   CheckPlanetLink(u, found, s, planet_sector);
   const int owner = r.fighter_owner();
   if (owner > 0 && !u.Exists(owner)) {
-    found.Mend(who + ": its " + N(r.fighters()) + " fighters belong to player " + N(owner) + ", who does not exist",
-               "removed the fighters of " + who, [&u, s, owner] {
+    found.Mend(who() + ": its " + N(r.fighters()) + " fighters belong to player " + N(owner) + ", who does not exist" +
+                   (m.IsPlayer(owner) ? ", and the next new player given record " + N(owner) + " takes them" : ""),
+               "removed the fighters of " + who(), [&u, s, owner] {
                  u.data->UpdateSector(s, [owner](SectorRecord& rec) {
                    if (rec.fighter_owner() != owner) return;
                    rec.set_fighter_owner(0);
                    rec.set_fighters(0);
                  });
                });
+  } else if (owner == 0 && r.fighters() > 0) {
+    found.Left(who() + ": its " + N(r.fighters()) +
+               " fighters belong to no one (owner 0), so the game takes them for the Cabal's (give them an owner or "
+               "remove them in the editor)");
   }
   Negatives(u, found, who, m.Sector(s), r.raw, counts);
 }

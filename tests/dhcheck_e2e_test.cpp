@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,17 @@ constexpr int kFirstPlanet = 731;
 constexpr int kLastPlanet = 781;
 
 using Files = std::map<std::string, std::string>;
+
+// A call played after a repair: what it shows, in this order, and what it
+// must not show; then what the files must hold after it.
+struct After {
+  std::string caller = "Alice Smith";
+  std::string keys = std::string(kKnownPlayer) + "QY";
+  std::vector<std::string> lines = {"Command? (? = HELP)"};
+  std::string absent = "";  // a line it must not show; empty: none
+  int status = 0;
+  std::function<void()> then = [] {};
+};
 
 class DhcheckE2e : public ::testing::Test {
  protected:
@@ -130,7 +143,27 @@ TEST_F(DhcheckE2e, APlayedUniverseIsCleanAndCheckingChangesNothing) {
   EXPECT_EQ(empty.status, 2);
   EXPECT_THAT(empty.err, HasSubstr("holds no DHDATA.DAT"));
   EXPECT_EQ(dir.Run(program, {"--dir", "no-such-folder"}, "", Call{}, dir.work()).status, 2);
-  EXPECT_EQ(dir.Run(program, {"--mend"}, "", Call{}).status, 2);
+}
+
+TEST_F(DhcheckE2e, TheCommandLineHasHelpAndRefusesWhatItDoesNotKnowInOneLine) {
+  const std::string program = GameDir::Program("DHCHECK");
+  const Outcome help = dir.Run(program, {"--help"}, "", Call{});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("--repair"));
+  EXPECT_THAT(help.out, HasSubstr("--dir"));
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, Not(HasSubstr("Checking the universe")));
+
+  EXPECT_EQ(dir.Run(program, {"--dir=" + dir.path().string()}, "", Call{}, dir.work()).status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--mend"}, {"--dir"}, {"--repair=maybe"}, {"extra"}}) {
+    SCOPED_TRACE(args[0]);
+    const Outcome bad = dir.Run(program, args, "", Call{});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_EQ(bad.err.rfind("DHCHECK: ", 0), 0u) << bad.err;
+  }
 }
 
 TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
@@ -140,6 +173,9 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
     std::function<void()> make;
     const char* line;  // part of the line that names it
     bool mended;
+    // The call played after the repair; a mended universe without one gets
+    // Alice's call that logs on and quits.
+    std::optional<After> after = std::nullopt;
   } cases[] = {
       {"a loop", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_occupant_next(kAlice); }); },
        "Sector 1: its occupant list goes from cell 2 to cell 2 again (a loop)", true},
@@ -156,16 +192,26 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
            r.set_killed_by(kBob);
          });
        },
-       "Sector 1: cell 2 of its occupant list stands for Alice Smith (player 2), whose ship is not in space", true},
+       "Sector 1: cell 2 of its occupant list stands for Alice Smith (player 2), whose ship is not in space", true,
+       After{.lines = {"<Bob Jones> destroyed your ship!", "Sector: 1", "Command? (? = HELP)"}}},
       {"a cell of a deleted player",
        [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(0); }); },
-       "Sector 1: cell 2 of its occupant list stands for the deleted player 2, which is no ship", true},
+       "Sector 1: cell 2 of its occupant list stands for the deleted player 2, which is no ship", true,
+       After{.keys = std::string(kNewPlayer) + "QY",
+             .lines = {"I can't find your record, so I am assuming you are a new player.", "Sector: 1"}}},
       {"a ship in no list", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(4); }); },
-       "Alice Smith (player 2): the ship in sector 4 is in no occupant list", true},
+       "Alice Smith (player 2): the ship in sector 4 is in no occupant list", true,
+       After{.lines = {"Sector: 4", "Command? (? = HELP)"}}},
       {"a leaked cell", [&] { dir.ChangePlayer(9, [](PlayerRecord& r) { r.set_occupant_player(kBob); }); },
        "Cell 9: taken for Bob Jones (player 3), but in no sector's occupant list", true},
       {"a name length below 0", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(-1); }); },
        "Player 2: its name length is -1, so the game takes the record for no player and for no free record", false},
+      {"a name length above 40", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(41); }); },
+       "Player 2: its name length is 41, more than the 40 characters a name has, so the game never finds the player "
+       "by his name: his next call enters him as a new player",
+       false,
+       After{.keys = std::string(kNewPlayer) + "QY",
+             .lines = {"I can't find your record, so I am assuming you are a new player."}}},
       {"a negative sector", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_sector(-3); }); },
        "Alice Smith (player 2): in sector -3, which does not exist", true},
       {"a sector beyond the last",
@@ -176,7 +222,9 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
            r.set_occupant_player(0);
          });
        },
-       "Alice Smith (player 2): in sector 900, beyond the last sector (500)", false},
+       "Alice Smith (player 2): in sector 900, beyond the last sector (500): every call of his ends in the error "
+       "\"Bad record number\"",
+       true, After{.lines = {"Sector: 1", "Command? (? = HELP)"}}},
       {"a last sector beyond the universe",
        [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_last_sector(9999); }); },
        "Alice Smith (player 2): came from sector 9999, which does not exist", true},
@@ -216,6 +264,16 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
       {"no productivity for a good the port trades",
        [&] { ChangePort(2, [](PortRecord& r) { r.set_productivity(kOre, 0); }); },
        "Port 2 (Alpha Centauri): trades ore with productivity 0, but its price divides by the productivity", false},
+      {"a port class the game does not know", [&] { ChangePort(2, [](PortRecord& r) { r.set_port_class(7); }); },
+       "Port 2 (Alpha Centauri): class 7, not one of the classes 1 to 3 the game knows", false,
+       After{.keys = std::string(kKnownPlayer) + "M3\nQY", .lines = {"Sector: 3", "Ports: Alpha Centauri, class 7"}}},
+      {"turns per day below 0", [&] { dir.ChangeRecord(1, [](RawRecord& r) { r.SetInt(3, -5); }); },
+       "DHDATA.DAT: the settings record gives -5 turns per day: no player is given his turns for the day, and a new "
+       "ship starts with -5 turns",
+       false,
+       After{.caller = "Carl Reed",
+             .keys = std::string(kNewPlayer) + "MQY",
+             .lines = {"You have [-5 ] turns left.", "I'm sorry but you don't have any turns left."}}},
       {"a garrison of nobody",
        [&] {
          dir.ChangeSector(10, [](SectorRecord& r) {
@@ -224,6 +282,68 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
          });
        },
        "Sector 10: its 40 fighters belong to player 50, who does not exist", true},
+      {"a garrison of a freed record",
+       [&] {
+         dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_name_length(0); });
+         dir.ChangeSector(2, [](SectorRecord& r) {
+           r.set_fighters(40);
+           r.set_fighter_owner(kAlice);
+         });
+       },
+       "Sector 2: its 40 fighters belong to player 2, who does not exist, and the next new player given record 2 "
+       "takes them",
+       true,
+       After{.caller = "Carl Reed",
+             .keys = std::string(kNewPlayer) + "M2\nQY",
+             .lines = {"Entering a new player...", "Sector: 2", "Command? (? = HELP)"},
+             .absent = "Fighters in sector: 40 (yours)",
+             .then = [&] { EXPECT_EQ(dir.Player(kAlice).name(), "Carl Reed"); }}},
+      {"a garrison of no one",
+       [&] {
+         dir.ChangeSector(2, [](SectorRecord& r) {
+           r.set_fighters(40);
+           r.set_fighter_owner(0);
+         });
+       },
+       "Sector 2: its 40 fighters belong to no one (owner 0), so the game takes them for the Cabal's", false,
+       After{.keys = std::string(kKnownPlayer) + "M2\nQY", .lines = {"Sector: 2", "Fighters in sector: 40 (Cabal)"}}},
+      {"a planet of a freed record",
+       [&] {
+         ChangePlanet(1, [](PlanetRecord& r) {
+           r.set_name("Terra");
+           r.set_owner(4);
+           r.set_troops(30);
+         });
+         dir.ChangeSector(20, [](SectorRecord& r) { r.set_planet(1); });
+       },
+       "Planet 1 (Terra): owned by player 4, whose record is free: the next new player given it takes the planet "
+       "and its 30 troops",
+       true,
+       After{.caller = "Carl Reed",
+             .keys = std::string(kNewPlayer) + "QY",
+             .lines = {"Entering a new player..."},
+             .then =
+                 [&] {
+                   EXPECT_EQ(dir.Player(4).name(), "Carl Reed");
+                   EXPECT_EQ(PlanetRecord(dir.Record(kFirstPlanet + 1)).owner(), 0);
+                 }}},
+      {"a free record on a team",
+       [&] {
+         AddTeam(0, 0);
+         dir.ChangePlayer(4, [](PlayerRecord& r) {
+           r.set_on_team(1);
+           r.set_team(1);
+         });
+       },
+       "Player 4: a free record, but on team 1: the next new player given it starts on that team", true,
+       After{.caller = "Carl Reed",
+             .keys = std::string(kNewPlayer) + "QY",
+             .lines = {"Entering a new player..."},
+             .then =
+                 [&] {
+                   EXPECT_EQ(dir.Player(4).name(), "Carl Reed");
+                   EXPECT_EQ(dir.Player(4).on_team(), 0);
+                 }}},
       {"a Cabal group beyond the universe",
        [&] { dir.ChangeSector(3, [](SectorRecord& r) { r.set_cabal_location(900); }); },
        "Cabal group 3: stands in sector 900, which does not exist", true},
@@ -246,6 +366,34 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        "Bob Jones (player 3): on team 7, which does not exist", true},
       {"a killer who does not exist", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_killed_by(40); }); },
        "Bob Jones (player 3): killed by player 40, who does not exist", true},
+      {"a killer below -1 of a ship in space",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+           r.set_killed_by(-5);
+           r.set_credits(964);
+           r.set_fighters(63);
+         });
+       },
+       "Bob Jones (player 3): killed by -5, which stands for no one, while his ship is in sector 1: his next call "
+       "takes the ship for destroyed and gives him a new one",
+       true,
+       After{.caller = "Bob Jones",
+             .keys = std::string(kKnownPlayer) + "IQY",
+             .lines = {"You have been on today.", "Fighters: 63", "Credits: 964"},
+             .absent = "Your ship is being initialized."}},
+      {"a killer below -1 of a ship out of space",
+       [&] {
+         dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+           r.set_killed_by(-5);
+           r.set_sector(0);
+         });
+       },
+       "Bob Jones (player 3): killed by -5, which stands for no one: his next call gives him a new ship without saying "
+       "who destroyed the last",
+       true,
+       After{.caller = "Bob Jones",
+             .lines = {"Your ship is being initialized.", "Sector: 1", "Command? (? = HELP)"},
+             .absent = "You have been on today."}},
       {"negative counts",
        [&] {
          dir.ChangePlayer(kBob, [](PlayerRecord& r) {
@@ -258,8 +406,13 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        "): negative ore amount -5", true},
       {"a port's fraction above 10000", [&] { ChangePort(3, [](PortRecord& r) { r.set_amount_fraction(kOrganics, 12000); }); },
        "): organics fraction 12000, above 10000", false},
-      {"a warp to nowhere", [&] { dir.ChangeSector(8, [](SectorRecord& r) { r.set_warp(1, 900); }); },
-       "Sector 8: warp A leads to sector 900, which does not exist", false},
+      {"a warp to nowhere", [&] { dir.ChangeSector(1, [](SectorRecord& r) { r.set_warp(6, 900); }); },
+       "Sector 1: warp F leads to sector 900, which does not exist: a move along it ends the call", false,
+       After{.keys = std::string(kKnownPlayer) + "M900\n", .lines = {"To which sector? 900", "Bad record number"},
+             .status = 1}},
+      {"a port that does not exist", [&] { dir.ChangeSector(2, [](SectorRecord& r) { r.set_port(300); }); },
+       "Sector 2: its port 300 does not exist: entering the sector ends the call", false,
+       After{.keys = std::string(kKnownPlayer) + "M2\n", .lines = {"Sector: 2", "Bad record number"}, .status = 1}},
       {"an event header beyond the file", [&] { Events().Write(1, EventMessage{500, 0, 0, 0, 0}); },
        "DHPMSG.DAT: its header counts records up to 500, but the file holds 100", true},
       {"an event for nobody",
@@ -321,7 +474,7 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
     const Outcome check = Check();
     EXPECT_EQ(check.status, 1) << check.out << check.err;
     EXPECT_THAT(check.Lines(), Contains(HasSubstr(c.line))) << check.out;
-    EXPECT_EQ(Snapshot(), damaged);
+    EXPECT_TRUE(Snapshot() == damaged);
 
     const Outcome repair = Repair();
     EXPECT_EQ(repair.status, 1) << repair.out << repair.err;
@@ -336,9 +489,27 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
     } else {
       EXPECT_THAT(repair.Lines(), Contains(HasSubstr("Left for the sysop: "))) << repair.out;
       EXPECT_THAT(repair.out, Not(HasSubstr("Copied"))) << repair.out;
-      EXPECT_EQ(Snapshot(), damaged);
+      EXPECT_TRUE(Snapshot() == damaged);
       EXPECT_EQ(again.status, 1) << again.out;
       EXPECT_THAT(again.Lines(), Contains(HasSubstr(c.line))) << again.out;
+    }
+
+    if (!c.after && !c.mended) continue;
+    const After after = c.after.value_or(After{});
+    Call call;
+    call.caller = after.caller;
+    call.keys = after.keys;
+    const Outcome played = dir.Play(call);
+    EXPECT_EQ(played.status, after.status) << played.out << played.err;
+    EXPECT_TRUE(InOrder(played.Lines(), after.lines)) << played.out;
+    if (!after.absent.empty()) {
+      EXPECT_THAT(played.Lines(), Not(Contains(after.absent))) << played.out;
+    }
+    after.then();
+    // Play keeps a mended universe whole.
+    if (c.mended) {
+      const Outcome last = Check();
+      EXPECT_EQ(last.status, 0) << last.out;
     }
   }
 }

@@ -11,10 +11,6 @@ namespace {
 // never takes credits past 2^44.
 constexpr float kMostCredits = 17592186044416.0f;
 
-// What killed_by holds besides a killer's record: 0 alive, kCabal,
-// kDeletedPlayer, and this, the ship to be made new at the next call.
-constexpr int kShipToInitialise = -99;
-
 void CheckSector(Universe& u, Findings& found, int p, const Name& who) {
   const RecordMap& m = u.Map();
   const int sector = u.players[p].sector();

@@ -2,13 +2,6 @@
 #include "DHCHECK/checker.h"
 
 namespace dh::checker {
-namespace {
-
-// The port classes the game knows, 1 ... kPortClasses (the universe tables
-// make every port one of them).
-constexpr int kPortClasses = 3;
-
-}  // namespace
 
 void CheckPorts(Universe& u, Findings& found) {
   const std::vector<Field> fractions = FieldsOf(PortRecord::Slots(), {"amount_fraction"});

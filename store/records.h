@@ -78,6 +78,11 @@ class GameSettings : public TypedRecord {
 // an event's actor): these values stand for no player.
 inline constexpr int kCabal = -1;
 inline constexpr int kDeletedPlayer = -98;
+// killed_by of a ship to be made new at its owner's next call.
+inline constexpr int kShipToInitialise = -99;
+// The port classes the game knows are 1 ... kPortClasses (the universe
+// tables make every port one of them).
+inline constexpr int kPortClasses = 3;
 // Sol, the home port: sector 1, whose port is port 1.
 inline constexpr int kSol = 1;
 // The sector of the Cabal's base, and the Cabal fighters it holds when it is

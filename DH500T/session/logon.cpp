@@ -11,8 +11,6 @@
 namespace dh {
 namespace {
 
-constexpr int kShipToInitialise = -99;
-
 std::string TeamTag(const PlayerRecord& p) {
   return p.on_team() == 1 ? "   Team [" + std::to_string(p.team()) + "]" : "";
 }

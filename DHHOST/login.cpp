@@ -83,50 +83,33 @@ Task<bool> LogInLink::ReadMore() {
 
 Task<LogInLink::Answer> LogInLink::ReadLine(std::string& line, bool echo) {
   line.clear();
-  enum class Escape { kNone, kStart, kSequence, kOneMore } escape = Escape::kNone;
   std::string shown;
   for (;;) {
     std::size_t used = 0;
     while (used < pending_.size()) {
-      const char c = pending_[used++];
-      const auto b = static_cast<unsigned char>(c);
-      if (after_cr_) {
-        after_cr_ = false;
-        if (c == '\n' || c == '\0') continue;
-      }
-      if (escape == Escape::kStart) {
-        escape = c == '[' ? Escape::kSequence : c == 'O' ? Escape::kOneMore : Escape::kNone;
-        continue;
-      }
-      if (escape == Escape::kSequence) {
-        if (b >= 0x40 && b <= 0x7e) escape = Escape::kNone;
-        continue;
-      }
-      if (escape == Escape::kOneMore) {
-        escape = Escape::kNone;
-        continue;
-      }
-      if (c == '\r' || c == '\n') {
-        after_cr_ = c == '\r';
-        pending_.erase(0, used);
-        co_await Send(shown + "\r\n");
-        co_return Answer::kLine;
-      }
-      if (c == '\b' || b == 0x7f) {
-        if (!line.empty()) {
-          line.pop_back();
-          if (echo) shown += "\b \b";
-        }
-      } else if (b == 0x1b) {
-        escape = Escape::kStart;
-      } else if (b >= 0x20 && b < 0x7f) {
-        if (line.size() == kLogInLineLimit) {
-          pending_.clear();
+      char c = 0;
+      switch (keys_.Next(static_cast<unsigned char>(pending_[used++]), c)) {
+        case KeyDecoder::Key::kNone:
+          break;
+        case KeyDecoder::Key::kEnter:
+          pending_.erase(0, used);
           co_await Send(shown + "\r\n");
-          co_return Answer::kTooLong;
-        }
-        line += c;
-        if (echo) shown += c;
+          co_return Answer::kLine;
+        case KeyDecoder::Key::kErase:
+          if (!line.empty()) {
+            line.pop_back();
+            if (echo) shown += "\b \b";
+          }
+          break;
+        case KeyDecoder::Key::kChar:
+          if (line.size() == kLogInLineLimit) {
+            pending_.clear();
+            co_await Send(shown + "\r\n");
+            co_return Answer::kTooLong;
+          }
+          line += c;
+          if (echo) shown += c;
+          break;
       }
     }
     pending_.clear();

@@ -131,7 +131,7 @@ std::optional<Account> AccountFile::Find(const std::string& name) const {
   const Line* line = Named(lines, name);
   if (line == nullptr) return std::nullopt;
   if (!line->problem.empty()) {
-    throw AccountError(Path(kAccountFileName) + ": line " + std::to_string(line->number) + ", the account of \"" +
+    throw DamagedAccount(Path(kAccountFileName) + ": line " + std::to_string(line->number) + ", the account of \"" +
                        name + "\", cannot be used: " + line->problem);
   }
   return line->account;

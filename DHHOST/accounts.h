@@ -32,6 +32,10 @@ struct Account {
 struct AccountError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// The line of the name looked for is damaged (the rest of the file is fine).
+struct DamagedAccount : AccountError {
+  using AccountError::AccountError;
+};
 
 // Calls sodium_init once; true when libsodium is usable.
 bool StartSodium();
@@ -44,7 +48,7 @@ class AccountFile {
   explicit AccountFile(std::string dir = ".") : dir_(std::move(dir)) {}
 
   // The name's account, or none. AccountError when the file cannot be read,
-  // or when the line of that name is damaged.
+  // DamagedAccount when the line of that name is damaged.
   std::optional<Account> Find(const std::string& name) const;
   // False, and the file unchanged, when the name has an account already
   // (whole or damaged).

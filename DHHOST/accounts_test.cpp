@@ -74,11 +74,11 @@ TEST_F(AccountsTest, AHandEditedFileLosesOnlyItsDamagedLines) {
   EXPECT_TRUE(PasswordMatches(*file_.Find("Bob Jones"), "bobby1"));
   EXPECT_TRUE(PasswordMatches(*file_.Find("Carol King"), "carol1"));
   EXPECT_FALSE(file_.Find("Eve Adams"));  // her name is not whole on her line
-  EXPECT_THROW(file_.Find("Fay Grey"), AccountError);
+  EXPECT_THROW(file_.Find("Fay Grey"), DamagedAccount);
   try {
     file_.Find("Dan Brown");
     ADD_FAILURE() << "no error";
-  } catch (const AccountError& e) {
+  } catch (const DamagedAccount& e) {
     EXPECT_STREQ(e.what(), "./DHHOST.ACC: line 5, the account of \"Dan Brown\", cannot be used: "
                            "its password hash is damaged");
   }

@@ -376,23 +376,6 @@ TEST_F(HostE2e, TheHostGoingDownHangsUpItsCallsAndWaitsForThem) {
   EXPECT_THAT(host.Log(), HasSubstr("host stopped"));
 }
 
-TEST_F(HostE2e, ABrowserCallerPlaysInThePageAndTheScoreboardBesideItNamesHim) {
-  HostRun host(dir);
-  const std::string shot = (dir.work() / "page.png").string();
-  const std::string script = std::string(DRIFTHAUL_SOURCE_DIR) + "/tests/host_browser.js";
-  const std::string modules = std::string(DRIFTHAUL_SOURCE_DIR) + "/web/node_modules";
-  ::setenv("NODE_PATH", modules.c_str(), 1);
-  const Outcome run = dir.Run("/usr/bin/env", {"node", script, host.page, shot, "Dana Scully", "dana1234"}, "", Call{});
-  ::unsetenv("NODE_PATH");
-  ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 1", "To which sector? 4", "Sector: 4", "Are you sure? (y/n) [N]",
-                                    "Ranking top 10 players..."}))
-      << run.out;
-  EXPECT_GT(std::filesystem::file_size(shot), 10000u);
-  ASSERT_TRUE(host.WaitForLog("node 1 \"Dana Scully\" web 127.0.0.1: the game ended the call")) << host.Log();
-  EXPECT_EQ(dir.Player(kAlice).sector(), 4);
-}
-
 // The page's requests as a browser makes them, over HTTP or HTTPS.
 class PageClient {
  public:

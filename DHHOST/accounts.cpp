@@ -51,66 +51,127 @@ bool PasswordMatches(const Account& account, const std::string& password) {
   return ::crypto_pwhash_str_verify(account.hash.c_str(), password.data(), password.size()) == 0;
 }
 
-std::vector<Account> AccountFile::ReadAll() const {
-  const std::string path = Path(kAccountFileName);
-  std::vector<Account> accounts;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return accounts;  // no account made yet
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw AccountError(path + ": cannot be read: " + std::strerror(errno));
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
-    const auto tab1 = line.find('\t');
-    const auto tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos || tab1 != 1 || (line[0] != '0' && line[0] != '1') || tab2 == tab1 + 1) {
-      throw AccountError(path + ": line " + std::to_string(n) + " is damaged");
-    }
-    accounts.push_back({line.substr(tab1 + 1, tab2 - tab1 - 1), line.substr(tab2 + 1), line[0] == '1'});
-  }
-  if (in.bad()) throw AccountError(path + ": cannot be read");
-  return accounts;
+namespace {
+
+// A hash as crypto_pwhash_str makes it: an Argon2id string whose last field
+// is the 32-byte hash in base64 (43 characters), which a cut line loses.
+bool HashIsWhole(const std::string& hash) {
+  constexpr std::size_t kHashField = 43;
+  return hash.starts_with("$argon2id$") && hash.size() < crypto_pwhash_STRBYTES &&
+         ::crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1 &&
+         hash.size() - hash.rfind('$') - 1 == kHashField;
 }
 
-void AccountFile::WriteAll(const std::vector<Account>& accounts) {
-  std::ostringstream text;
-  for (const Account& a : accounts) text << (a.ansi ? '1' : '0') << '\t' << a.name << '\t' << a.hash << '\n';
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string Text(const Account& a) { return std::string(a.ansi ? "1" : "0") + '\t' + a.name + '\t' + a.hash; }
+
+}  // namespace
+
+std::vector<AccountFile::Line> AccountFile::ReadAll() const {
+  const std::string path = Path(kAccountFileName);
+  std::vector<Line> lines;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return lines;  // no account made yet
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw AccountError(path + ": cannot be read: " + std::strerror(errno));
+  std::string text;
+  for (int n = 1; std::getline(in, text); ++n) {
+    if (text.ends_with('\r')) text.pop_back();
+    Line& line = lines.emplace_back(Line{n, text, {}, {}});
+    if (IsBlank(text)) continue;
+    const auto tab1 = text.find('\t');
+    const auto tab2 = tab1 == std::string::npos ? tab1 : text.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) {
+      line.problem = "it is not a colour flag, a name and a password hash, apart by tabs";
+      continue;
+    }
+    Account& a = line.account;
+    a.name = text.substr(tab1 + 1, tab2 - tab1 - 1);
+    a.hash = text.substr(tab2 + 1);
+    a.ansi = text.substr(0, tab1) != "0";
+    if (a.name.empty()) {
+      line.problem = "it has no name";
+    } else if (const Line* first = Named(lines, a.name); first != &line) {
+      line.problem = "it repeats the account of \"" + a.name + "\" on line " + std::to_string(first->number) +
+                     ", which counts";
+    } else if (tab1 != 1 || (text[0] != '0' && text[0] != '1')) {
+      line.problem = "its colour flag is not 0 or 1";
+    } else if (!HashIsWhole(a.hash)) {
+      line.problem = "its password hash is damaged";
+    }
+  }
+  if (in.bad()) throw AccountError(path + ": cannot be read");
+  return lines;
+}
+
+void AccountFile::WriteAll(const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) text += line.text + '\n';
   try {
-    ReplaceFile(Path(kAccountFileName), text.str(), 0600);  // readable by its owner alone
+    ReplaceFile(Path(kAccountFileName), text, 0600);  // readable by its owner alone
   } catch (const RunTimeError& e) {
     throw AccountError(e.what());
   }
 }
 
-std::optional<Account> AccountFile::Find(const std::string& name) const {
-  for (Account& a : ReadAll()) {
-    if (a.name == name) return a;
+template <class Lines>
+auto AccountFile::Named(Lines& lines, const std::string& name) -> decltype(lines.data()) {
+  for (auto& line : lines) {
+    if (line.account.name == name) return &line;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<Account> AccountFile::Find(const std::string& name) const {
+  const std::vector<Line> lines = ReadAll();
+  const Line* line = Named(lines, name);
+  if (line == nullptr) return std::nullopt;
+  if (!line->problem.empty()) {
+    throw DamagedAccount(Path(kAccountFileName) + ": line " + std::to_string(line->number) + ", the account of \"" +
+                       name + "\", cannot be used: " + line->problem);
+  }
+  return line->account;
 }
 
 bool AccountFile::Add(const Account& account) {
   ChangeLock lock(Path(kAccountLockName));
-  std::vector<Account> accounts = ReadAll();
-  for (const Account& a : accounts) {
-    if (a.name == account.name) return false;
-  }
-  accounts.push_back(account);
-  WriteAll(accounts);
+  std::vector<Line> lines = ReadAll();
+  if (Named(lines, account.name) != nullptr) return false;
+  lines.push_back({0, Text(account), account, {}});
+  WriteAll(lines);
   return true;
 }
 
 void AccountFile::SetHash(const std::string& name, const std::string& hash) {
   ChangeLock lock(Path(kAccountLockName));
-  std::vector<Account> accounts = ReadAll();
-  bool found = false;
-  for (Account& a : accounts) {
-    if (a.name == name) {
-      a.hash = hash;
-      found = true;
-    }
+  std::vector<Line> lines = ReadAll();
+  Line* line = Named(lines, name);
+  if (line == nullptr) {
+    const Account made{name, hash, true};
+    lines.push_back({0, Text(made), made, {}});
+  } else {
+    line->account.hash = hash;
+    line->text = Text(line->account);
   }
-  if (!found) accounts.push_back({name, hash, true});
-  WriteAll(accounts);
+  WriteAll(lines);
+}
+
+std::vector<std::string> AccountFile::Problems() const {
+  const std::vector<Line> lines = ReadAll();
+  std::vector<std::string> problems;
+  for (const Line& line : lines) {
+    if (line.problem.empty()) continue;
+    const bool counts = !line.account.name.empty() && Named(lines, line.account.name) == &line;
+    problems.push_back(std::string(kAccountFileName) + " line " + std::to_string(line.number) +
+                       " cannot be read: " + line.problem +
+                       (counts ? "; \"" + line.account.name + "\" cannot log in until DHHOST --reset gives a password"
+                               : "; the line is passed over"));
+  }
+  return problems;
 }
 
 }  // namespace dh::host

@@ -4,8 +4,13 @@
 // libsodium's crypto_pwhash_str). The file is readable by its owner alone and
 // every change rewrites it whole under a new name, then puts it in place, so
 // a reader sees the old file or the new one and never half of it. Changes
-// from several processes (the host and DHHOST --reset) take turns on a lock
-// of DHHOST.LCK.
+// from several processes (the host, DHHOST --reset and --add) take turns on
+// a lock of DHHOST.LCK.
+//
+// A sysop edits the file by hand: blank lines and CR LF line ends are read
+// as nothing, and a damaged line takes only its own account out of use (its
+// name, when it can be read, cannot log in until --reset mends the line); a
+// change of another account keeps the line as it stands.
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +32,10 @@ struct Account {
 struct AccountError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// The line of the name looked for is damaged (the rest of the file is fine).
+struct DamagedAccount : AccountError {
+  using AccountError::AccountError;
+};
 
 // Calls sodium_init once; true when libsodium is usable.
 bool StartSodium();
@@ -38,15 +47,31 @@ class AccountFile {
  public:
   explicit AccountFile(std::string dir = ".") : dir_(std::move(dir)) {}
 
+  // The name's account, or none. AccountError when the file cannot be read,
+  // DamagedAccount when the line of that name is damaged.
   std::optional<Account> Find(const std::string& name) const;
-  // False, and the file unchanged, when the name has an account already.
+  // False, and the file unchanged, when the name has an account already
+  // (whole or damaged).
   bool Add(const Account& account);
-  // Sets the hash of name's account, or adds the account when there is none.
+  // Sets the hash of name's account (a damaged line of the name is mended),
+  // or adds the account when there is none.
   void SetHash(const std::string& name, const std::string& hash);
+  // Each line that holds no usable account, with its number and why, in a
+  // line for the sysop; AccountError when the file cannot be read.
+  std::vector<std::string> Problems() const;
 
  private:
-  std::vector<Account> ReadAll() const;
-  void WriteAll(const std::vector<Account>& accounts);
+  struct Line {
+    int number = 0;
+    std::string text;     // as it stands in the file, without its line end
+    Account account;      // its name, when that can be read; all of it when whole
+    std::string problem;  // why it is no usable account; empty when whole
+  };
+  std::vector<Line> ReadAll() const;
+  void WriteAll(const std::vector<Line>& lines);
+  // The first line with an account of that name, whole or damaged; null when none.
+  template <class Lines>
+  static auto Named(Lines& lines, const std::string& name) -> decltype(lines.data());
   std::string Path(const char* name) const { return dir_ + "/" + name; }
 
   std::string dir_;

@@ -53,14 +53,58 @@ TEST_F(AccountsTest, ANameHasOneAccountAndANewPasswordReplacesTheOld) {
   EXPECT_EQ(files, 2);  // DHHOST.ACC and DHHOST.LCK
 }
 
-TEST_F(AccountsTest, ADamagedLineIsReportedWithItsNumber) {
-  PutFile(kAccountFileName, "1\tAlice Smith\t$argon2id$x\nAlice Smith without tabs\n");
+// The file as a sysop may leave it after an edit: CR LF ends, blank lines,
+// a last line without an end, and damaged lines. Each whole account logs in;
+// each damaged line is named with its reason and costs only its own account.
+TEST_F(AccountsTest, AHandEditedFileLosesOnlyItsDamagedLines) {
+  const std::string alice = HashPassword("sesame"), bob = HashPassword("bobby1"), carol = HashPassword("carol1");
+  const std::string file = "1\tAlice Smith\t" + alice + "\r\n" +  // CR LF
+                           "\r\n" +                                // blank lines
+                           "   \n" +                                //
+                           "0\tBob Jones\t" + bob + "\n" +          //
+                           "1\tDan Brown\t" + carol.substr(0, carol.size() - 3) + "\n" +  // cut short
+                           "1\tEve Adams\n" +                      // cut before its hash
+                           "yes\tFay Grey\t" + carol + "\n" +       //
+                           "1\t\t" + carol + "\n" +                  //
+                           "1\tAlice Smith\t" + carol + "\n" +      // a second Alice
+                           "1\tCarol King\t" + carol;               // no line end
+  PutFile(kAccountFileName, file);
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Alice Smith"), "sesame"));
+  EXPECT_FALSE(file_.Find("Bob Jones")->ansi);
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Bob Jones"), "bobby1"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Carol King"), "carol1"));
+  EXPECT_FALSE(file_.Find("Eve Adams"));  // her name is not whole on her line
+  EXPECT_THROW(file_.Find("Fay Grey"), DamagedAccount);
   try {
-    file_.Find("Bob Jones");
-    FAIL() << "no error";
-  } catch (const AccountError& e) {
-    EXPECT_STREQ(e.what(), "./DHHOST.ACC: line 2 is damaged");
+    file_.Find("Dan Brown");
+    ADD_FAILURE() << "no error";
+  } catch (const DamagedAccount& e) {
+    EXPECT_STREQ(e.what(), "./DHHOST.ACC: line 5, the account of \"Dan Brown\", cannot be used: "
+                           "its password hash is damaged");
   }
+  const std::vector<std::string> problems = {
+      "DHHOST.ACC line 5 cannot be read: its password hash is damaged; "
+      "\"Dan Brown\" cannot log in until DHHOST --reset gives a password",
+      "DHHOST.ACC line 6 cannot be read: it is not a colour flag, a name and a password hash, apart by tabs; "
+      "the line is passed over",
+      "DHHOST.ACC line 7 cannot be read: its colour flag is not 0 or 1; "
+      "\"Fay Grey\" cannot log in until DHHOST --reset gives a password",
+      "DHHOST.ACC line 8 cannot be read: it has no name; the line is passed over",
+      "DHHOST.ACC line 9 cannot be read: it repeats the account of \"Alice Smith\" on line 1, which counts; "
+      "the line is passed over",
+  };
+  EXPECT_EQ(file_.Problems(), problems);
+  // A damaged name cannot be taken by a new account, and another account's
+  // change keeps every line as the sysop left it.
+  EXPECT_FALSE(file_.Add({"Dan Brown", HashPassword("mine00"), true}));
+  ASSERT_TRUE(file_.Add({"Gil Hart", HashPassword("gilgil"), true}));
+  const std::string kept = FileBytes(kAccountFileName);
+  EXPECT_TRUE(kept.starts_with("1\tAlice Smith\t" + alice + "\n\n   \n0\tBob Jones\t")) << kept;
+  EXPECT_NE(kept.find("\n1\tEve Adams\n"), std::string::npos) << kept;
+  // The sysop mends a damaged account by giving it a password.
+  file_.SetHash("Dan Brown", HashPassword("danny1"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Dan Brown"), "danny1"));
+  EXPECT_EQ(file_.Problems().size(), problems.size() - 1);
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ AddressBook::Clock::duration AddressBook::DelayFor(const std::string& address, C
   std::lock_guard lock(mutex_);
   const auto found = failures_.find(address);
   if (found == failures_.end() || now - found->second.last >= kFailuresRemembered) return {};
-  Clock::duration delay = kFirstFailureDelay;
-  for (int n = 1; n < found->second.count && delay < kLongestFailureDelay; ++n) delay *= 2;
-  return std::min<Clock::duration>(delay, kLongestFailureDelay);
+  Clock::duration delay = delays_.first;
+  for (int n = 1; n < found->second.count && delay < delays_.longest; ++n) delay *= 2;
+  return std::min(delay, delays_.longest);
 }
 
 void AddressBook::Failed(const std::string& address, Clock::time_point now) {

@@ -9,11 +9,21 @@
 #include <string>
 #include <utility>
 
+#include "DHHOST/limits.h"
+
 namespace dh::host {
+
+// The wait before an address's next password check: the first delay after
+// its first failure, doubled at each further one up to the longest.
+struct FailureDelays {
+  std::chrono::steady_clock::duration first = kFirstFailureDelay, longest = kLongestFailureDelay;
+};
 
 class AddressBook {
  public:
   using Clock = std::chrono::steady_clock;
+
+  explicit AddressBook(FailureDelays delays = {}) : delays_(delays) {}
 
   // A connection's place: it counts against its address while it lives, and
   // against the log-ins at once until Playing.
@@ -47,6 +57,7 @@ class AddressBook {
     Clock::time_point last;
   };
 
+  const FailureDelays delays_;
   std::mutex mutex_;
   std::map<std::string, int> connections_;
   int logging_in_ = 0;

@@ -151,8 +151,10 @@ Host::~Host() {
   if (log_fd_ >= 0) ::close(log_fd_);
 }
 
+std::string LogLine(const std::string& text) { return LocalTime() + " " + text + "\n"; }
+
 void Host::Log(const std::string& text) {
-  const std::string line = LocalTime() + " " + text + "\n";
+  const std::string line = LogLine(text);
   [[maybe_unused]] const ssize_t n = ::write(log_fd_, line.data(), line.size());
 }
 

@@ -29,6 +29,9 @@ struct StartError : std::runtime_error {
 inline constexpr const char* kHostLogName = "DHHOST.LOG";
 inline constexpr const char* kHostKeyName = "DHHOST.KEY";
 
+// A line of the host's log: the local time, the text, the line end.
+std::string LogLine(const std::string& text);
+
 // A listening socket on the address, or StartError naming what it was for.
 asio::ip::tcp::acceptor OpenListener(asio::io_context& io, const Listen& where, const std::string& what);
 

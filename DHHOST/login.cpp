@@ -83,50 +83,33 @@ Task<bool> LogInLink::ReadMore() {
 
 Task<LogInLink::Answer> LogInLink::ReadLine(std::string& line, bool echo) {
   line.clear();
-  enum class Escape { kNone, kStart, kSequence, kOneMore } escape = Escape::kNone;
   std::string shown;
   for (;;) {
     std::size_t used = 0;
     while (used < pending_.size()) {
-      const char c = pending_[used++];
-      const auto b = static_cast<unsigned char>(c);
-      if (after_cr_) {
-        after_cr_ = false;
-        if (c == '\n' || c == '\0') continue;
-      }
-      if (escape == Escape::kStart) {
-        escape = c == '[' ? Escape::kSequence : c == 'O' ? Escape::kOneMore : Escape::kNone;
-        continue;
-      }
-      if (escape == Escape::kSequence) {
-        if (b >= 0x40 && b <= 0x7e) escape = Escape::kNone;
-        continue;
-      }
-      if (escape == Escape::kOneMore) {
-        escape = Escape::kNone;
-        continue;
-      }
-      if (c == '\r' || c == '\n') {
-        after_cr_ = c == '\r';
-        pending_.erase(0, used);
-        co_await Send(shown + "\r\n");
-        co_return Answer::kLine;
-      }
-      if (c == '\b' || b == 0x7f) {
-        if (!line.empty()) {
-          line.pop_back();
-          if (echo) shown += "\b \b";
-        }
-      } else if (b == 0x1b) {
-        escape = Escape::kStart;
-      } else if (b >= 0x20 && b < 0x7f) {
-        if (line.size() == kLogInLineLimit) {
-          pending_.clear();
+      char c = 0;
+      switch (keys_.Next(static_cast<unsigned char>(pending_[used++]), c)) {
+        case KeyDecoder::Key::kNone:
+          break;
+        case KeyDecoder::Key::kEnter:
+          pending_.erase(0, used);
           co_await Send(shown + "\r\n");
-          co_return Answer::kTooLong;
-        }
-        line += c;
-        if (echo) shown += c;
+          co_return Answer::kLine;
+        case KeyDecoder::Key::kErase:
+          if (!line.empty()) {
+            line.pop_back();
+            if (echo) shown += "\b \b";
+          }
+          break;
+        case KeyDecoder::Key::kChar:
+          if (line.size() == kLogInLineLimit) {
+            pending_.clear();
+            co_await Send(shown + "\r\n");
+            co_return Answer::kTooLong;
+          }
+          line += c;
+          if (echo) shown += c;
+          break;
       }
     }
     pending_.clear();
@@ -138,141 +121,165 @@ Task<LogInLink::Answer> LogInLink::ReadLine(std::string& line, bool echo) {
 
 namespace {
 
+// One log-in's state, shared by its steps.
+struct Attempt {
+  LogInLink& link;
+  LogInContext& context;
+  const std::string& address;
+  LogInResult result;
+  int refused = 0;  // answers refused so far
+};
+
+// How a step of the log-in ended: the log-in is over (logged in or not), or
+// the caller is asked his name again.
+enum class Step { kOver, kAgain };
+
 // The accounts or the universe could not be read or written.
-Task<LogInResult> Cannot(LogInLink& link, LogInResult result, const std::string& fault) {
-  co_await link.Send(kCannot);
-  result.outcome = "the accounts cannot be used: " + fault;
-  co_return result;
+Task<Step> Cannot(Attempt& a, const std::string& fault) {
+  co_await a.link.Send(kCannot);
+  a.result.outcome = "the accounts cannot be used: " + fault;
+  co_return Step::kOver;
 }
 
-// Tells the caller why an answer was refused; true when that was his last try.
-Task<bool> Refuse(LogInLink& link, const std::string& why, int& tries, LogInResult& result) {
-  if (++tries < kLogInTries) {
-    co_await link.Send(why + "\r\n");
-    co_return false;
+// Tells the caller why an answer was refused; kOver when that was his last try.
+Task<Step> RefuseAnswer(Attempt& a, const std::string& why) {
+  if (++a.refused < kLogInTries) {
+    co_await a.link.Send(why + "\r\n");
+    co_return Step::kAgain;
   }
-  co_await link.Send(why + " That was the last try: goodbye.\r\n");
-  result.outcome = "refused " + std::to_string(kLogInTries) + " answers";
-  co_return true;
+  co_await a.link.Send(why + " That was the last try: goodbye.\r\n");
+  a.result.outcome = "refused " + std::to_string(kLogInTries) + " answers";
+  co_return Step::kOver;
+}
+
+// The caller's name in the form the game keeps (said back when it differs
+// from what he typed); none when the log-in is over.
+Task<std::optional<std::string>> AskName(Attempt& a) {
+  for (;;) {
+    co_await a.link.Send("\r\nYour name (first and last)? ");
+    std::string typed;
+    const LogInLink::Answer answer = co_await a.link.ReadLine(typed, true);
+    if (answer == LogInLink::Answer::kTooLong) {
+      if (co_await RefuseAnswer(a, "That is too long.") == Step::kOver) co_return std::nullopt;
+      continue;
+    }
+    if (Ended(answer, a.result)) co_return std::nullopt;
+    if (typed.empty()) continue;
+    a.result.name = typed;
+    if (const std::string problem = NameProblem(typed); !problem.empty()) {
+      if (co_await RefuseAnswer(a, problem) == Step::kOver) co_return std::nullopt;
+      continue;
+    }
+    const std::string name = GameName(typed);
+    a.result.name = name;
+    if (name != typed) co_await a.link.Send("You will play as " + name + ".\r\n");
+    co_return name;
+  }
 }
 
 // The password of a known account, with kLogInTries tries, each checked only
 // after the delay the address's failures have earned.
-Task<LogInResult> CheckPassword(LogInLink& link, LogInContext& context, const std::string& address, LogInResult result,
-                                Account account) {
+Task<Step> CheckPassword(Attempt& a, Account account) {
   for (int wrong = 0;;) {
-    co_await link.Send("Password? ");
+    co_await a.link.Send("Password? ");
     std::string password;
-    const LogInLink::Answer answer = co_await link.ReadLine(password, false);
-    if (Ended(answer, result)) co_return result;
-    if (const auto delay = context.addresses.DelayFor(address); delay.count() > 0) {
+    const LogInLink::Answer answer = co_await a.link.ReadLine(password, false);
+    if (Ended(answer, a.result)) co_return Step::kOver;
+    if (const auto delay = a.context.addresses.DelayFor(a.address); delay.count() > 0) {
       asio::steady_timer wait(co_await asio::this_coro::executor, delay);
       co_await wait.async_wait(asio::use_awaitable);
     }
     const bool right = answer == LogInLink::Answer::kLine &&
-                       co_await OffThread(context.hashes, [&] { return PasswordMatches(account, password); });
+                       co_await OffThread(a.context.hashes, [&] { return PasswordMatches(account, password); });
     if (right) {
-      result.account = std::move(account);
-      co_return result;
+      a.result.account = std::move(account);
+      co_return Step::kOver;
     }
-    context.addresses.Failed(address);
+    a.context.addresses.Failed(a.address);
     if (++wrong == kLogInTries) {
-      co_await link.Send("Wrong password. That was the last try: goodbye.\r\n");
-      result.outcome = "gave " + std::to_string(kLogInTries) + " wrong passwords";
-      co_return result;
+      co_await a.link.Send("Wrong password. That was the last try: goodbye.\r\n");
+      a.result.outcome = "gave " + std::to_string(kLogInTries) + " wrong passwords";
+      co_return Step::kOver;
     }
-    co_await link.Send("Wrong password.\r\n");
+    co_await a.link.Send("Wrong password.\r\n");
   }
+}
+
+// A new account for a name nobody has: asked whether he wants it, the
+// password twice and the colour.
+Task<Step> MakeAccount(Attempt& a, const std::string& name) {
+  co_await a.link.Send("Nobody has that name yet. Make a new account for " + name + " (Y/N)? [N] ");
+  std::string yes;
+  LogInLink::Answer answer = co_await a.link.ReadLine(yes, true);
+  if (Ended(answer, a.result)) co_return Step::kOver;
+  if (!IsYes(yes)) co_return co_await RefuseAnswer(a, "No account made.");
+  std::string password;
+  for (bool chosen = false; !chosen;) {
+    co_await a.link.Send("Choose a password (at least " + std::to_string(kShortestPassword) + " characters)? ");
+    answer = co_await a.link.ReadLine(password, false);
+    std::string again;
+    if (answer == LogInLink::Answer::kLine && password.size() >= kShortestPassword) {
+      co_await a.link.Send("The same password again? ");
+      answer = co_await a.link.ReadLine(again, false);
+    }
+    if (Ended(answer, a.result)) co_return Step::kOver;
+    const char* why = answer == LogInLink::Answer::kTooLong ? "That is too long."
+                      : password.size() < kShortestPassword ? "That is too short."
+                      : again != password                   ? "The two passwords differ."
+                                                            : nullptr;
+    chosen = why == nullptr;
+    if (!chosen && co_await RefuseAnswer(a, why) == Step::kOver) co_return Step::kOver;
+  }
+  co_await a.link.Send("Do you want ANSI colour (Y/N)? [Y] ");
+  std::string colour;
+  answer = co_await a.link.ReadLine(colour, true);
+  if (Ended(answer, a.result)) co_return Step::kOver;
+  Account made{name, "", colour.empty() || std::toupper(colour[0]) != 'N'};
+  bool added = false;
+  std::string fault;
+  try {
+    made.hash = co_await OffThread(a.context.hashes, [&] { return HashPassword(password); });
+    added = co_await OffThread(a.context.files, [&] { return a.context.accounts.Add(made); });
+  } catch (const std::exception& e) {
+    fault = e.what();
+  }
+  if (!fault.empty()) co_return co_await Cannot(a, fault);
+  if (!added) co_return co_await RefuseAnswer(a, "That name was taken a moment ago.");
+  co_await a.link.Send("Your account is made.\r\n");
+  a.result.account = std::move(made);
+  a.result.made = true;
+  co_return Step::kOver;
 }
 
 }  // namespace
 
 Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::string& address) {
-  LogInResult result;
-  int tries = 0;
+  Attempt a{link, context, address, {}};
   co_await link.Start();
   co_await link.Send(kGreeting);
   for (;;) {
-    co_await link.Send("\r\nYour name (first and last)? ");
-    std::string name;
-    LogInLink::Answer answer = co_await link.ReadLine(name, true);
-    if (answer == LogInLink::Answer::kTooLong) {
-      if (co_await Refuse(link, "That is too long.", tries, result)) co_return result;
-      continue;
-    }
-    if (Ended(answer, result)) co_return result;
-    if (name.empty()) continue;
-    result.name = name;
-    if (const std::string problem = NameProblem(name); !problem.empty()) {
-      if (co_await Refuse(link, problem, tries, result)) co_return result;
-      continue;
-    }
+    const std::optional<std::string> name = co_await AskName(a);
+    if (!name) co_return a.result;
     std::optional<Account> account;
     bool taken = false;
     std::string fault;
     try {
-      account = co_await OffThread(context.files, [&] { return context.accounts.Find(name); });
-      if (!account) taken = co_await OffThread(context.files, [&] { return context.player_exists(name); });
+      account = co_await OffThread(context.files, [&] { return context.accounts.Find(*name); });
+      if (!account) taken = co_await OffThread(context.files, [&] { return context.player_exists(*name); });
     } catch (const std::exception& e) {
       fault = e.what();
     }
-    if (!fault.empty()) co_return co_await Cannot(link, std::move(result), fault);
-    if (account) co_return co_await CheckPassword(link, context, address, std::move(result), std::move(*account));
-    if (taken) {
-      if (co_await Refuse(link, "A player of this game has that name: the sysop can give you its password.", tries,
-                          result)) {
-        co_return result;
-      }
-      continue;
+    Step step = Step::kAgain;
+    if (!fault.empty()) {
+      step = co_await Cannot(a, fault);
+    } else if (account) {
+      step = co_await CheckPassword(a, std::move(*account));
+    } else if (taken) {
+      step = co_await RefuseAnswer(a, "A player of this game has that name: the sysop can give you its password.");
+    } else {
+      step = co_await MakeAccount(a, *name);
     }
-
-    co_await link.Send("Nobody has that name yet. Make a new account for " + name + " (Y/N)? [N] ");
-    std::string yes;
-    answer = co_await link.ReadLine(yes, true);
-    if (Ended(answer, result)) co_return result;
-    if (!IsYes(yes)) {
-      if (co_await Refuse(link, "No account made.", tries, result)) co_return result;
-      continue;
-    }
-    std::string password;
-    for (bool chosen = false; !chosen;) {
-      co_await link.Send("Choose a password (at least " + std::to_string(kShortestPassword) + " characters)? ");
-      answer = co_await link.ReadLine(password, false);
-      std::string again;
-      if (answer == LogInLink::Answer::kLine && password.size() >= kShortestPassword) {
-        co_await link.Send("The same password again? ");
-        answer = co_await link.ReadLine(again, false);
-      }
-      if (Ended(answer, result)) co_return result;
-      const char* why = answer == LogInLink::Answer::kTooLong ? "That is too long."
-                        : password.size() < kShortestPassword ? "That is too short."
-                        : again != password                   ? "The two passwords differ."
-                                                              : nullptr;
-      chosen = why == nullptr;
-      if (!chosen && co_await Refuse(link, why, tries, result)) co_return result;
-    }
-    co_await link.Send("Do you want ANSI colour (Y/N)? [Y] ");
-    std::string colour;
-    answer = co_await link.ReadLine(colour, true);
-    if (Ended(answer, result)) co_return result;
-    const Account made{name, "", colour.empty() || std::toupper(colour[0]) != 'N'};
-    bool added = false;
-    try {
-      Account a = made;
-      a.hash = co_await OffThread(context.hashes, [&] { return HashPassword(password); });
-      added = co_await OffThread(context.files, [&] { return context.accounts.Add(a); });
-    } catch (const std::exception& e) {
-      fault = e.what();
-    }
-    if (!fault.empty()) co_return co_await Cannot(link, std::move(result), fault);
-    if (!added) {
-      if (co_await Refuse(link, "That name was taken a moment ago.", tries, result)) co_return result;
-      continue;
-    }
-    co_await link.Send("Your account is made.\r\n");
-    result.account = made;
-    result.made = true;
-    co_return result;
+    if (step == Step::kOver) co_return a.result;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
 #include "DHHOST/limits.h"
+#include "door/keys.h"
 #include "door/telnet.h"
 
 namespace dh::host {
@@ -49,7 +50,7 @@ class LogInLink {
   asio::steady_timer idle_, longest_;
   bool idle_out_ = false, too_slow_ = false;
   std::string pending_;
-  bool after_cr_ = false;
+  KeyDecoder keys_;
 };
 
 // What the log-in needs of the host.

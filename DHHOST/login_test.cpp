@@ -1,13 +1,18 @@
 #include "DHHOST/login.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "testing/test_dir.h"
 
 namespace dh::host {
 namespace {
@@ -76,6 +81,142 @@ TEST(LogInLink, AnIdleOrEndlessAnswerEndsTheLogInAtItsTime) {
       EXPECT_EQ(line, c.line) << c.what;
     }
     EXPECT_GE(took, c.at_least) << c.what;
+  }
+}
+
+// A whole log-in on a socket pair, the caller's side typed by a thread of
+// its own: each step's text awaited, then its keys sent.
+class LogInTest : public ::testing::Test {
+ protected:
+  struct Step {
+    std::string text, keys;
+  };
+  struct Run {
+    LogInResult result;
+    std::string shown;                        // what the caller was sent
+    std::vector<Clock::time_point> seen;      // when each step's text came
+  };
+
+  void SetUp() override {
+    ASSERT_TRUE(StartSodium());
+    ASSERT_TRUE(accounts_.Add({"Alice Smith", HashPassword("sesame1"), true}));
+  }
+
+  Run LogInWith(const std::vector<Step>& steps, FailureDelays delays = {}) {
+    asio::io_context io;
+    int fds[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    Stream host(io, asio::generic::stream_protocol(AF_UNIX, 0), fds[0]);
+    AddressBook addresses(delays);
+    LogInContext context{hashes_, files_, accounts_, addresses, [](const std::string& name) {
+                           return name == "Carol King";  // plays through a board
+                         }};
+    Run run;
+    std::thread caller([&] {
+      std::size_t from = 0;
+      for (const Step& step : steps) {
+        while (run.shown.find(step.text, from) == std::string::npos) {
+          pollfd p{fds[1], POLLIN, 0};
+          char bytes[4096];
+          const ssize_t n = ::poll(&p, 1, 10000) > 0 ? ::read(fds[1], bytes, sizeof bytes) : 0;
+          if (n <= 0) break;
+          run.shown.append(bytes, static_cast<std::size_t>(n));
+        }
+        const auto at = run.shown.find(step.text, from);
+        if (at == std::string::npos) break;
+        from = at + step.text.size();
+        run.seen.push_back(Clock::now());
+        if (::send(fds[1], step.keys.data(), step.keys.size(), MSG_NOSIGNAL) < 0) break;
+      }
+      ::shutdown(fds[1], SHUT_WR);  // the caller goes
+    });
+    asio::co_spawn(
+        io,
+        [&]() -> Task<void> {
+          LogInLink link(host);
+          run.result = co_await LogIn(link, context, "192.0.2.1");
+          host.shutdown(Stream::shutdown_both);
+        },
+        asio::detached);
+    io.run_for(20s);
+    caller.join();
+    ::close(fds[1]);
+    EXPECT_EQ(run.seen.size(), steps.size()) << run.shown;
+    return run;
+  }
+
+  TestDir dir_;
+  AccountFile accounts_;
+  asio::thread_pool hashes_{1}, files_{1};
+};
+
+// Each wrong password makes the next check wait longer, the third ends the
+// log-in. Here the first delay is a quarter second.
+TEST_F(LogInTest, EachWrongPasswordMakesTheNextCheckWaitLonger) {
+  const FailureDelays delays{250ms, 2s};
+  const Run run = LogInWith({{"Your name (first and last)? ", "Alice Smith\r"},
+                             {"Password? ", "wrong1\r"},
+                             {"Wrong password.\r\nPassword? ", "wrong2\r"},
+                             {"Wrong password.\r\nPassword? ", "wrong3\r"},
+                             {"Wrong password. That was the last try: goodbye.", ""}},
+                            delays);
+  ASSERT_EQ(run.seen.size(), 5u);
+  EXPECT_FALSE(run.result.account);
+  EXPECT_EQ(run.result.outcome, "gave 3 wrong passwords");
+  // From each password sent to its answer: no wait at first, then the first
+  // delay, then twice that.
+  const Clock::duration second = run.seen[3] - run.seen[2], third = run.seen[4] - run.seen[3];
+  EXPECT_GE(second, delays.first);
+  EXPECT_GE(third, 2 * delays.first);
+  EXPECT_LT(run.seen[2] - run.seen[1], second);
+}
+
+TEST_F(LogInTest, ANameIsTakenInTheGamesFormAndSaidBack) {
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    const char* outcome;
+    bool logged_in;
+  } cases[] = {
+      {"a known name in lower case, with blanks to spare",
+       {{"Your name (first and last)? ", " alice   smith \r"},
+        {"You will play as Alice Smith.\r\nPassword? ", "sesame1\r"}},
+       "",
+       true},
+      {"a new name, said back before its account is offered",
+       {{"Your name (first and last)? ", "bob jones\r"},
+        {"You will play as Bob Jones.\r\nNobody has that name yet. Make a new account for Bob Jones (Y/N)? [N] ",
+         "n\r"},
+        {"No account made.\r\n", ""}},
+       "went during the log-in",
+       false},
+      {"a name as the game keeps it is not said back",
+       {{"Your name (first and last)? ", "Bob Jones\r"}, {"Bob Jones\r\nNobody has that name yet.", "n\r"}},
+       "went during the log-in",
+       false},
+      {"a player without an account, whatever the case",
+       {{"Your name (first and last)? ", "CAROL KING\r"},
+        {"You will play as Carol King.\r\nA player of this game has that name: the sysop can give you its password.",
+         ""}},
+       "went during the log-in",
+       false},
+      {"only names the game cannot keep are refused",
+       {{"Your name (first and last)? ", "Alice\r"},
+        {"Please type a first and a last name.", "Al " + std::string(40, 'x') + "\r"},
+        {"A name has at most 40 characters.", "\x1b[A \r"},
+        {"Please type a first and a last name. That was the last try: goodbye.", ""}},
+       "refused 3 answers",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Run run = LogInWith(c.steps);
+    EXPECT_EQ(run.result.account.has_value(), c.logged_in) << run.shown;
+    if (c.logged_in) {
+      EXPECT_EQ(run.result.account->name, "Alice Smith");
+    } else {
+      EXPECT_EQ(run.result.outcome, c.outcome) << run.shown;
+    }
   }
 }
 

@@ -16,13 +16,11 @@ std::string GameName(const std::string& typed) {
 
 std::string NameProblem(const std::string& typed) {
   std::string first, last;
-  SplitName(typed, first, last);
+  SplitName(PrintableText(WithoutEscapes(typed)), first, last);
   if (first.empty() || last.empty()) return "Please type a first and a last name.";
-  if (typed.size() > static_cast<std::size_t>(kTextWidth)) {
+  if (first.size() + 1 + last.size() > static_cast<std::size_t>(kTextWidth)) {
     return "A name has at most " + std::to_string(kTextWidth) + " characters.";
   }
-  const std::string kept = GameName(typed);
-  if (kept != typed) return "The game would keep that name as \"" + kept + "\"; please type it so.";
   return "";
 }
 

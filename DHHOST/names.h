@@ -10,8 +10,8 @@ namespace dh::host {
 // at most 40 characters.
 std::string GameName(const std::string& typed);
 
-// Why a typed name cannot be an account's name, in a line for the caller;
-// empty when the game keeps it as typed.
+// Why the game could not keep a typed name, in a line for the caller; empty
+// when it can, as GameName(typed) (which may differ from what was typed).
 std::string NameProblem(const std::string& typed);
 
 }  // namespace dh::host

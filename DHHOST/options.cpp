@@ -2,35 +2,30 @@
 
 #include <charconv>
 
+#include "store/command_line.h"
+
 namespace dh::host {
-
-const char* const kHostUsage =
-    "usage: DHHOST [--dir GAMEDIR] [--ssh ADDR:PORT|off] [--telnet ADDR:PORT|off] [--web ADDR:PORT|off]\n"
-    "              [--tls-cert FILE --tls-key FILE] [--nodes N] [--minutes M]\n"
-    "       DHHOST [--dir GAMEDIR] --reset \"First Last\"";
-
 namespace {
 
 constexpr int kMostNodes = 250;
+constexpr int kMostMinutes = 24 * 60;
 
-bool ParseNumber(const std::string& text, int low, int high, int& value) {
-  const char* end = text.data() + text.size();
-  const auto [at, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && at == end && value >= low && value <= high;
-}
-
+// ADDRESS:PORT ([ADDRESS]:PORT for IPv6), or off.
 std::optional<Listen> ParseListen(const std::string& option, const std::string& text) {
   if (text == "off") return std::nullopt;
   const auto colon = text.rfind(':');
-  int port = 0;
-  if (colon == std::string::npos || !ParseNumber(text.substr(colon + 1), 0, 65535, port)) {
-    throw UsageError(option + " needs ADDRESS:PORT or off, not \"" + text + "\"");
+  int port = -1;
+  if (colon != std::string::npos) {
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data() + colon + 1, end, port);
+    if (ec != std::errc() || at != end || colon + 1 == text.size()) port = -1;
   }
+  if (port < 0 || port > 65535) throw CLI::ValidationError(option + " needs ADDRESS:PORT or off, not \"" + text + "\"");
   std::string address = text.substr(0, colon);
   if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
     address = address.substr(1, address.size() - 2);
   }
-  if (address.empty()) throw UsageError(option + " needs an address before the port: \"" + text + "\"");
+  if (address.empty()) throw CLI::ValidationError(option + " needs an address before the port: \"" + text + "\"");
   return Listen{address, static_cast<unsigned short>(port)};
 }
 
@@ -41,44 +36,47 @@ std::string Listen::Text() const {
   return host + ":" + std::to_string(port);
 }
 
-HostOptions ParseHostOptions(int argc, char** argv) {
-  HostOptions o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--dir") {
-      o.dir = value();
-      if (o.dir.empty()) throw UsageError("--dir needs a folder");
-    } else if (arg == "--ssh") {
-      o.ssh = ParseListen(arg, value());
-    } else if (arg == "--telnet") {
-      o.telnet = ParseListen(arg, value());
-    } else if (arg == "--web") {
-      o.web = ParseListen(arg, value());
-    } else if (arg == "--tls-cert") {
-      o.tls_cert = value();
-    } else if (arg == "--tls-key") {
-      o.tls_key = value();
-    } else if (arg == "--nodes") {
-      if (!ParseNumber(value(), 1, kMostNodes, o.nodes)) {
-        throw UsageError("--nodes needs a number from 1 to " + std::to_string(kMostNodes));
-      }
-    } else if (arg == "--minutes") {
-      if (!ParseNumber(value(), 1, 24 * 60, o.minutes)) throw UsageError("--minutes needs a number from 1 to 1440");
-    } else if (arg == "--reset") {
-      o.reset = value();
-      if (o.reset.empty()) throw UsageError("--reset needs the player's name");
-    } else {
-      throw UsageError("unknown option " + arg);
+std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptions& o) {
+  CLI::App app("Lets callers without a board play Drifthaul over SSH, telnet and a web page, until SIGTERM.",
+               "DHHOST");
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one counts
+  CLI::Option* dir =
+      app.add_option("--dir", o.dir, "the game directory, which must hold a universe (default: the current one)")
+          ->type_name("GAMEDIR");
+  const auto listen = [&](const char* name, std::optional<Listen>& where, const char* what) {
+    app.add_option_function<std::string>(
+           name, [&where, name](const std::string& text) { where = ParseListen(name, text); },
+           std::string(what) + " (default: " + where->Text() + ")")
+        ->type_name("ADDR:PORT|off");
+  };
+  listen("--ssh", o.ssh, "where SSH callers connect; off for none");
+  listen("--telnet", o.telnet, "where telnet callers connect; off for none");
+  listen("--web", o.web, "where the page is served; off for none");
+  CLI::Option* cert =
+      app.add_option("--tls-cert", o.tls_cert, "a certificate chain (PEM): the page over HTTPS and WSS")
+          ->type_name("FILE");
+  CLI::Option* key = app.add_option("--tls-key", o.tls_key, "the certificate's private key (PEM)")->type_name("FILE");
+  cert->needs(key);
+  key->needs(cert);
+  app.add_option("--nodes", o.nodes, "callers playing at once")->check(CLI::Range(1, kMostNodes))->capture_default_str();
+  app.add_option("--minutes", o.minutes, "minutes a call may last")
+      ->check(CLI::Range(1, kMostMinutes))
+      ->capture_default_str();
+  CLI::Option* reset =
+      app.add_option("--reset", o.reset, "set the password of a player's account (or give one to a player without)")
+          ->type_name("\"First Last\"");
+  CLI::Option* add =
+      app.add_option("--add", o.add, "make an account for a name nobody has yet")->type_name("\"First Last\"");
+  reset->excludes(add);
+  app.callback([&] {
+    if (dir->count() > 0 && o.dir.empty()) throw CLI::ValidationError("--dir needs a folder");
+    if (!o.tls_cert.empty() && !o.web) throw CLI::ValidationError("--tls-cert is for the page, and --web is off");
+    if (!o.ssh && !o.telnet && !o.web) throw CLI::ValidationError("every way in is off");
+    if ((reset->count() > 0 && o.reset.empty()) || (add->count() > 0 && o.add.empty())) {
+      throw CLI::ValidationError("--reset and --add need the player's name");
     }
-  }
-  if (o.tls_cert.empty() != o.tls_key.empty()) throw UsageError("--tls-cert and --tls-key go together");
-  if (!o.tls_cert.empty() && !o.web) throw UsageError("--tls-cert is for the page, and --web is off");
-  if (!o.ssh && !o.telnet && !o.web) throw UsageError("every way in is off");
-  return o;
+  });
+  return ParseCommandLine(app, argc, argv);
 }
 
 }  // namespace dh::host

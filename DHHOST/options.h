@@ -1,7 +1,6 @@
 #pragma once
-// DHHOST's command line.
+// DHHOST's command line: one table of its options, their help and checks.
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace dh::host {
@@ -22,15 +21,12 @@ struct HostOptions {
   int nodes = 4;
   int minutes = 60;   // minutes a call
   std::string reset;  // --reset NAME: set NAME's password and leave
+  std::string add;    // --add NAME: make NAME's account and leave
 };
 
-// A command line the host does not understand: main prints the message and
-// the usage on standard error and exits with status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-HostOptions ParseHostOptions(int argc, char** argv);
-extern const char* const kHostUsage;
+// Reads the command line into options. The status to exit with when the
+// host should not start: 0 after --help (on standard output), 2 after a
+// usage error (one line on standard error); nothing when it should.
+std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptions& options);
 
 }  // namespace dh::host

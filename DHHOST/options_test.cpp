@@ -2,48 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace dh::host {
 namespace {
 
-HostOptions Parse(std::vector<std::string> args) {
+struct Parsed {
+  std::optional<int> status;
+  HostOptions options;
+  std::string out, err;
+};
+
+Parsed Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "DHHOST");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  return ParseHostOptions(static_cast<int>(argv.size()), argv.data());
+  Parsed p;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  p.status = ParseHostOptions(static_cast<int>(args.size()), args.data(), p.options);
+  p.out = testing::internal::GetCapturedStdout();
+  p.err = testing::internal::GetCapturedStderr();
+  return p;
 }
 
 TEST(HostOptions, LoopbackByDefaultAndEachWayInMovedOrOff) {
-  const HostOptions plain = Parse({});
-  EXPECT_EQ(plain.ssh->Text(), "127.0.0.1:2222");
-  EXPECT_EQ(plain.telnet->Text(), "127.0.0.1:2323");
-  EXPECT_EQ(plain.web->Text(), "127.0.0.1:8023");
-  EXPECT_EQ(plain.nodes, 4);
-  EXPECT_EQ(plain.minutes, 60);
-  const HostOptions moved = Parse({"--ssh", "[::1]:22", "--telnet", "off", "--web", "0.0.0.0:443", "--nodes", "30"});
-  EXPECT_EQ(moved.ssh->address, "::1");
-  EXPECT_EQ(moved.ssh->Text(), "[::1]:22");
-  EXPECT_FALSE(moved.telnet);
-  EXPECT_EQ(moved.web->port, 443);
-  EXPECT_EQ(moved.nodes, 30);
+  const Parsed plain = Parse({});
+  ASSERT_EQ(plain.status, std::nullopt) << plain.err;
+  EXPECT_EQ(plain.options.ssh->Text(), "127.0.0.1:2222");
+  EXPECT_EQ(plain.options.telnet->Text(), "127.0.0.1:2323");
+  EXPECT_EQ(plain.options.web->Text(), "127.0.0.1:8023");
+  EXPECT_EQ(plain.options.nodes, 4);
+  EXPECT_EQ(plain.options.minutes, 60);
+  const Parsed moved =
+      Parse({"--ssh", "[::1]:22", "--telnet=off", "--web", "0.0.0.0:443", "--nodes=30", "--dir", "/srv/game",
+             "--web", "off", "--web", "0.0.0.0:443"});
+  ASSERT_EQ(moved.status, std::nullopt) << moved.err;
+  EXPECT_EQ(moved.options.ssh->address, "::1");
+  EXPECT_EQ(moved.options.ssh->Text(), "[::1]:22");
+  EXPECT_FALSE(moved.options.telnet);
+  EXPECT_EQ(moved.options.web->port, 443);
+  EXPECT_EQ(moved.options.nodes, 30);
+  EXPECT_EQ(moved.options.dir, "/srv/game");
+  EXPECT_EQ(Parse({"--add", "Alice Smith"}).options.add, "Alice Smith");
+  EXPECT_EQ(Parse({"--reset=Alice Smith"}).options.reset, "Alice Smith");
 }
 
-TEST(HostOptions, WhatItCannotUseIsAUsageError) {
-  const std::vector<std::vector<std::string>> wrong = {
+TEST(HostOptions, HelpListsEveryOptionOnStandardOutput) {
+  const Parsed help = Parse({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--dir", "--ssh", "--telnet", "--web", "--tls-cert", "--tls-key", "--nodes", "--minutes",
+                             "--reset", "--add", "127.0.0.1:2323"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+  }
+}
+
+TEST(HostOptions, WhatItCannotUseIsAUsageErrorInOneLine) {
+  const std::vector<std::vector<const char*>> wrong = {
       {"--ssh", "2222"},
       {"--ssh", "127.0.0.1:70000"},
+      {"--ssh", "127.0.0.1:"},
       {"--telnet", ":23"},
       {"--nodes", "0"},
       {"--nodes", "251"},
       {"--minutes", "x"},
+      {"--dir", ""},
       {"--tls-cert", "c.pem"},
       {"--web", "off", "--tls-cert", "c", "--tls-key", "k"},
       {"--ssh", "off", "--telnet", "off", "--web", "off"},
       {"--reset"},
+      {"--add", ""},
+      {"--reset", "Alice Smith", "--add", "Bob Jones"},
       {"--what"},
+      {"stray"},
   };
-  for (const auto& args : wrong) EXPECT_THROW(Parse(args), UsageError) << args[0];
+  for (const auto& args : wrong) {
+    const Parsed p = Parse(args);
+    EXPECT_EQ(p.status, 2) << args[0];
+    EXPECT_EQ(p.out, "") << args[0];
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+    EXPECT_TRUE(p.err.starts_with("DHHOST: ")) << p.err;
+  }
 }
 
 }  // namespace

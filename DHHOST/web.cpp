@@ -1,5 +1,6 @@
 #include "DHHOST/web.h"
 
+#include <sodium.h>
 #include <unistd.h>
 
 #include <boost/beast/core.hpp>
@@ -57,6 +58,32 @@ http::response<http::string_body> Reply(const Request& req, http::status status,
   return r;
 }
 
+// A strong validator of a file's bytes: the host serves its page's files
+// with it and answers 304 Not Modified to a browser that has them already.
+std::string EntityTag(const std::string& bytes) {
+  unsigned char digest[16];
+  ::crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       nullptr, 0);
+  char hex[2 * sizeof digest + 1];
+  ::sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return "\"" + std::string(hex) + "\"";
+}
+
+// True when If-None-Match names the tag (or is "*").
+bool HasIt(const Request& req, const std::string& tag) {
+  const beast::string_view asked = req[http::field::if_none_match];
+  return asked == "*" || asked.find(tag) != beast::string_view::npos;
+}
+
+// A WebSocket upgrade from the page itself, or from a program that is no
+// browser (which sends no Origin): a browser's request from any other
+// site's page could play as whoever uses that browser.
+bool FromThePage(const Request& req, bool tls) {
+  const beast::string_view origin = req[http::field::origin];
+  return origin.empty() ||
+         beast::iequals(origin, std::string(tls ? "https://" : "http://") + std::string(req[http::field::host]));
+}
+
 // The stream's TLS handshake, when it has TLS.
 Task<bool> Handshake(beast::tcp_stream&) { co_return true; }
 Task<bool> Handshake(beast::ssl_stream<beast::tcp_stream>& s) {
@@ -89,10 +116,17 @@ struct PageTicket {
 WebServer::WebServer(Host& host, asio::ip::tcp::acceptor acceptor, const HostOptions& options)
     : host_(host), acceptor_(std::move(acceptor)) {
   const fs::path page = PageFolder();
-  files_["/"] = {"text/html; charset=utf-8", ReadWhole(page / "index.html")};
-  files_["/page.js"] = {"text/javascript; charset=utf-8", ReadWhole(page / "page.js")};
-  files_["/xterm.js"] = {"text/javascript; charset=utf-8", ReadWhole(page / "xterm.js")};
-  files_["/xterm.css"] = {"text/css; charset=utf-8", ReadWhole(page / "xterm.css")};
+  const auto serve = [&](const std::string& path, const char* type, const char* name) {
+    File& f = files_[path];
+    f.type = type;
+    f.bytes = ReadWhole(page / name);
+    f.tag = EntityTag(f.bytes);
+  };
+  serve("/", "text/html; charset=utf-8", "index.html");
+  serve("/page.js", "text/javascript; charset=utf-8", "page.js");
+  serve("/xterm.js", "text/javascript; charset=utf-8", "xterm.js");
+  serve("/addon-fit.js", "text/javascript; charset=utf-8", "addon-fit.js");
+  serve("/xterm.css", "text/css; charset=utf-8", "xterm.css");
   if (!options.tls_cert.empty()) {
     tls_.emplace(asio::ssl::context::tls_server);
     tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
@@ -182,7 +216,13 @@ Task<void> WebServer::Session(S stream, std::string address) {
     const std::string target(req.target());
     if (websocket::is_upgrade(req)) {
       if (target != "/terminal") break;
-      co_return co_await Terminal(std::move(stream), address, std::move(req));
+      if (FromThePage(req, tls_.has_value())) co_return co_await Terminal(std::move(stream), address, std::move(req));
+      host_.Log("web " + address + ": refused: a terminal asked for by another site's page");
+      auto refusal = Reply(req, http::status::forbidden, "text/plain; charset=utf-8",
+                           "The terminal is for this host's own page.\n");
+      refusal.keep_alive(false);
+      co_await http::async_write(stream, refusal, asio::redirect_error(asio::use_awaitable, ec));
+      break;
     }
     http::response<http::string_body> reply;
     const std::string path = target.substr(0, target.find('?'));
@@ -193,7 +233,10 @@ Task<void> WebServer::Session(S stream, std::string address) {
       reply = Reply(req, http::status::ok, "text/plain; charset=utf-8", co_await ScoreboardAfter(target));
       beast::get_lowest_layer(stream).expires_after(kPageRequestTime);
     } else if (const auto file = files_.find(path); file != files_.end()) {
-      reply = Reply(req, http::status::ok, file->second.type.c_str(), file->second.bytes);
+      const File& f = file->second;
+      reply = HasIt(req, f.tag) ? Reply(req, http::status::not_modified, f.type.c_str(), "")
+                                : Reply(req, http::status::ok, f.type.c_str(), f.bytes);
+      reply.set(http::field::etag, f.tag);
     } else {
       reply = Reply(req, http::status::not_found, "text/plain; charset=utf-8", "Not here.\n");
     }

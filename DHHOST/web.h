@@ -33,7 +33,7 @@ class WebServer {
 
  private:
   struct File {
-    std::string type, bytes;
+    std::string type, bytes, tag;  // tag: its entity tag, a validator
   };
   template <class S>
   Task<void> Session(S stream, std::string address);

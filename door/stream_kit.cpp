@@ -344,39 +344,11 @@ unsigned char StreamKit::NextByte() {
   }
 }
 
-// ESC [ ... final, ESC O x: the whole sequence goes. A lone ESC goes alone.
-void StreamKit::SkipEscape() {
-  const unsigned char b = NextByte();
-  if (b == 'O') {
-    NextByte();
-  } else if (b == '[') {
-    for (int i = 0; i < 16; ++i) {
-      const unsigned char p = NextByte();
-      if (p >= 0x40 && p <= 0x7e) return;
-    }
-  } else {
-    pending_.insert(pending_.begin(), static_cast<char>(b));
-  }
-}
-
-// Enter is CR, LF, CR LF or CR NUL; other control bytes, escape sequences and
-// bytes above 126 are dropped.
-StreamKit::Key StreamKit::NextKey(char& c) {
+// The caller's next key (never kNone).
+KeyDecoder::Key StreamKit::NextKey(char& c) {
   for (;;) {
-    const unsigned char b = NextByte();
-    const bool follows_cr = after_cr_;
-    after_cr_ = b == '\r';
-    if (follows_cr && (b == '\n' || b == 0)) continue;
-    if (b == '\r' || b == '\n') return Key::kEnter;
-    if (b == 8 || b == 127) return Key::kErase;
-    if (b == 27) {
-      SkipEscape();
-      continue;
-    }
-    if (b >= 32 && b < 127) {
-      c = static_cast<char>(b);
-      return Key::kChar;
-    }
+    const KeyDecoder::Key key = keys_.Next(NextByte(), c);
+    if (key != KeyDecoder::Key::kNone) return key;
   }
 }
 
@@ -385,17 +357,19 @@ std::string StreamKit::ReadLineText() {
   for (;;) {
     char c = 0;
     switch (NextKey(c)) {
-      case Key::kEnter:
+      case KeyDecoder::Key::kNone:
+        break;
+      case KeyDecoder::Key::kEnter:
         block.LineEnded();
         Put("\r\n");
         return line;
-      case Key::kErase:
+      case KeyDecoder::Key::kErase:
         if (!line.empty()) {
           line.pop_back();
           Put("\b \b");
         }
         break;
-      case Key::kChar:
+      case KeyDecoder::Key::kChar:
         if (line.size() < kLineLimit) {
           line += c;
           block.LineOpen = true;
@@ -410,11 +384,12 @@ char StreamKit::ReadKeyChar() {
   for (;;) {
     char c = 0;
     switch (NextKey(c)) {
-      case Key::kEnter:
+      case KeyDecoder::Key::kEnter:
         return '\r';
-      case Key::kErase:
+      case KeyDecoder::Key::kNone:
+      case KeyDecoder::Key::kErase:
         break;
-      case Key::kChar:
+      case KeyDecoder::Key::kChar:
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
   }

@@ -14,6 +14,7 @@
 
 #include "door/console.h"
 #include "door/drop_file.h"
+#include "door/keys.h"
 #include "door/kit.h"
 #include "door/telnet.h"
 #include "store/clock.h"
@@ -60,7 +61,6 @@ class StreamKit : public Kit {
   void Flush() override;
 
  private:
-  enum class Key { kChar, kEnter, kErase };
   struct Deadline {
     long long at = 0;  // seconds on the clock; 0: none
     const char* notice = nullptr;
@@ -94,8 +94,7 @@ class StreamKit : public Kit {
   ssize_t WriteNow(const char* data, std::size_t size);
   std::string Attributes() const;
   unsigned char NextByte();
-  Key NextKey(char& c);
-  void SkipEscape();
+  KeyDecoder::Key NextKey(char& c);
   std::string ReadLineText();
   char ReadKeyChar();
   void Prompt(const std::string& text);
@@ -121,7 +120,7 @@ class StreamKit : public Kit {
   std::string gathered_;  // for the caller, not yet written
   std::string shown_attributes_;
   std::string pending_;  // caller's bytes read but not yet used
-  bool after_cr_ = false;
+  KeyDecoder keys_;
   long long start_ = 0, last_input_ = 0;
   long long idle_seconds_ = 0;
   Deadline max_time_, time_left_;

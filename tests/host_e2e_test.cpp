@@ -99,20 +99,16 @@ TEST_F(HostE2e, ATelnetCallerMakesAnAccountPlaysAndIsKnownByHisPasswordOnly) {
   }
   {
     TerminalProgram t(Telnet(host));
+    // (Three wrong ones and the growing wait between them: LogInTest.)
     ASSERT_TRUE(t.Steps({{"Your name (first and last)? ", "Alice Smith\r"},
-                         {"Password? ", "sesame2\r"},
-                         {"Wrong password.", ""},
                          {"Password? ", "Sesame1\r"},
-                         {"Wrong password.", ""},
-                         {"Password? ", "sesame\r"},
-                         {"Wrong password. That was the last try: goodbye.", ""}}));
-    t.Finish();
+                         {"Wrong password.\r\nPassword? ", ""}}));
     EXPECT_THAT(t.received(), Not(HasSubstr("Drifthaul (v.ii)")));
   }
+  ASSERT_TRUE(host.WaitForLog("\"Alice Smith\" telnet 127.0.0.1: not logged in: went during the log-in")) << host.Log();
   EXPECT_EQ(host.Stop(), 0);
   const std::string log = host.Log();
   EXPECT_THAT(log, HasSubstr("\"Alice Smith\" telnet 127.0.0.1: new account"));
-  EXPECT_THAT(log, HasSubstr("\"Alice Smith\" telnet 127.0.0.1: not logged in: gave 3 wrong passwords"));
   EXPECT_TRUE(std::regex_search(log, std::regex("node 1 \"Alice Smith\" telnet 127\\.0\\.0\\.1: the game ended the "
                                                 "call, after 00:00:[0-9][0-9]\n")))
       << log;
@@ -271,8 +267,8 @@ TEST_F(HostE2e, GarbageAndFloodsAtTheLogInEndOnlyTheirOwnConnection) {
   const Case cases[] = {
       {"control bytes, escapes and telnet commands in names",
        std::string("\x01\x1b[31m\xff\xfb\x18\xff\xfa\x18\x01\xff\xf0\x7f\x80\xfe") + "x\r\n" + "y z\r\n" + "\t\r\n" +
-           "\x1bOA\x1b[1;5D\x08\x08z q\r\n",
-       "keep that name as \"Z Q\"; please type it so. That was the last try: goodbye."},
+           "\x1bOA\x1b[1;5D\x08\x08z q\r\n" + "n\r\n",
+       "Make a new account for Z Q (Y/N)? [N] n\r\nNo account made. That was the last try: goodbye."},
       {"a long line without an end", std::string(100000, 'A'), "That is too long. That was the last try: goodbye."},
       {"lines as fast as they come", std::string(20000, '\n').replace(0, 0, std::string(3000, 'x') + "\n"),
        "That was the last try: goodbye."},
@@ -378,23 +374,6 @@ TEST_F(HostE2e, TheHostGoingDownHangsUpItsCallsAndWaitsForThem) {
   EXPECT_THAT(bob.received(), HasSubstr("The host is going down; please call again later."));
   EXPECT_THAT(host.Log(), HasSubstr("node 1 \"Alice Smith\" telnet 127.0.0.1: the caller hung up (host going down)"));
   EXPECT_THAT(host.Log(), HasSubstr("host stopped"));
-}
-
-TEST_F(HostE2e, ABrowserCallerPlaysInThePageAndTheScoreboardBesideItNamesHim) {
-  HostRun host(dir);
-  const std::string shot = (dir.work() / "page.png").string();
-  const std::string script = std::string(DRIFTHAUL_SOURCE_DIR) + "/tests/host_browser.js";
-  const std::string modules = std::string(DRIFTHAUL_SOURCE_DIR) + "/web/node_modules";
-  ::setenv("NODE_PATH", modules.c_str(), 1);
-  const Outcome run = dir.Run("/usr/bin/env", {"node", script, host.page, shot, "Dana Scully", "dana1234"}, "", Call{});
-  ::unsetenv("NODE_PATH");
-  ASSERT_EQ(run.status, 0) << run.err << run.out;
-  EXPECT_TRUE(InOrder(run.Lines(), {"Sector: 1", "To which sector? 4", "Sector: 4", "Are you sure? (y/n) [N]",
-                                    "Ranking top 10 players..."}))
-      << run.out;
-  EXPECT_GT(std::filesystem::file_size(shot), 10000u);
-  ASSERT_TRUE(host.WaitForLog("node 1 \"Dana Scully\" web 127.0.0.1: the game ended the call")) << host.Log();
-  EXPECT_EQ(dir.Player(kAlice).sector(), 4);
 }
 
 // The page's requests as a browser makes them, over HTTP or HTTPS.

@@ -3,14 +3,15 @@
 # the instructions and the title screen beside it, and starts the game there
 # at this terminal once the game program is built. With --host it hosts the
 # universe instead (DHHOST on loopback: telnet, SSH and the browser page)
-# until Ctrl-C.
+# until Ctrl-C; DHHOST's options after --host go to it (other ports, or
+# nodes: tools/demo.sh --host --telnet 127.0.0.1:2424 --nodes 8).
 set -eu
 
 host=no
 case "${1:-}" in
-  --host) host=yes ;;
+  --host) host=yes; shift ;;
   "") ;;
-  *) echo "usage: tools/demo.sh [--host]" >&2; exit 2 ;;
+  *) echo "usage: tools/demo.sh [--host [DHHOST's options]]" >&2; exit 2 ;;
 esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,7 +59,7 @@ if [ "$host" = yes ]; then
     echo "DHHOST is not built in $build; build first (see README.md)." >&2
     exit 1
   fi
-  exec "$dhhost" --dir "$game"
+  exec "$dhhost" --dir "$game" "$@"
 fi
 if dh500t=$(program DH500T DH500T); then
   cd "$game"

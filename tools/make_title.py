@@ -105,7 +105,7 @@ def main():
     c.put(14, 69, ")=", BRIGHT_MAGENTA)
 
     lines = [
-        ("A multi-player space-trading game for your bulletin board", BRIGHT_CYAN, 19),
+        ("A multi-player space-trading game: buy low, sell high, fly far", BRIGHT_CYAN, 19),
         ("Copyright (C) 2026 the Drifthaul developers", DIM_WHITE, 21),
     ]
     for text, colour, row in lines:

@@ -40,8 +40,8 @@ void ShowBanner(Game& game) {
   game.term.ShowLine("");
   Banner(game, kGreen, "Converted to PCBoard");
   Banner(game, kWhite, "by");
-  Banner(game, kBrown, "the Drifthaul crew, for boards that speak");
-  Banner(game, kBlue, "DOOR32.SYS, DOOR.SYS or DORINFO.");
+  Banner(game, kBrown, "the Drifthaul crew, for every trader out there.");
+  Banner(game, kBlue, "May your holds stay full and your fighters many.");
   Banner(game, kBlue, "Fly safe, trade hard, and mind the Cabal.");
   game.term.ShowLine("");
   game.kit.KitPause();

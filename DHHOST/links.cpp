@@ -107,12 +107,13 @@ std::string LinkFile::ProblemAmong(const std::vector<Entry>& entries, const Link
   return "";
 }
 
-std::string LinkFile::Problem(const LinkedCaller& caller, const std::string& player,
+std::string LinkFile::Problem(const LinkedCaller& caller, const std::string& typed,
                               const PlayerExists& exists) const {
-  return ProblemAmong(ReadAll(), caller, player, exists);
+  return ProblemAmong(ReadAll(), caller, GameName(typed), exists);
 }
 
-std::string LinkFile::Claim(const LinkedCaller& caller, const std::string& player, const PlayerExists& exists) {
+std::string LinkFile::Claim(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists) {
+  const std::string player = GameName(typed);
   ChangeLock lock(Path(kLinkLockName));
   std::vector<Entry> entries = ReadAll();
   if (std::string problem = ProblemAmong(entries, caller, player, exists); !problem.empty()) return problem;

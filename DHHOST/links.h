@@ -57,12 +57,13 @@ class LinkFile {
   // True when a linked caller plays as that player (so that no host
   // account may take the name).
   bool HasPlayer(const std::string& player) const;
-  // Why the caller may not play as that player, in a line for him; "" when
-  // he may.
-  std::string Problem(const LinkedCaller& caller, const std::string& player, const PlayerExists& exists) const;
-  // Makes the player the caller's, unless Problem (asked again under the
-  // lock) has a line: that line is returned, and "" when the player is his.
-  std::string Claim(const LinkedCaller& caller, const std::string& player, const PlayerExists& exists);
+  // Why the caller may not play as the player named as typed (taken in the
+  // form the game keeps, GameName), in a line for him; "" when he may.
+  std::string Problem(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists) const;
+  // Makes the player (as the game keeps the name typed) the caller's, unless
+  // Problem (asked again under the lock) has a line: that line is returned,
+  // and "" when the player is his.
+  std::string Claim(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists);
 
  private:
   struct Entry {

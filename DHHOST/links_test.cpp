@@ -96,8 +96,8 @@ TEST_F(LinksTest, ALinkedCallerNeverTakesAnAccountsOrAPlayersName) {
       {"Dave Host", kTaken},   // a host account's
       {"Carol King", kTaken},  // a player of the universe without a link
       {"Darkstar", "Please type a first and a last name."},
-      {"alice smith", "The game would keep that name as \"Alice Smith\"; please type it so."},
-      {"Alice Smith", ""},
+      {"alice  smith", ""},  // taken as the game keeps it
+      {"Alice Smith", ""},   // his already
   };
   for (const auto& c : cases) {
     EXPECT_EQ(links_.Problem(blue_alice_, c.player, exists_), c.problem) << c.player;

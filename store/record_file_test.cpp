@@ -178,7 +178,7 @@ TEST_F(RecordLockTest, ARecordAnotherNodeNeverLetsGoSpendsTheRunsRetries) {
   RecordFile other(kPath, 4, other_retry, clock);
   other.Update(4, [&](Bytes&) { EXPECT_EQ(ErrorOf([&] { file.ReadRange(2, 6); }), kPermissionDenied); });
   EXPECT_EQ(retry.retry_count, kMaxLockRetries);
-  EXPECT_EQ(clock.slept(), kRetryWaitSeconds * (kMaxLockRetries + 1));
+  EXPECT_EQ(clock.slept(), kRetryWaitSeconds * kMaxLockRetries);
   EXPECT_EQ(other_retry.retry_count, 0);
 }
 

@@ -22,12 +22,16 @@ void ShowOtherShips(Game& game) {
     const int other = c.player;
     if (other == game.PlayerRec || other == 0) continue;
     // The ship as it was seen; the screen is written after its record is
-    // free again, so a slow caller never keeps another node waiting.
-    PlayerRecord seen;
-    data.UpdatePlayer(other, [&](PlayerRecord& p) {
-      seen = p;
-      p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
-    });
+    // free again, so a slow caller never keeps another node waiting. A ship
+    // the list's view found uncloaked is seen as it found it: lowering a
+    // cloaking of 0 changes nothing to write.
+    PlayerRecord seen = c.record;
+    if (seen.cloaking() != 0) {
+      data.UpdatePlayer(other, [&](PlayerRecord& p) {
+        seen = p;
+        p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
+      });
+    }
     if (seen.cloaking() >= 10) continue;
     term.ShowLine("");
     term.Color(kGreen);

@@ -9,10 +9,11 @@
 namespace dh {
 
 // One cell of a sector's occupant list: the player record lent as the cell,
-// and the ship it stands for.
+// and the ship it stands for, with that ship's record as the list was read.
 struct OccupantCell {
   int cell = 0;
   int player = 0;
+  PlayerRecord record;
 };
 
 // A sector's occupant list, first cell to last.
@@ -20,11 +21,14 @@ struct OccupantList {
   std::vector<OccupantCell> cells;
 };
 // The ships listed in sector s (none for a number that is no sector), read
-// under kOccupantListGuard, which the caller must not hold. A damaged list is
-// not followed past the damage (a cell that is no player record, comes round
-// again or is free; a ship that is no player, is listed twice or is not in
-// this sector): every list is rebuilt from the players' sectors, the sysop
-// log gets a line, and the sector's list as rebuilt is returned.
+// under kOccupantListGuard taken shared, which the caller must not hold, and
+// one shared lock over the player records and the sector's: any number of
+// nodes read lists at once, and the list and its ships are one view. A
+// damaged list is not followed past the damage (a cell that is no player
+// record, comes round again or is free; a ship that is no player, is listed
+// twice or is not in this sector): under the guard taken exclusive, every
+// list is rebuilt from the players' sectors, the sysop log gets a line, and
+// the sector's list as rebuilt is returned.
 OccupantList ReadOccupants(Game& game, int sector);
 
 // True when the ship was destroyed (its sector 0, killed_by set) on another

@@ -70,6 +70,14 @@ class DataFile {
   R ReadAs(int n) {
     return R(Read(n));
   }
+  // Record n read under a lock the run holds over it (RecordFile::ReadHeld),
+  // with no lock of its own.
+  template <class R>
+  R ReadHeldAs(int n) {
+    R record;
+    file_->ReadHeld(n, record.raw.bytes);
+    return record;
+  }
   // Records first ... last (none when last < first) under one shared lock
   // with one read: for a pass over many records.
   template <class R>

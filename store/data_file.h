@@ -170,6 +170,15 @@ class DataFile {
     return 0;
   }
   static constexpr int kScanRecords = static_cast<int>(RecordFile::kLotBytes / kRecordSize);
+  // visit(p, player) for every player in order, all read where they lie
+  // under one shared lock over them: one view of every player at one
+  // moment, for a pass that takes no lock meanwhile (the order checks refuse
+  // one).
+  template <class F>
+  void ViewPlayers(F&& visit) {
+    const RecordFile::Lock view(*file_, 2, map_.last_player_record, RecordFile::Access::kShared);
+    for (int p = 2; p <= map_.last_player_record; ++p) visit(p, ReadHeldAs<PlayerRecord>(p));
+  }
   template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
   template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }
   template <class F> void UpdateSector(int s, F&& f) { UpdateAs<SectorRecord>(map_.Sector(s), f); }

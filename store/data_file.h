@@ -75,7 +75,7 @@ class DataFile {
   template <class R>
   R ReadHeldAs(int n) {
     R record;
-    file_->ReadHeld(n, record.raw.bytes);
+    file_->ReadHeld(n, n, record.raw.bytes);
     return record;
   }
   // Records first ... last (none when last < first) under one shared lock
@@ -176,8 +176,14 @@ class DataFile {
   // one).
   template <class F>
   void ViewPlayers(F&& visit) {
-    const RecordFile::Lock view(*file_, 2, map_.last_player_record, RecordFile::Access::kShared);
-    for (int p = 2; p <= map_.last_player_record; ++p) visit(p, ReadHeldAs<PlayerRecord>(p));
+    const int last_player = map_.last_player_record;
+    const RecordFile::Lock view(*file_, 2, last_player, RecordFile::Access::kShared);
+    std::vector<PlayerRecord> lot(std::min(last_player - 1, kScanRecords));
+    for (int at = 2; at <= last_player; at += kScanRecords) {
+      const int last = std::min(last_player, at + kScanRecords - 1);
+      ReadHeldInto(at, last, lot.data());
+      for (int p = at; p <= last; ++p) visit(p, lot[p - at]);
+    }
   }
   template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
   template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }
@@ -220,6 +226,13 @@ class DataFile {
     static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
     const std::size_t count = last < first ? 0 : static_cast<std::size_t>(last - first + 1);
     file_->ReadRange(first, last, {reinterpret_cast<std::uint8_t*>(into), count * kRecordSize});
+  }
+  // The same under a lock the run holds over them (RecordFile::ReadHeld).
+  template <class R>
+  void ReadHeldInto(int first, int last, R* into) {
+    static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    file_->ReadHeld(first, last, {reinterpret_cast<std::uint8_t*>(into), count * kRecordSize});
   }
 
   DataFile(std::unique_ptr<RecordFile> file);

@@ -236,15 +236,19 @@ void RecordFile::UpdateRange(int first, int last, const std::function<void(int, 
   }
 }
 
-void RecordFile::ReadHeld(int n, std::span<std::uint8_t> into) {
-  const long long offset = Offset(n, std::source_location::current());
+void RecordFile::ReadHeld(int first, int last, std::span<std::uint8_t> into) {
+  const long long offset = Offset(first, std::source_location::current());
   const auto covers = [&](const HeldLock& h) {
-    return h.guard < 0 && h.device == device_ && h.inode == inode_ && h.first <= n && n <= h.last;
+    return h.guard < 0 && h.device == device_ && h.inode == inode_ && h.first <= first && last <= h.last;
   };
   if (std::none_of(retry_.held_locks.begin(), retry_.held_locks.end(), covers)) {
-    throw RunTimeError(kInternalError, "record " + std::to_string(n) + " of " + path_ + " read under no lock");
+    const std::string records = first == last ? "record " + std::to_string(first)
+                                              : "records " + std::to_string(first) + "-" + std::to_string(last);
+    throw RunTimeError(kInternalError, records + " of " + path_ + " read under no lock");
   }
-  if (static_cast<int>(into.size()) != record_size_) throw std::logic_error(path_ + ": no room for a record");
+  if (static_cast<long long>(into.size()) != static_cast<long long>(last - first + 1) * record_size_) {
+    throw std::logic_error(path_ + ": no room for a held read");
+  }
   ReadAt(offset, into);
 }
 

@@ -57,10 +57,11 @@ class RecordFile {
   void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.
   int Count() const;
-  // Record n read under a lock the run already holds over it (a Lock on a
-  // range of this file): no lock of its own. Reading a record no held lock
-  // covers is a fault of the program (error 51).
-  void ReadHeld(int n, std::span<std::uint8_t> into);
+  // Records first ... last (first <= last) into `into`, which holds room
+  // for them, read under a lock the run already holds over them (a Lock on
+  // a range of this file): no lock of their own. Reading a record no held
+  // lock covers is a fault of the program (error 51).
+  void ReadHeld(int first, int last, std::span<std::uint8_t> into);
 
   enum class Access { kShared, kExclusive };
 

@@ -108,7 +108,7 @@ TEST_F(RecordLockTest, ALockTakenOutOfTheOneOrderIsAFaultOfTheProgram) {
        [&] {
          RecordFile::Lock view(file, 2, 4, RecordFile::Access::kShared);
          Bytes record(4);
-         other_file.ReadHeld(3, record);
+         other_file.ReadHeld(3, 3, record);
        },
        "read under no lock"},
       {"a guard of another file while a record is locked",
@@ -219,8 +219,8 @@ TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
     EXPECT_EQ(reader_retry.retry_count, 0);
     record_writer = std::thread([&] { writer.Update(4, [](Bytes& b) { b[0] = 9; }); });
     ASSERT_TRUE(Eventually([] { return BlockedOnLock(kPath); })) << "the writer never waited";
-    file.ReadHeld(4, seen);
-    reader.ReadHeld(4, seen_by_other);
+    file.ReadHeld(4, 4, seen);
+    reader.ReadHeld(4, 4, seen_by_other);
     guard_writer = std::thread([&] { RecordFile::Guard change(writer, kOccupantListGuard); });
   }
   record_writer.join();

@@ -293,7 +293,8 @@ void WriteScoreboard(Game& game, const std::string& path) {
   }
   // Only storing the ranking and putting the new file in the old one's
   // place exclude other nodes, under the ranking guard; a leaver who finds
-  // there a scoreboard viewed after his own does neither.
+  // there a scoreboard viewed after his own does neither. The file is on
+  // disk before the guard is taken, and its folder flushed after it goes.
   std::optional<RecordFile::Guard> guard;
   if (path.empty()) {
     guard.emplace(data.file(), kRankingGuard);
@@ -306,7 +307,8 @@ void WriteScoreboard(Game& game, const std::string& path) {
                    if (NewerWritten(path, viewed)) return false;
                    Store(data, ranking);
                    return true;
-                 }});
+                 },
+                 .after_rename = [&] { guard.reset(); }});
 }
 
 }  // namespace dh

@@ -353,7 +353,7 @@ TEST_F(ScoreboardTest, ALeaverFindingANewerScoreboardLeavesItAndTheRanking) {
       ASSERT_TRUE(Eventually([] { return BlockedOnLock(kDataFileName); })) << "the leaver never waited";
       timespec now{};
       ::clock_gettime(CLOCK_REALTIME, &now);
-      WriteTextFile("SCORE.TXT", {"another's"}, {.modified = newer ? now : long_ago, .before_rename = {}});
+      WriteTextFile("SCORE.TXT", {"another's"}, {.modified = newer ? now : long_ago, .before_rename = {}, .after_rename = {}});
     }
     leaver.join();
     if (newer) {

@@ -78,6 +78,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, c
     ::unlink(temp.c_str());
     Fail(path, "replace", rename_err);
   }
+  if (how.after_rename) how.after_rename();
   // The new name reaches the disk with its folder.
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";

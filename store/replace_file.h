@@ -16,12 +16,14 @@
 namespace dh {
 
 // What a replacement may be given besides its bytes: the new file's
-// modification time (else the time it is written), and a last word, called
-// with the new bytes on disk just before they take the old file's place:
-// false there leaves the old file as it is.
+// modification time (else the time it is written); a last word, called with
+// the new bytes on disk just before they take the old file's place (false
+// there leaves the old file as it is); and what to do once they have taken
+// it, before the folder is flushed.
 struct Replacing {
   std::optional<timespec> modified;
   std::function<bool()> before_rename;
+  std::function<void()> after_rename;
 };
 
 // Replaces path by bytes, made with the given permission bits (less the

@@ -12,13 +12,13 @@ std::string TeamTag(const PlayerRecord& p) {
   return p.on_team() == 1 ? "  Team [" + Num(p.team()).substr(1) + "]" : "";
 }
 
-void ShowOtherShips(Game& game) {
+void ShowOtherShips(Game& game, const OccupantList& ships) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
   term.Color(kWhite);
   term.ShowText("Other Ships: ");
   bool shown = false;
-  for (const OccupantCell& c : ReadOccupants(game, game.CurrentSector).cells) {
+  for (const OccupantCell& c : ships.cells) {
     const int other = c.player;
     if (other == game.PlayerRec || other == 0) continue;
     // The ship as it was seen; the screen is written after its record is
@@ -73,10 +73,10 @@ void ShowSectorFighters(Game& game, const SectorRecord& sector) {
 void ShowSector(Game& game) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
-  const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
-  if (ShipLostMeanwhile(me)) return;  // the prompt that follows ends the call
-  game.CurrentSector = me.sector();
-  const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
+  const SectorView view = ViewSector(game);
+  if (ShipLostMeanwhile(view.me)) return;  // the prompt that follows ends the call
+  game.CurrentSector = view.me.sector();
+  const SectorRecord& sector = view.sector;
   term.ShowLine("");
   term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));
@@ -94,7 +94,7 @@ void ShowSector(Game& game) {
     term.Color(kCyan);
     term.ShowLine(planet.name());
   }
-  ShowOtherShips(game);
+  ShowOtherShips(game, view.ships);
   if (sector.fighters() != 0) ShowSectorFighters(game, sector);
   ShowWarpList(game, "Warps lead to:", kWhite, kCyan);
   term.Color(kMagenta);

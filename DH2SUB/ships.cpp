@@ -60,14 +60,13 @@ struct Walk {
   std::string damage;  // what is wrong where the walk stopped; empty: nothing
 };
 
-// Sector s's list as it stands, read under one shared lock over the player
-// records and the sector's. The caller holds kOccupantListGuard, shared or
+// Sector s's list as it stands, read under a lock the caller holds over the
+// player records and the sector's, and kOccupantListGuard, shared or
 // exclusive.
-Walk WalkList(DataFile& data, int s) {
+Walk WalkHeld(DataFile& data, int s) {
   const RecordMap& m = data.map();
   Walk walk;
   if (!m.IsSector(s)) return walk;
-  const RecordFile::Lock view(data.file(), 2, m.Sector(s), RecordFile::Access::kShared);
   const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
   std::vector<bool> cell_seen(cells), ship_seen(cells);
   int prev = 0;
@@ -110,6 +109,13 @@ Walk WalkList(DataFile& data, int s) {
   return walk;
 }
 
+// The same under one shared lock of its own over those records.
+Walk WalkList(DataFile& data, int s) {
+  if (!data.map().IsSector(s)) return {};
+  const RecordFile::Lock view(data.file(), 2, data.map().Sector(s), RecordFile::Access::kShared);
+  return WalkHeld(data, s);
+}
+
 // ReadOccupants for a caller that holds kOccupantListGuard.
 OccupantList ListedShips(Game& game, int s) {
   DataFile& data = game.Data();
@@ -121,6 +127,14 @@ OccupantList ListedShips(Game& game, int s) {
   return WalkList(data, s).list;
 }
 
+// A list a reader found damaged, mended under the guard taken exclusive,
+// from the lists as they stand by then: another node may have mended them
+// first.
+OccupantList Mended(Game& game, int s) {
+  const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+  return ListedShips(game, s);
+}
+
 }  // namespace
 
 OccupantList ReadOccupants(Game& game, int sector) {
@@ -129,10 +143,24 @@ OccupantList ReadOccupants(Game& game, int sector) {
     Walk walk = WalkList(game.Data(), sector);
     if (walk.damage.empty()) return std::move(walk.list);
   }
-  // Mended under the guard taken exclusive, from the lists as they stand
-  // by then: another node may have mended them first.
-  const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
-  return ListedShips(game, sector);
+  return Mended(game, sector);
+}
+
+SectorView ViewSector(Game& game) {
+  DataFile& data = game.Data();
+  const RecordMap& m = data.map();
+  SectorView view;
+  Walk walk;
+  {
+    const RecordFile::Guard guard(data.file(), kOccupantListGuard, RecordFile::Access::kShared);
+    const RecordFile::Lock held(data.file(), 2, m.last_sector_record, RecordFile::Access::kShared);
+    view.me = data.ReadHeldAs<PlayerRecord>(m.Player(game.PlayerRec));
+    if (ShipLostMeanwhile(view.me)) return view;
+    view.sector = data.ReadHeldAs<SectorRecord>(m.Sector(view.me.sector()));
+    walk = WalkHeld(data, view.me.sector());
+  }
+  view.ships = walk.damage.empty() ? std::move(walk.list) : Mended(game, view.me.sector());
+  return view;
 }
 
 int FirstFreeCell(DataFile& data) {

@@ -30,6 +30,16 @@ struct OccupantList {
 // list is rebuilt from the players' sectors, the sysop log gets a line, and
 // the sector's list as rebuilt is returned.
 OccupantList ReadOccupants(Game& game, int sector);
+// The caller's ship, the sector it stands in and that sector's ships, read
+// as one view: the list under its guard taken shared, all three under one
+// shared lock over the players and sectors (a damaged list is mended as
+// ReadOccupants mends it). For a ship lost meanwhile only `me` is read.
+struct SectorView {
+  PlayerRecord me;
+  SectorRecord sector;
+  OccupantList ships;
+};
+SectorView ViewSector(Game& game);
 
 // True when the ship was destroyed (its sector 0, killed_by set) on another
 // node while its owner plays: by the Cabal in a maintenance run another

@@ -301,6 +301,9 @@ void WriteScoreboard(Game& game, const std::string& path) {
     Store(data, ranking);
     return;
   }
+  // A newer scoreboard stays the newer one: found before the file is made,
+  // nothing needs making nor waiting for.
+  if (NewerWritten(path, viewed)) return;
   WriteTextFile(path, lines,
                 {.modified = viewed, .before_rename = [&] {
                    guard.emplace(data.file(), kRankingGuard);

@@ -223,13 +223,15 @@ void BM_BusyDay(benchmark::State& state) {
   board.Checked(state);
 }
 
-// The full day on 30 nodes beside /bin/true, on 100 and on 1,000 nodes; and
-// short ones.
+// The full day on 30, 100 and 1,000 nodes, each beside /bin/true; and short
+// ones.
 BENCHMARK(BM_BusyDay)
     ->Args({30000, 1000, 30, 0})
     ->Args({30000, 1000, 30, 1})
     ->Args({30000, 1000, 100, 0})
+    ->Args({30000, 1000, 100, 1})
     ->Args({30000, 1000, 1000, 0})
+    ->Args({30000, 1000, 1000, 1})
     ->Args({1000, 100, 30, 0})
     ->Args({1000, 100, 30, 1})
     ->Args({1000, 1000, 1000, 0})

@@ -234,7 +234,7 @@ BENCHMARK(BM_BusyDay)
     ->Args({30000, 1000, 1000, 1})
     ->Args({1000, 100, 30, 0})
     ->Args({1000, 100, 30, 1})
-    ->Args({1000, 1000, 1000, 0})
+    ->Args({1000, 300, 300, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -1,9 +1,13 @@
 #include "DH2SUB/scoreboard.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "DH2SUB/utility.h"
 #include "store/mbf.h"
@@ -15,12 +19,14 @@ namespace {
 
 constexpr float kEmptySlot = -1;
 
-// The player records 2 ... P (index r - 2) as ranked: the value of each (-1
-// an empty slot) and the team it counts for (0 none); and the ranked records
-// in order.
+// The ranking one view of the players and sectors gives, for the player
+// records 2 ... P (index r - 2): the value of each (-1 an empty slot), the
+// team it counts for (0 none) and its rank_next; and the ranked records in
+// order.
 struct Ranking {
   std::vector<float> value;
   std::vector<int> team;
+  std::vector<int> next;
   std::vector<int> order;
 };
 
@@ -74,54 +80,76 @@ void SetRankFields(PlayerRecord& rec, float value, int next) {
   if (value != kEmptySlot) rec.set_rank_next(next);
 }
 
-// Only the records whose ranking fields change are written, and of those
-// only rank_value and rank_next, so a change another node makes meanwhile is
-// kept. Descending rank_value; equal values in record order.
-Ranking Rank(Game& game, ShieldsCount shields) {
+// The ranking of the players as they stand, from shared reads only: any
+// number of nodes rank at once. Descending value; equal values in record
+// order.
+Ranking View(Game& game, ShieldsCount shields) {
   DataFile& data = game.Data();
   Ranking ranking;
-  {
-    RecordFile::Guard guard(data.file(), kRankingGuard);
-    const int P = data.map().last_player_record;
-    const std::size_t players = static_cast<std::size_t>(data.map().players());
-    // Each value as the record will hold it, sector by sector.
-    std::vector<float>& value = ranking.value;
-    std::vector<float> stored_value;
-    std::vector<int> stored_next;
-    value.reserve(players);
-    ranking.team.reserve(players);
-    stored_value.reserve(players);
-    stored_next.reserve(players);
-    data.ScanPlayers(2, [&](int, const PlayerRecord& p) {
-      value.push_back(MbfRounded(ShipValue(p, shields)));
-      ranking.team.push_back(TeamOf(p));
-      stored_value.push_back(p.rank_value());
-      stored_next.push_back(p.rank_next());
-      return false;
-    });
-    for (const SectorRecord& sector : data.ReadSectors()) {
-      const int owner = sector.fighter_owner();
-      // An owner beyond the player records (a hand-edited sector) counts for nobody.
-      if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
-        value[owner - 2] = MbfRounded(value[owner - 2] + static_cast<float>(sector.fighters()) * 100);
-      }
+  const int P = data.map().last_player_record;
+  const std::size_t players = static_cast<std::size_t>(data.map().players());
+  // Each value as the record will hold it, sector by sector.
+  std::vector<float>& value = ranking.value;
+  value.reserve(players);
+  ranking.team.reserve(players);
+  data.ViewPlayers([&](int, const PlayerRecord& p) {
+    value.push_back(MbfRounded(ShipValue(p, shields)));
+    ranking.team.push_back(TeamOf(p));
+  });
+  for (const SectorRecord& sector : data.ReadSectors()) {
+    const int owner = sector.fighter_owner();
+    // An owner beyond the player records (a hand-edited sector) counts for nobody.
+    if (sector.fighters() != 0 && owner >= 2 && owner <= P) {
+      value[owner - 2] = MbfRounded(value[owner - 2] + static_cast<float>(sector.fighters()) * 100);
     }
-    std::vector<std::pair<std::uint32_t, int>> keyed;
-    keyed.reserve(players);
-    for (int r = 2; r <= P; ++r) {
-      if (value[r - 2] != kEmptySlot) keyed.emplace_back(RankKey(value[r - 2]), r);
-    }
-    ranking.order = SortedByKey(std::move(keyed));
-    std::vector<int> next(players, -1);
-    for (std::size_t i = 0; i + 1 < ranking.order.size(); ++i) next[ranking.order[i] - 2] = ranking.order[i + 1];
-    std::vector<int> changed;
-    for (int r = 2; r <= P; ++r) {
-      const std::size_t i = static_cast<std::size_t>(r - 2);
-      if (stored_value[i] != value[i] || (value[i] != kEmptySlot && stored_next[i] != next[i])) changed.push_back(r);
-    }
-    data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
   }
+  std::vector<std::pair<std::uint32_t, int>> keyed;
+  keyed.reserve(players);
+  for (int r = 2; r <= P; ++r) {
+    if (value[r - 2] != kEmptySlot) keyed.emplace_back(RankKey(value[r - 2]), r);
+  }
+  ranking.order = SortedByKey(std::move(keyed));
+  ranking.next.assign(players, -1);
+  for (std::size_t i = 0; i + 1 < ranking.order.size(); ++i) ranking.next[ranking.order[i] - 2] = ranking.order[i + 1];
   return ranking;
+}
+
+// Writes the ranking's rank_value and rank_next into the records that hold
+// others, and only those fields, so a change another node makes meanwhile
+// is kept. The caller holds kRankingGuard: the records hold what the last
+// ranking stored, whole.
+void Store(DataFile& data, const Ranking& ranking) {
+  const std::vector<float>& value = ranking.value;
+  const std::vector<int>& next = ranking.next;
+  std::vector<int> changed;
+  data.ViewPlayers([&](int r, const PlayerRecord& p) {
+    const std::size_t i = static_cast<std::size_t>(r - 2);
+    if (p.rank_value() != value[i] || (value[i] != kEmptySlot && p.rank_next() != next[i])) changed.push_back(r);
+  });
+  data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
+}
+
+// A ranking viewed, then stored under the exclusive guard.
+Ranking Rank(Game& game, ShieldsCount shields) {
+  const Ranking ranking = View(game, shields);
+  const RecordFile::Guard guard(game.Data().file(), kRankingGuard);
+  Store(game.Data(), ranking);
+  return ranking;
+}
+
+// Whether the scoreboard at path shows a view taken at or after `viewed`:
+// WriteScoreboard stamps its file with the moment of its view, so its
+// modification time lies between then and now (a time still to come is no
+// view's).
+bool NewerWritten(const std::string& path, const timespec& viewed) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto before = [](const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+  };
+  return !before(st.st_mtim, viewed) && !before(now, st.st_mtim);
 }
 
 std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
@@ -235,26 +263,55 @@ std::vector<TeamRank> RankTeams(Game& game) {
 
 void WriteScoreboard(Game& game, const std::string& path) {
   OpenDataFile(game);
+  DataFile& data = game.Data();
   game.RankingQuiet = true;
   const DateTime now = game.clock.Now();
+  timespec viewed{};
+  ::clock_gettime(CLOCK_REALTIME, &viewed);
   std::vector<std::string> lines = {
       "", "  D R I F T H A U L   I I - 500T   S C O R E B O A R D  ", "",
       "Last updated at: " + DateText(now) + " " + TimeText(now), ""};
-  const Ranking ranking = Rank(game, ShieldsCount::kYes);
+  const Ranking ranking = View(game, ShieldsCount::kYes);
   lines.insert(lines.end(), {"Player Rankings", "Rank     Value      Team   Player",
                              "==== ============= ====== ================"});
-  for (std::size_t i = 0; i < ranking.order.size() && i < 10; ++i) {
-    lines.push_back(RankingLine(static_cast<int>(i) + 1, game.Data().ReadPlayer(ranking.order[i])));
+  {
+    const RecordFile::Lock view(data.file(), 2, data.map().last_player_record, RecordFile::Access::kShared);
+    for (std::size_t i = 0; i < ranking.order.size() && i < 10; ++i) {
+      const int r = ranking.order[i];
+      PlayerRecord p = data.ReadHeldAs<PlayerRecord>(r);
+      p.set_rank_value(ranking.value[static_cast<std::size_t>(r - 2)]);  // as it is stored
+      lines.push_back(RankingLine(static_cast<int>(i) + 1, p));
+    }
   }
   lines.insert(lines.end(), {"", "Team Rankings", "Rank     Value      Team", "==== ============= ======"});
-  const std::vector<TeamRank> teams = RankTeamsOf(ranking, game.Data().settings().team_record_count());
+  const std::vector<TeamRank> teams = RankTeamsOf(ranking, data.settings().team_record_count());
   for (std::size_t i = 0; i < teams.size(); ++i) {
     if (teams[i].value > 0) {
       lines.push_back(RightJustified(Num(static_cast<double>(i + 1)), 4) + RightJustified(Num(teams[i].value), 14) +
                       RightJustified(Num(teams[i].team), 4));
     }
   }
-  if (!path.empty()) WriteTextFile(path, lines);
+  // Only storing the ranking and putting the new file in the old one's
+  // place exclude other nodes, under the ranking guard; a leaver who finds
+  // there a scoreboard viewed after his own does neither. The file is on
+  // disk before the guard is taken, and its folder flushed after it goes.
+  std::optional<RecordFile::Guard> guard;
+  if (path.empty()) {
+    guard.emplace(data.file(), kRankingGuard);
+    Store(data, ranking);
+    return;
+  }
+  // A newer scoreboard stays the newer one: found before the file is made,
+  // nothing needs making nor waiting for.
+  if (NewerWritten(path, viewed)) return;
+  WriteTextFile(path, lines,
+                {.modified = viewed, .before_rename = [&] {
+                   guard.emplace(data.file(), kRankingGuard);
+                   if (NewerWritten(path, viewed)) return false;
+                   Store(data, ranking);
+                   return true;
+                 },
+                 .after_rename = [&] { guard.reset(); }});
 }
 
 }  // namespace dh

@@ -35,7 +35,10 @@ void SortTeams(std::vector<TeamRank>& table);
 // of its members' rank_value.
 std::vector<TeamRank> RankTeams(Game& game);
 // Reopens the data file, ranks the players and teams and writes the
-// scoreboard to path (an empty one means no scoreboard file).
+// scoreboard to path (an empty one means no scoreboard file), replaced
+// whole. The ranking is made from shared reads; only storing it and
+// replacing the file exclude other nodes. When the file there already shows
+// a ranking viewed after this one, neither is done: it is newer.
 void WriteScoreboard(Game& game, const std::string& path);
 
 }  // namespace dh

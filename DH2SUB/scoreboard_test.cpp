@@ -3,11 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "store/text_file.h"
+#include "testing/kernel_locks.h"
 #include "testing/reference_ranking.h"
 #include "testing/universe.h"
 
@@ -289,6 +296,74 @@ TEST_F(ScoreboardTest, AnEmptyScoreboardPathRanksWithoutAFile) {
 TEST_F(ScoreboardTest, AFileThatCannotBeCreatedIsARunTimeError) {
   u.AddPlayer(3, "Carl", 2);
   EXPECT_THROW(WriteScoreboard(game, "no-such-dir/SCORE.TXT"), RunTimeError);
+}
+
+// One node replaces the scoreboard over and over, its first player's
+// worth changing the length of a line each time, while another reads it:
+// every read finds a whole scoreboard, never part of one or an empty file.
+TEST_F(ScoreboardTest, AScoreboardBeingReplacedIsNeverSeenHalfWritten) {
+  constexpr int kWrites = 60;
+  for (int p = 2; p <= 11; ++p) u.AddPlayer(p, "P" + std::to_string(p), 2);
+  WriteScoreboard(game, "SCORE.TXT");
+  const std::size_t lines = ReadTextLines("SCORE.TXT").size();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    try {
+      Node n;
+      for (int i = 0; i < kWrites; ++i) {
+        n.game.Data().UpdatePlayer(2, [&](PlayerRecord& r) { r.set_credits(i % 2 == 0 ? 1e7f : 1); });
+        WriteScoreboard(n.game, "SCORE.TXT");
+      }
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(3);
+    }
+  }
+  int reads = 0, status = 0;
+  std::string first_torn;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    const std::string text = FileText("SCORE.TXT");
+    ++reads;
+    const bool whole = text.starts_with("\r\n  D R I F T H A U L") && text.ends_with("\r\n") &&
+                       text.find("Team Rankings\r\n") != std::string::npos &&
+                       static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == lines;
+    if (!whole && first_torn.empty()) first_torn = text.empty() ? "(empty)" : text;
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(reads, kWrites);
+  EXPECT_EQ(first_torn, "");
+}
+
+// A leaver waits to store his ranking while another node puts a scoreboard
+// in place. Stamped after the leaver's view, it is newer: he leaves it and
+// the ranking fields as they are. Stamped before, his replaces it.
+TEST_F(ScoreboardTest, ALeaverFindingANewerScoreboardLeavesItAndTheRanking) {
+  u.AddPlayer(3, "Carl", 2);
+  const timespec long_ago{1, 0};
+  for (const bool newer : {true, false}) {
+    Change(3, [](PlayerRecord& r) { r.set_rank_value(0); });
+    RetryState other_retry;
+    RecordFile other(kDataFileName, kRecordSize, other_retry, u.clock);
+    std::thread leaver;
+    {
+      const RecordFile::Guard storing(other, kRankingGuard);
+      leaver = std::thread([&] { WriteScoreboard(game, "SCORE.TXT"); });
+      ASSERT_TRUE(Eventually([] { return BlockedOnLock(kDataFileName); })) << "the leaver never waited";
+      timespec now{};
+      ::clock_gettime(CLOCK_REALTIME, &now);
+      WriteTextFile("SCORE.TXT", {"another's"}, {.modified = newer ? now : long_ago, .before_rename = {}, .after_rename = {}});
+    }
+    leaver.join();
+    if (newer) {
+      EXPECT_EQ(FileText("SCORE.TXT"), "another's\r\n");
+      EXPECT_EQ(Player(3).rank_value(), 0);
+    } else {
+      EXPECT_TRUE(FileText("SCORE.TXT").starts_with("\r\n  D R I F T H A U L"));
+      EXPECT_EQ(Player(3).rank_value(), 12200);
+    }
+  }
 }
 
 }  // namespace

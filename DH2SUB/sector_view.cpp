@@ -12,22 +12,26 @@ std::string TeamTag(const PlayerRecord& p) {
   return p.on_team() == 1 ? "  Team [" + Num(p.team()).substr(1) + "]" : "";
 }
 
-void ShowOtherShips(Game& game) {
+void ShowOtherShips(Game& game, const OccupantList& ships) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
   term.Color(kWhite);
   term.ShowText("Other Ships: ");
   bool shown = false;
-  for (const OccupantCell& c : ReadOccupants(game, game.CurrentSector).cells) {
+  for (const OccupantCell& c : ships.cells) {
     const int other = c.player;
     if (other == game.PlayerRec || other == 0) continue;
     // The ship as it was seen; the screen is written after its record is
-    // free again, so a slow caller never keeps another node waiting.
-    PlayerRecord seen;
-    data.UpdatePlayer(other, [&](PlayerRecord& p) {
-      seen = p;
-      p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
-    });
+    // free again, so a slow caller never keeps another node waiting. A ship
+    // the list's view found uncloaked is seen as it found it: lowering a
+    // cloaking of 0 changes nothing to write.
+    PlayerRecord seen = c.record;
+    if (seen.cloaking() != 0) {
+      data.UpdatePlayer(other, [&](PlayerRecord& p) {
+        seen = p;
+        p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
+      });
+    }
     if (seen.cloaking() >= 10) continue;
     term.ShowLine("");
     term.Color(kGreen);
@@ -69,10 +73,10 @@ void ShowSectorFighters(Game& game, const SectorRecord& sector) {
 void ShowSector(Game& game) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
-  const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
-  if (ShipLostMeanwhile(game, me)) return;  // the prompt that follows ends the call
-  game.CurrentSector = me.sector();
-  const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
+  const SectorView view = ViewSector(game);
+  if (ShipLostMeanwhile(game, view.me)) return;  // the prompt that follows ends the call
+  game.CurrentSector = view.me.sector();
+  const SectorRecord& sector = view.sector;
   term.ShowLine("");
   term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));
@@ -90,7 +94,7 @@ void ShowSector(Game& game) {
     term.Color(kCyan);
     term.ShowLine(planet.name());
   }
-  ShowOtherShips(game);
+  ShowOtherShips(game, view.ships);
   if (sector.fighters() != 0) ShowSectorFighters(game, sector);
   ShowWarpList(game, "Warps lead to:", kWhite, kCyan);
   term.Color(kMagenta);

@@ -60,15 +60,17 @@ struct Walk {
   std::string damage;  // what is wrong where the walk stopped; empty: nothing
 };
 
-// Sector s's list as it stands. The caller holds kOccupantListGuard.
-Walk WalkList(DataFile& data, int s) {
+// Sector s's list as it stands, read under a lock the caller holds over the
+// player records and the sector's, and kOccupantListGuard, shared or
+// exclusive.
+Walk WalkHeld(DataFile& data, int s) {
   const RecordMap& m = data.map();
   Walk walk;
   if (!m.IsSector(s)) return walk;
   const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
   std::vector<bool> cell_seen(cells), ship_seen(cells);
   int prev = 0;
-  for (int cell = data.ReadSector(s).occupants(); cell != 0;) {
+  for (int cell = data.ReadHeldAs<SectorRecord>(m.Sector(s)).occupants(); cell != 0;) {
     const std::string at = (prev == 0 ? "starts at cell" : "goes from cell" + Num(prev) + " to cell") + Num(cell);
     if (!m.IsPlayer(cell)) {
       walk.damage = at + ", which is no player record";
@@ -79,7 +81,7 @@ Walk WalkList(DataFile& data, int s) {
       break;
     }
     cell_seen[cell] = true;
-    const PlayerRecord node = data.ReadPlayer(cell);
+    const PlayerRecord node = data.ReadHeldAs<PlayerRecord>(m.Player(cell));
     const int ship = node.occupant_player();
     const std::string holds = "holds cell" + Num(cell);
     if (ship == 0) {
@@ -95,16 +97,23 @@ Walk WalkList(DataFile& data, int s) {
       break;
     }
     ship_seen[ship] = true;
-    const PlayerRecord owner = ship == cell ? node : data.ReadPlayer(ship);
+    const PlayerRecord owner = ship == cell ? node : data.ReadHeldAs<PlayerRecord>(m.Player(ship));
     if (owner.empty() || owner.sector() != s) {
       walk.damage = holds + " for player" + Num(ship) + ", whose ship is not in this sector";
       break;
     }
-    walk.list.cells.push_back({cell, ship});
+    walk.list.cells.push_back({cell, ship, owner});
     prev = cell;
     cell = node.occupant_next();
   }
   return walk;
+}
+
+// The same under one shared lock of its own over those records.
+Walk WalkList(DataFile& data, int s) {
+  if (!data.map().IsSector(s)) return {};
+  const RecordFile::Lock view(data.file(), 2, data.map().Sector(s), RecordFile::Access::kShared);
+  return WalkHeld(data, s);
 }
 
 // ReadOccupants for a caller that holds kOccupantListGuard.
@@ -118,11 +127,40 @@ OccupantList ListedShips(Game& game, int s) {
   return WalkList(data, s).list;
 }
 
+// A list a reader found damaged, mended under the guard taken exclusive,
+// from the lists as they stand by then: another node may have mended them
+// first.
+OccupantList Mended(Game& game, int s) {
+  const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+  return ListedShips(game, s);
+}
+
 }  // namespace
 
 OccupantList ReadOccupants(Game& game, int sector) {
-  RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
-  return ListedShips(game, sector);
+  {
+    const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard, RecordFile::Access::kShared);
+    Walk walk = WalkList(game.Data(), sector);
+    if (walk.damage.empty()) return std::move(walk.list);
+  }
+  return Mended(game, sector);
+}
+
+SectorView ViewSector(Game& game) {
+  DataFile& data = game.Data();
+  const RecordMap& m = data.map();
+  SectorView view;
+  Walk walk;
+  {
+    const RecordFile::Guard guard(data.file(), kOccupantListGuard, RecordFile::Access::kShared);
+    const RecordFile::Lock held(data.file(), 2, m.last_sector_record, RecordFile::Access::kShared);
+    view.me = data.ReadHeldAs<PlayerRecord>(m.Player(game.PlayerRec));
+    if (ShipLostMeanwhile(game, view.me)) return view;
+    view.sector = data.ReadHeldAs<SectorRecord>(m.Sector(view.me.sector()));
+    walk = WalkHeld(data, view.me.sector());
+  }
+  view.ships = walk.damage.empty() ? std::move(walk.list) : Mended(game, view.me.sector());
+  return view;
 }
 
 int FirstFreeCell(DataFile& data) {
@@ -311,25 +349,29 @@ void RebuildOccupantLists(DataFile& data) {
   std::vector<int> head(static_cast<std::size_t>(m.sectors()) + 1, 0);
   std::vector<int> ship(static_cast<std::size_t>(m.last_player_record) + 1, 0);
   std::vector<int> next(static_cast<std::size_t>(m.last_player_record) + 1, 0);
+  const std::vector<PlayerRecord> players = data.ReadRangeAs<PlayerRecord>(2, m.last_player_record);
   for (int p = m.last_player_record; p >= 2; --p) {
-    const PlayerRecord rec = data.ReadPlayer(p);
+    const PlayerRecord& rec = players[static_cast<std::size_t>(p - 2)];
     if (rec.empty() || !m.IsSector(rec.sector())) continue;
     ship[p] = p;
     next[p] = head[rec.sector()];
     head[rec.sector()] = p;
   }
+  std::vector<int> changed_cells;
   for (int p = 2; p <= m.last_player_record; ++p) {
-    const PlayerRecord cell = data.ReadPlayer(p);
-    if (cell.occupant_player() == ship[p] && cell.occupant_next() == next[p]) continue;
-    data.UpdatePlayer(p, [&](PlayerRecord& rec) {
-      rec.set_occupant_player(ship[p]);
-      rec.set_occupant_next(next[p]);
-    });
+    const PlayerRecord& cell = players[static_cast<std::size_t>(p - 2)];
+    if (cell.occupant_player() != ship[p] || cell.occupant_next() != next[p]) changed_cells.push_back(p);
   }
+  data.UpdatePlayers(changed_cells, [&](int p, PlayerRecord& rec) {
+    rec.set_occupant_player(ship[p]);
+    rec.set_occupant_next(next[p]);
+  });
+  const std::vector<SectorRecord> sectors = data.ReadSectors();
+  std::vector<int> changed_heads;
   for (int s = 1; s <= m.sectors(); ++s) {
-    if (data.ReadSector(s).occupants() == head[s]) continue;
-    data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(head[s]); });
+    if (sectors[static_cast<std::size_t>(s - 1)].occupants() != head[s]) changed_heads.push_back(s);
   }
+  data.UpdateSectors(changed_heads, [&](int s, SectorRecord& rec) { rec.set_occupants(head[s]); });
 }
 
 }  // namespace dh

@@ -9,10 +9,11 @@
 namespace dh {
 
 // One cell of a sector's occupant list: the player record lent as the cell,
-// and the ship it stands for.
+// and the ship it stands for, with that ship's record as the list was read.
 struct OccupantCell {
   int cell = 0;
   int player = 0;
+  PlayerRecord record;
 };
 
 // A sector's occupant list, first cell to last.
@@ -20,12 +21,25 @@ struct OccupantList {
   std::vector<OccupantCell> cells;
 };
 // The ships listed in sector s (none for a number that is no sector), read
-// under kOccupantListGuard, which the caller must not hold. A damaged list is
-// not followed past the damage (a cell that is no player record, comes round
-// again or is free; a ship that is no player, is listed twice or is not in
-// this sector): every list is rebuilt from the players' sectors, the sysop
-// log gets a line, and the sector's list as rebuilt is returned.
+// under kOccupantListGuard taken shared, which the caller must not hold, and
+// one shared lock over the player records and the sector's: any number of
+// nodes read lists at once, and the list and its ships are one view. A
+// damaged list is not followed past the damage (a cell that is no player
+// record, comes round again or is free; a ship that is no player, is listed
+// twice or is not in this sector): under the guard taken exclusive, every
+// list is rebuilt from the players' sectors, the sysop log gets a line, and
+// the sector's list as rebuilt is returned.
 OccupantList ReadOccupants(Game& game, int sector);
+// The caller's ship, the sector it stands in and that sector's ships, read
+// as one view: the list under its guard taken shared, all three under one
+// shared lock over the players and sectors (a damaged list is mended as
+// ReadOccupants mends it). For a ship lost meanwhile only `me` is read.
+struct SectorView {
+  PlayerRecord me;
+  SectorRecord sector;
+  OccupantList ships;
+};
+SectorView ViewSector(Game& game);
 
 // True when the record as read no longer holds the caller's ship in play:
 // it no longer holds the player who logged on (the sysop deleted him, and a

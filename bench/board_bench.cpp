@@ -4,7 +4,8 @@
 // records.
 //
 // The visit's system calls are counted by strace -c in a run of their own
-// (tools/setup.sh installs strace).
+// (tools/setup.sh installs strace), beside those of a process that reads the
+// data file once.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -124,27 +125,42 @@ long long TotalCalls(const std::string& summary) {
   return -1;
 }
 
-// The same visit once under strace -c: the system calls of the whole call,
-// its threads and children included. Its time is strace's, not the game's.
-void BM_VisitSystemCalls(benchmark::State& state) {
-  Board board(Players(state));
-  if (!board.Checked(state) || !VisitReady(state, board)) return;
+// The program run once under strace -c in the board's directory: the
+// system calls of the whole run, its threads and children included. Its
+// time is strace's, not the program's.
+void CountSystemCalls(benchmark::State& state, Board& board, const std::vector<std::string>& program,
+                      const e2e::Call& call) {
   const std::string strace = OnPath("strace");
   if (strace.empty()) {
     state.SkipWithError("no strace (tools/setup.sh installs it)");
     return;
   }
-  const e2e::Call call = VisitCall();
   const std::filesystem::path summary = board.dir.work() / "strace.txt";
-  std::vector<std::string> args = {"-f", "-c", "-U", "calls,name", "-o", summary.string(),
-                                   e2e::GameDir::Program("DH500T")};
-  for (const std::string& a : board.dir.CallArguments(call)) args.push_back(a);
+  std::vector<std::string> args = {"-f", "-c", "-U", "calls,name", "-o", summary.string()};
+  args.insert(args.end(), program.begin(), program.end());
   long long calls = -1;
   for (auto _ : state) {
     if (board.dir.Run(strace, args, call.keys, call).status == 0) calls = TotalCalls(FileBytes(summary));
   }
-  if (calls < 0) state.SkipWithError("strace could not count the visit's system calls");
+  if (calls < 0) state.SkipWithError("strace could not count the system calls");
   state.counters["syscalls"] = static_cast<double>(calls);
+}
+
+// The visit's system calls.
+void BM_VisitSystemCalls(benchmark::State& state) {
+  Board board(Players(state));
+  if (!board.Checked(state) || !VisitReady(state, board)) return;
+  const e2e::Call call = VisitCall();
+  std::vector<std::string> program = {e2e::GameDir::Program("DH500T")};
+  for (const std::string& a : board.dir.CallArguments(call)) program.push_back(a);
+  CountSystemCalls(state, board, program, call);
+}
+
+// Beside them, those of a process that reads the data file once.
+void BM_FloorSystemCalls(benchmark::State& state) {
+  Board board(Players(state));
+  if (!board.Checked(state)) return;
+  CountSystemCalls(state, board, {DRIFTHAUL_READ_ONCE, kDataFileName}, e2e::Call{});
 }
 
 // What every caller's exit does, after one player's credits changed.
@@ -194,6 +210,7 @@ void BoardSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Floor)->Apply(BoardSizes);
 BENCHMARK(BM_Visit)->Apply(BoardSizes);
 BENCHMARK(BM_VisitSystemCalls)->Apply(BoardSizes)->Iterations(1);
+BENCHMARK(BM_FloorSystemCalls)->Apply(BoardSizes)->Iterations(1);
 BENCHMARK(BM_RankAndScoreboard)->Apply(BoardSizes);
 BENCHMARK(BM_DailyMaintenance)->Apply(BoardSizes);
 

@@ -1,15 +1,18 @@
-// A busy day on a large board: the real DH500T on 30 nodes at once, each
-// node taking its calls one after the other, every call a different player
-// who logs on and plays a mix of commands (redisplay, ship info, moves, a
-// dock with a trade, one in twenty the computer's ranking) and quits. The
-// board's maintenance is due, so the first call of the day runs it while the
-// others wait. Reported: calls a second, the median, 99th percentile and
-// worst call (from the program's start to its end), the calls that did not
-// end as planned; DHCHECK runs on the board at the end.
+// A busy day on a large board: the real DH500T on 30, 100 or 1,000 nodes at
+// once, each node taking its calls one after the other, every call a
+// different player who logs on and plays a mix of commands (redisplay, ship
+// info, moves, a dock with a trade, one in twenty the computer's ranking)
+// and quits. The board's maintenance is due, so the first call of the day
+// runs it while the others wait. Beside it, the same driver with the same
+// calls starting /bin/true instead: what starting programs alone allows.
+// Reported: calls a second, the median, 99th percentile and worst call (from
+// the program's start to its end), the calls that did not end as planned;
+// DHCHECK runs on the board at the end.
 //
 // The full day (30,000 players, 1,000 calls) takes a while; CI runs the
-// short one.
+// short ones.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -31,7 +34,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kNodes = 30;
 constexpr int kSol = 1;
 // The most a selling port's price may fall below the base price, in percent,
 // for a trade planned there.
@@ -132,13 +134,30 @@ struct Running {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// A thousand nodes are a thousand processes at once, each with its files.
+void RaiseLimitsFor(int nodes) {
+  for (const int resource : {RLIMIT_NPROC, RLIMIT_NOFILE}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    const rlim_t wanted = static_cast<rlim_t>(nodes) * 4 + 256;
+    if (limit.rlim_cur >= wanted) continue;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(resource, &limit);
+  }
+}
+
+// {players, calls, nodes, program}: program 0 is the game, 1 /bin/true.
 void BM_BusyDay(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
   const int calls = static_cast<int>(state.range(1));
+  const int nodes = static_cast<int>(state.range(2));
+  const bool game = state.range(3) == 0;
+  const std::string program = game ? e2e::GameDir::Program("DH500T") : "/bin/true";
+  RaiseLimitsFor(nodes);
   Board board(players, 1);
   if (!board.Checked(state)) return;
   std::vector<std::filesystem::path> folders;
-  for (int n = 0; n < kNodes; ++n) {
+  for (int n = 0; n < nodes; ++n) {
     folders.push_back(board.dir.work() / ("node" + std::to_string(n + 1)));
     std::filesystem::create_directories(folders.back());
   }
@@ -154,12 +173,12 @@ void BM_BusyDay(benchmark::State& state) {
       if (call.caller.empty()) return;
       ++started;
       const std::filesystem::path& folder = folders[static_cast<std::size_t>(node)];
-      const pid_t pid = e2e::StartProgram(board.dir.path(), folder, e2e::GameDir::Program("DH500T"),
-                                          board.dir.CallArguments(call, folder), call.keys, call);
+      const pid_t pid =
+          e2e::StartProgram(board.dir.path(), folder, program, board.dir.CallArguments(call, folder), call.keys, call);
       running[pid] = {node, Clock::now()};
     };
     const Clock::time_point day_start = Clock::now();
-    for (int n = 0; n < kNodes && started < calls; ++n) start_on(n);
+    for (int n = 0; n < nodes && started < calls; ++n) start_on(n);
     while (!running.empty()) {
       int raw = 0;
       const pid_t pid = ::waitpid(-1, &raw, 0);
@@ -174,7 +193,7 @@ void BM_BusyDay(benchmark::State& state) {
       if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
         ++failed;
         failure = FileBytes(folder / "err");
-      } else if (FileBytes(folder / "out").find("Ranking top 10 players...") == std::string::npos) {
+      } else if (game && FileBytes(folder / "out").find("Ranking top 10 players...") == std::string::npos) {
         ++unplanned;
       }
       if (started < calls) start_on(call.node);
@@ -198,16 +217,24 @@ void BM_BusyDay(benchmark::State& state) {
   state.counters["unplanned"] = unplanned;
   if (failed != 0) state.SkipWithError((std::to_string(failed) + " calls failed, the last with: " + failure).c_str());
   BoardNode node(board);
-  if (node.game.Data().ReadSettings().last_maintenance_day() != DayNumber(node.game)) {
+  if (game && node.game.Data().ReadSettings().last_maintenance_day() != DayNumber(node.game)) {
     state.SkipWithError("the day's maintenance did not run");
   }
   board.Checked(state);
 }
 
-// {players, calls}: the full day, and a short one.
+// The full day on 30, 100 and 1,000 nodes, each beside /bin/true; and short
+// ones.
 BENCHMARK(BM_BusyDay)
-    ->Args({30000, 1000})
-    ->Args({1000, 100})
+    ->Args({30000, 1000, 30, 0})
+    ->Args({30000, 1000, 30, 1})
+    ->Args({30000, 1000, 100, 0})
+    ->Args({30000, 1000, 100, 1})
+    ->Args({30000, 1000, 1000, 0})
+    ->Args({30000, 1000, 1000, 1})
+    ->Args({1000, 100, 30, 0})
+    ->Args({1000, 100, 30, 1})
+    ->Args({1000, 300, 300, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -3,12 +3,15 @@
 // DH500T over a loopback TCP socket handed over by a DOOR32.SYS (as a board's
 // telnet server hands it) and over pipes, on boards of 20 and 30,000 players,
 // alone and with 30 other nodes redisplaying their sectors all the while.
+// Beside the mean, the median and the worst key.
 //
 // DRIFTHAUL_BASELINE_DH500T=PATH measures another build's DH500T beside this
 // one in the same run (".../baseline" in the names), on the same boards.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -121,17 +124,24 @@ void BM_KeyToScreen(benchmark::State& state, LiveCall::Link link, int players, i
     });
   }
   LiveCall& caller = *calls.front();
+  std::vector<double> keys;
   for (auto _ : state) {
+    const auto typed = std::chrono::steady_clock::now();
     caller.Type("D");
     if (!caller.WaitFor(kPrompt)) {
       state.SkipWithError(("no prompt after the display: " + caller.out()).c_str());
       break;
     }
+    keys.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed).count());
     caller.Clear();
   }
   stop = true;
   for (auto& t : nodes) t.join();
   HangUpAll(calls);
+  if (keys.empty()) return;
+  std::sort(keys.begin(), keys.end());
+  state.counters["p50_ms"] = keys[keys.size() / 2];
+  state.counters["worst_ms"] = keys.back();
 }
 
 void RegisterAll() {

@@ -70,6 +70,14 @@ class DataFile {
   R ReadAs(int n) {
     return R(Read(n));
   }
+  // Record n read under a lock the run holds over it (RecordFile::ReadHeld),
+  // with no lock of its own.
+  template <class R>
+  R ReadHeldAs(int n) {
+    R record;
+    file_->ReadHeld(n, n, record.raw.bytes);
+    return record;
+  }
   // Records first ... last (none when last < first) under one shared lock
   // with one read: for a pass over many records.
   template <class R>
@@ -162,6 +170,21 @@ class DataFile {
     return 0;
   }
   static constexpr int kScanRecords = static_cast<int>(RecordFile::kLotBytes / kRecordSize);
+  // visit(p, player) for every player in order, all read where they lie
+  // under one shared lock over them: one view of every player at one
+  // moment, for a pass that takes no lock meanwhile (the order checks refuse
+  // one).
+  template <class F>
+  void ViewPlayers(F&& visit) {
+    const int last_player = map_.last_player_record;
+    const RecordFile::Lock view(*file_, 2, last_player, RecordFile::Access::kShared);
+    std::vector<PlayerRecord> lot(std::min(last_player - 1, kScanRecords));
+    for (int at = 2; at <= last_player; at += kScanRecords) {
+      const int last = std::min(last_player, at + kScanRecords - 1);
+      ReadHeldInto(at, last, lot.data());
+      for (int p = at; p <= last; ++p) visit(p, lot[p - at]);
+    }
+  }
   template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
   template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }
   template <class F> void UpdateSector(int s, F&& f) { UpdateAs<SectorRecord>(map_.Sector(s), f); }
@@ -203,6 +226,13 @@ class DataFile {
     static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
     const std::size_t count = last < first ? 0 : static_cast<std::size_t>(last - first + 1);
     file_->ReadRange(first, last, {reinterpret_cast<std::uint8_t*>(into), count * kRecordSize});
+  }
+  // The same under a lock the run holds over them (RecordFile::ReadHeld).
+  template <class R>
+  void ReadHeldInto(int first, int last, R* into) {
+    static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    file_->ReadHeld(first, last, {reinterpret_cast<std::uint8_t*>(into), count * kRecordSize});
   }
 
   DataFile(std::unique_ptr<RecordFile> file);

@@ -100,7 +100,8 @@ TEST_F(DataFileTest, RecordsSitAtTheirOffsetsAndAReadPastTheEndIsABadRecordNumbe
   EXPECT_EQ(FileBytes(kDataFileName).size(), 3u * 90);
   // A record cut short by the end of the file is no record either.
   PutFile(kDataFileName, FileBytes(kDataFileName).substr(0, 3 * 90 - 1));
-  EXPECT_EQ(ErrorOf([&] { data.Read(3); }), kBadRecordNumber);
+  RecordFile cut(kDataFileName, kRecordSize, retry, clock);
+  EXPECT_EQ(ErrorOf([&] { cut.Read(3); }), kBadRecordNumber);
   EXPECT_EQ(ErrorOf([&] { data.Read(0); }), kBadRecordNumber);
   EXPECT_EQ(ErrorOf([&] { data.Write(-1, r); }), kBadRecordNumber);
 }

@@ -31,10 +31,13 @@ int ErrorNumberFromErrno(int err) {
 
 void WaitForLock(RetryState& retry, Clock& clock, const std::function<bool()>& wait, std::source_location where) {
   retry.expected_error = kPermissionDenied;
-  while (!clock.WaitInKernel(kRetryWaitSeconds, wait)) {
+  for (;;) {
+    // The fiftieth retry is the run's last: with them spent, a lock found
+    // busy is fatal at once, without another wait.
     if (retry.retry_count >= kMaxLockRetries) {
       throw RunTimeError(kPermissionDenied, "record locked by another node", where);
     }
+    if (clock.WaitInKernel(kRetryWaitSeconds, wait)) return;
     ++retry.retry_count;
   }
 }

@@ -68,8 +68,8 @@ constexpr int kRetryWaitSeconds = 3;
 // A lock another node holds: `wait`, one call that blocks in the kernel
 // until the lock is granted (false when a signal interrupted it), is tried
 // for up to 3 seconds of the clock at a time until it is granted. Each try
-// that runs out counts as a retry; the one that runs out with the run's 50
-// spent throws "Permission denied".
+// that runs out counts as a retry; once the run's 50 are spent, the lock
+// still busy throws "Permission denied" without waiting again.
 void WaitForLock(RetryState& retry, Clock& clock, const std::function<bool()>& wait,
                  std::source_location where = std::source_location::current());
 

@@ -50,17 +50,41 @@ TEST(Fault, ALockFreedAfterAFewTriesCostsThreeSecondsForEachThatRanOut) {
   EXPECT_EQ(retry.retry_count, 3);
 }
 
-TEST(Fault, ALockTryThatRunsOutWithTheRunsFiftyRetriesSpentIsFatal) {
-  FixedClock clock{DateTime{2026, 1, 1, 0, 0, 0}};
-  RetryState retry;
-  try {
-    WaitForLock(retry, clock, FreedAfter(1000));
-    FAIL() << "the wait must run out";
-  } catch (const RunTimeError& e) {
-    EXPECT_EQ(e.number(), kPermissionDenied);
+// A clock whose every wait in the kernel runs out at once, as for a lock
+// that another node never frees; it counts the waits and their seconds.
+class NeverFreed : public Clock {
+ public:
+  DateTime Now() override { return {}; }
+  void Sleep(double) override {}
+  bool WaitInKernel(double seconds, const std::function<bool()>&) override {
+    ++waits;
+    waited += seconds;
+    return false;
   }
-  EXPECT_EQ(retry.retry_count, kMaxLockRetries);
-  EXPECT_EQ(clock.slept(), 3 * (kMaxLockRetries + 1));
+  int waits = 0;
+  double waited = 0;
+};
+
+TEST(Fault, ALockThatNeverFreesIsFatalAfterTheRunsFiftiethRetry) {
+  const struct {
+    int spent;   // retries the run has spent before
+    int waits;   // 3-second waits before the fault
+  } cases[] = {{0, kMaxLockRetries}, {kMaxLockRetries - 1, 1}, {kMaxLockRetries, 0}};
+  for (const auto& c : cases) {
+    NeverFreed clock;
+    RetryState retry;
+    retry.retry_count = c.spent;
+    try {
+      WaitForLock(retry, clock, [] { return false; });
+      ADD_FAILURE() << c.spent << " spent: the wait must run out";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), kPermissionDenied) << c.spent << " spent";
+    }
+    EXPECT_EQ(clock.waits, c.waits) << c.spent << " spent";
+    EXPECT_EQ(clock.waited, kRetryWaitSeconds * c.waits) << c.spent << " spent";
+    EXPECT_EQ(retry.retry_count, kMaxLockRetries) << c.spent << " spent";
+    EXPECT_EQ(retry.expected_error, kPermissionDenied) << c.spent << " spent";
+  }
 }
 
 TEST(Fault, LinkErrorsShareTheRunsRetryCount) {

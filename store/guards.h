@@ -9,7 +9,7 @@ namespace dh {
 
 enum Guard : int {
   kMaintenanceGuard,   // DHDATA.DAT: a whole maintenance run
-  kRankingGuard,       // DHDATA.DAT: the ranking fields being rewritten
+  kRankingGuard,       // DHDATA.DAT: the ranking fields being rewritten, the scoreboard replaced
   kOccupantListGuard,  // DHDATA.DAT: any change of an occupant list
   kTeamGuard,          // DHDATA.DAT: a team being created (its number chosen and claimed)
   kEventFileGuard,     // DHPMSG.DAT: a change spanning its header and records

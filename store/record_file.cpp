@@ -1,6 +1,7 @@
 #include "store/record_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,7 @@ RecordFile::RecordFile(std::string path, int record_size, RetryState& retry, Clo
 }
 
 RecordFile::~RecordFile() {
+  if (map_ != nullptr) ::munmap(const_cast<std::uint8_t*>(map_), mapped_);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -65,14 +67,18 @@ long long RecordFile::Offset(int n, std::source_location where) const {
 
 RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait)
     : Lock(file, HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, kGuardBase + GuardByte(guard), 1,
-           Kind::kExclusive, on_wait) {}
+           Access::kExclusive, on_wait) {}
 
-RecordFile::Lock::Lock(RecordFile& file, int first, int last, Kind kind)
+RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, Access access)
+    : Lock(file, HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, kGuardBase + GuardByte(guard), 1,
+           access, {}) {}
+
+RecordFile::Lock::Lock(RecordFile& file, int first, int last, Access access)
     : Lock(file, HeldLock{-1, file.device_, file.inode_, first, last, &file.path_},
            static_cast<long long>(first - 1) * file.record_size_,
-           static_cast<long long>(last - first + 1) * file.record_size_, kind, {}) {}
+           static_cast<long long>(last - first + 1) * file.record_size_, access, {}) {}
 
-RecordFile::Lock::Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Kind kind,
+RecordFile::Lock::Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Access access,
                        const std::function<void()>& on_wait)
     : file_(file), held_(held), offset_(offset), length_(length) {
   std::vector<HeldLock>& locks = file_.retry_.held_locks;
@@ -83,7 +89,7 @@ RecordFile::Lock::Lock(RecordFile& file, const HeldLock& held, long long offset,
     }
   }
   struct flock fl {};
-  fl.l_type = kind == Kind::kShared ? F_RDLCK : F_WRLCK;
+  fl.l_type = access == Access::kShared ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset_;
   fl.l_len = length_;
@@ -115,17 +121,29 @@ bool RecordFile::SetLock(int command, struct flock& fl) {
 }
 
 std::size_t RecordFile::ReadUpTo(long long offset, std::span<std::uint8_t> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, offset + static_cast<long long>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
+  const auto from = static_cast<std::size_t>(offset);
+  if (from + into.size() > mapped_) {
+    // The file may have grown since it was mapped.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
       const int err = errno;
       throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
     }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size > mapped_) {
+      void* map = map_ == nullptr ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0)
+                                  : ::mremap(const_cast<std::uint8_t*>(map_), mapped_, size, MREMAP_MAYMOVE);
+      if (map == MAP_FAILED) {
+        const int err = errno;
+        throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
+      }
+      map_ = static_cast<const std::uint8_t*>(map);
+      mapped_ = size;
+    }
   }
+  if (from >= mapped_) return 0;
+  const std::size_t done = std::min(into.size(), mapped_ - from);
+  std::memcpy(into.data(), map_ + from, done);
   return done;
 }
 
@@ -166,7 +184,7 @@ RecordFile::Bytes RecordFile::Read(int n) { return ReadRange(n, n); }
 
 void RecordFile::Write(int n, const Bytes& record) {
   const long long offset = Offset(n, std::source_location::current());
-  const Lock lock(*this, n, n, Lock::Kind::kExclusive);
+  const Lock lock(*this, n, n, Access::kExclusive);
   if (retry_.journal != nullptr) retry_.journal->RecordChanges(path_, record_size_, n, HeldAt(offset), record);
   WriteAt(offset, record.data(), record.size());
 }
@@ -186,7 +204,7 @@ void RecordFile::ReadRange(int first, int last, std::span<std::uint8_t> into) {
   if (last < first) return;
   const long long length = static_cast<long long>(last - first + 1) * record_size_;
   if (static_cast<long long>(into.size()) != length) throw std::logic_error(path_ + ": no room for a range read");
-  const Lock lock(*this, first, last, Lock::Kind::kShared);
+  const Lock lock(*this, first, last, Access::kShared);
   ReadAt(offset, into);
 }
 
@@ -195,7 +213,7 @@ void RecordFile::UpdateRange(int first, int last, const std::function<void(int, 
   if (last < first) return;
   const std::size_t size = static_cast<std::size_t>(record_size_);
   const int per_lot = std::max(1, static_cast<int>(kLotBytes / size));
-  const Lock lock(*this, first, last, Lock::Kind::kExclusive);
+  const Lock lock(*this, first, last, Access::kExclusive);
   Bytes records, before;
   for (int lot = first; lot <= last; lot += per_lot) {
     const long long lot_offset = offset + static_cast<long long>(lot - first) * record_size_;
@@ -218,6 +236,22 @@ void RecordFile::UpdateRange(int first, int last, const std::function<void(int, 
   }
 }
 
+void RecordFile::ReadHeld(int first, int last, std::span<std::uint8_t> into) {
+  const long long offset = Offset(first, std::source_location::current());
+  const auto covers = [&](const HeldLock& h) {
+    return h.guard < 0 && h.device == device_ && h.inode == inode_ && h.first <= first && last <= h.last;
+  };
+  if (std::none_of(retry_.held_locks.begin(), retry_.held_locks.end(), covers)) {
+    const std::string records = first == last ? "record " + std::to_string(first)
+                                              : "records " + std::to_string(first) + "-" + std::to_string(last);
+    throw RunTimeError(kInternalError, records + " of " + path_ + " read under no lock");
+  }
+  if (static_cast<long long>(into.size()) != static_cast<long long>(last - first + 1) * record_size_) {
+    throw std::logic_error(path_ + ": no room for a held read");
+  }
+  ReadAt(offset, into);
+}
+
 int RecordFile::Count() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return 0;
@@ -228,8 +262,8 @@ void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes
   if (a == b) throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(a) + " twice");
   const long long offset_a = Offset(a, std::source_location::current());
   const long long offset_b = Offset(b, std::source_location::current());
-  const Lock low(*this, std::min(a, b), std::min(a, b), Lock::Kind::kExclusive);
-  const Lock high(*this, std::max(a, b), std::max(a, b), Lock::Kind::kExclusive);
+  const Lock low(*this, std::min(a, b), std::min(a, b), Access::kExclusive);
+  const Lock high(*this, std::max(a, b), std::max(a, b), Access::kExclusive);
   Bytes record_a = ReadAt(offset_a, record_size_), record_b = ReadAt(offset_b, record_size_);
   const Bytes before_a = record_a, before_b = record_b;
   change(record_a, record_b);

@@ -3,7 +3,10 @@
 // several board nodes. Reads take a shared and writes an exclusive
 // open-file-description lock on the records; a lock another node holds is
 // waited for in the kernel, 3 seconds a try, through the run's retry count.
-// While the run has an undo journal open, each write is entered in it first.
+// Records are read from a read-only map of the file, so a read costs its
+// lock and nothing more, and a read under a lock already held costs no
+// system call at all. While the run has an undo journal open, each write is
+// entered in it first.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -54,6 +57,13 @@ class RecordFile {
   void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.
   int Count() const;
+  // Records first ... last (first <= last) into `into`, which holds room
+  // for them, read under a lock the run already holds over them (a Lock on
+  // a range of this file): no lock of their own. Reading a record no held
+  // lock covers is a fault of the program (error 51).
+  void ReadHeld(int first, int last, std::span<std::uint8_t> into);
+
+  enum class Access { kShared, kExclusive };
 
   // A lock the run holds on records of the file or on a guard, released
   // when the object goes, however its scope ends. Every lock is taken in the
@@ -67,16 +77,18 @@ class RecordFile {
     // span several records. on_wait, when given, is called once before
     // waiting for another node.
     Lock(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait = {});
+    // The guard taken as asked: shared by a reader that needs a view no
+    // change under the guard spans; any number of readers hold it at once.
+    Lock(RecordFile& file, dh::Guard guard, Access access);
+    // Records first ... last (first <= last), for reads with ReadHeld: a
+    // shared lock gives a reader one consistent view of them all.
+    Lock(RecordFile& file, int first, int last, Access access);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
    private:
-    friend class RecordFile;
-    enum class Kind { kShared, kExclusive };
-    // Records first ... last (first <= last).
-    Lock(RecordFile& file, int first, int last, Kind kind);
-    Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Kind kind,
+    Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Access access,
          const std::function<void()>& on_wait);
 
     RecordFile& file_;
@@ -94,8 +106,8 @@ class RecordFile {
   // fcntl(command, fl) for an F_OFD_SETLK or F_OFD_SETLKW: false when the
   // lock is busy or the wait was interrupted.
   bool SetLock(int command, struct flock& fl);
-  // Reads from offset into `into` until it is full or the file ends; returns
-  // the bytes read.
+  // Copies from offset into `into` until it is full or the file ends;
+  // returns the bytes copied.
   std::size_t ReadUpTo(long long offset, std::span<std::uint8_t> into);
   void ReadAt(long long offset, std::span<std::uint8_t> into);
   Bytes ReadAt(long long offset, long long length);
@@ -110,6 +122,10 @@ class RecordFile {
   Clock& clock_;
   int fd_ = -1;
   unsigned long long device_ = 0, inode_ = 0;
+  // The map of the file as far as it reached when last mapped; made anew
+  // when a read goes past it and the file has grown.
+  const std::uint8_t* map_ = nullptr;
+  std::size_t mapped_ = 0;
 };
 
 constexpr long long kGuardBase = 0x40000000LL;

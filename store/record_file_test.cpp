@@ -86,6 +86,31 @@ TEST_F(RecordLockTest, ALockTakenOutOfTheOneOrderIsAFaultOfTheProgram) {
       {"a guard while a record is locked",
        [&] { file.Update(5, [&](Bytes&) { RecordFile::Guard team(file, kTeamGuard); }); },
        "no guard is taken while a record is locked"},
+      {"a guard taken shared inside one listed after it",
+       [&] {
+         RecordFile::Guard occupants(file, kOccupantListGuard, RecordFile::Access::kShared);
+         RecordFile::Guard ranking(file, kRankingGuard, RecordFile::Access::kShared);
+       },
+       "guards nest only in the order of their list"},
+      {"a record below a shared range held",
+       [&] {
+         RecordFile::Lock view(file, 4, 6, RecordFile::Access::kShared);
+         file.Read(3);
+       },
+       "the records of a file are locked in ascending order"},
+      {"a guard while a shared range is held",
+       [&] {
+         RecordFile::Lock view(file, 2, 6, RecordFile::Access::kShared);
+         RecordFile::Guard team(file, kTeamGuard, RecordFile::Access::kShared);
+       },
+       "no guard is taken while a record is locked"},
+      {"a record read under no lock that covers it",
+       [&] {
+         RecordFile::Lock view(file, 2, 4, RecordFile::Access::kShared);
+         Bytes record(4);
+         other_file.ReadHeld(3, 3, record);
+       },
+       "read under no lock"},
       {"a guard of another file while a record is locked",
        [&] {
          file.UpdateBoth(7, 2, [&](Bytes&, Bytes&) { RecordFile::Guard events(other_file, kEventFileGuard); });
@@ -173,12 +198,46 @@ TEST_F(RecordLockTest, AWaiterGetsTheLockTheMomentAnotherNodeLetsItGo) {
   EXPECT_EQ(waiter_retry.retry_count, 0);  // no 3-second try ran out
 }
 
+// This node and another hold the same guard and records shared at once;
+// a third node that wants them for a change waits in the kernel until both
+// have let go, and its change comes after what the readers saw.
+TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
+  RetryState reader_retry, writer_retry;
+  SystemClock real;
+  RecordFile reader(kPath, 4, reader_retry, clock);
+  RecordFile writer(kPath, 4, writer_retry, real);
+  std::thread record_writer, guard_writer;
+  Bytes seen(4), seen_by_other(4);
+  {
+    const RecordFile::Guard mine(file, kOccupantListGuard, RecordFile::Access::kShared);
+    const RecordFile::Guard theirs(reader, kOccupantListGuard, RecordFile::Access::kShared);
+    const RecordFile::Lock my_view(file, 2, 6, RecordFile::Access::kShared);
+    const RecordFile::Lock their_view(reader, 1, 9, RecordFile::Access::kShared);
+    // Neither waited: with a lock the same thread holds, a wait would spend
+    // every retry and fail.
+    EXPECT_EQ(retry.retry_count, 0);
+    EXPECT_EQ(reader_retry.retry_count, 0);
+    record_writer = std::thread([&] { writer.Update(4, [](Bytes& b) { b[0] = 9; }); });
+    ASSERT_TRUE(Eventually([] { return BlockedOnLock(kPath); })) << "the writer never waited";
+    file.ReadHeld(4, 4, seen);
+    reader.ReadHeld(4, 4, seen_by_other);
+    guard_writer = std::thread([&] { RecordFile::Guard change(writer, kOccupantListGuard); });
+  }
+  record_writer.join();
+  guard_writer.join();
+  EXPECT_EQ(seen, Bytes(4, 0));
+  EXPECT_EQ(seen_by_other, Bytes(4, 0));
+  EXPECT_EQ(file.Read(4)[0], 9);
+  EXPECT_EQ(writer_retry.retry_count, 0);
+  ExpectEveryLockFree();
+}
+
 TEST_F(RecordLockTest, ARecordAnotherNodeNeverLetsGoSpendsTheRunsRetries) {
   RetryState other_retry;
   RecordFile other(kPath, 4, other_retry, clock);
   other.Update(4, [&](Bytes&) { EXPECT_EQ(ErrorOf([&] { file.ReadRange(2, 6); }), kPermissionDenied); });
   EXPECT_EQ(retry.retry_count, kMaxLockRetries);
-  EXPECT_EQ(clock.slept(), kRetryWaitSeconds * (kMaxLockRetries + 1));
+  EXPECT_EQ(clock.slept(), kRetryWaitSeconds * kMaxLockRetries);
   EXPECT_EQ(other_retry.retry_count, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "store/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,13 +40,18 @@ bool WriteWhole(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
+bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, const Replacing& how) {
   const std::string temp = TemporaryName(path);
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
   int fd = ::open(temp.c_str(), kCreate, mode);
   if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0) fd = ::open(temp.c_str(), kCreate, mode);
   if (fd < 0) Fail(path, "create", errno);
-  const bool written = WriteWhole(fd, bytes) && ::fsync(fd) == 0;
+  const auto stamped = [&] {
+    if (!how.modified) return true;
+    const timespec times[2] = {{0, UTIME_OMIT}, *how.modified};
+    return ::futimens(fd, times) == 0;
+  };
+  const bool written = WriteWhole(fd, bytes) && stamped() && ::fsync(fd) == 0;
   const int err = errno;
   if (::close(fd) != 0 && written) {
     const int close_err = errno;
@@ -56,11 +62,23 @@ void ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
     ::unlink(temp.c_str());
     Fail(path, "write", err);
   }
+  bool wanted = true;
+  try {
+    if (how.before_rename) wanted = how.before_rename();
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (!wanted) {
+    ::unlink(temp.c_str());
+    return false;
+  }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int rename_err = errno;
     ::unlink(temp.c_str());
     Fail(path, "replace", rename_err);
   }
+  if (how.after_rename) how.after_rename();
   // The new name reaches the disk with its folder.
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
@@ -69,6 +87,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode) {
     ::fsync(dir);
     ::close(dir);
   }
+  return true;
 }
 
 }  // namespace dh

@@ -6,16 +6,30 @@
 // node, or the file after a crash, is either the old file or the new one
 // whole, never a mixture or an empty file.
 #include <sys/types.h>
+#include <time.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace dh {
 
+// What a replacement may be given besides its bytes: the new file's
+// modification time (else the time it is written); a last word, called with
+// the new bytes on disk just before they take the old file's place (false
+// there leaves the old file as it is); and what to do once they have taken
+// it, before the folder is flushed.
+struct Replacing {
+  std::optional<timespec> modified;
+  std::function<bool()> before_rename;
+  std::function<void()> after_rename;
+};
+
 // Replaces path by bytes, made with the given permission bits (less the
-// process's umask). A failure leaves the old file as it was and no temporary
-// file behind, and throws RunTimeError with the error number of the failing
-// call (store/fault.h).
-void ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0664);
+// process's umask); false when before_rename kept the old file. A failure
+// leaves the old file as it was and no temporary file behind, and throws
+// RunTimeError with the error number of the failing call (store/fault.h).
+bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode = 0664, const Replacing& how = {});
 
 }  // namespace dh

@@ -44,6 +44,35 @@ TEST(ReplaceFile, ReplacesWholeWithTheGivenBitsAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ACCOUNTS"});
 }
 
+// The new file carries the time it was given; its last word, asked with the
+// new bytes on disk and the old file still in place, can keep the old file,
+// and what follows the rename comes after it.
+TEST(ReplaceFile, StampedAndAskedBeforeItTakesTheOldFilesPlace) {
+  TestDir dir;
+  const std::string path = (dir.path() / "SCORE.TXT").string();
+  ReplaceFile(path, "old\n");
+  std::vector<std::string> seen;
+  const Replacing kept{.modified = timespec{1000, 5},
+                       .before_rename = [&] {
+                         seen.push_back("asked with " + Contents(path));
+                         return false;
+                       },
+                       .after_rename = [&] { seen.push_back("renamed"); }};
+  EXPECT_FALSE(ReplaceFile(path, "kept out\n", 0664, kept));
+  EXPECT_EQ(Contents(path), "old\n");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"SCORE.TXT"});
+
+  const Replacing taken{.modified = timespec{1000, 5},
+                        .before_rename = [] { return true; },
+                        .after_rename = [&] { seen.push_back("renamed to " + Contents(path)); }};
+  EXPECT_TRUE(ReplaceFile(path, "new\n", 0664, taken));
+  EXPECT_EQ(seen, (std::vector<std::string>{"asked with old\n", "renamed to new\n"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 5);
+}
+
 TEST(ReplaceFile, AFailureKeepsTheOldFileAndSaysWhichFile) {
   TestDir dir;
   const fs::path folder = dir.path() / "sub";

@@ -96,7 +96,9 @@ void AppendText(const std::string& path, const std::string& text) {
   ::close(fd);
 }
 
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) { ReplaceFile(path, Joined(lines)); }
+bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines, const Replacing& how) {
+  return ReplaceFile(path, Joined(lines), 0664, how);
+}
 
 void CreateIfMissing(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);

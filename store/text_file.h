@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "store/replace_file.h"
+
 namespace dh {
 
 // The sysop log and the news, both line files.
@@ -20,8 +22,9 @@ void AppendTextLines(const std::string& path, const std::vector<std::string>& li
 // Appends the text as it stands (no line end added); creates the file when missing.
 void AppendText(const std::string& path, const std::string& text);
 // Replaces the file by the lines, each followed by CR LF, through
-// ReplaceFile (store/replace_file.h).
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+// ReplaceFile (store/replace_file.h), as `how` asks; false when it kept the
+// old file.
+bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines, const Replacing& how = {});
 bool FileExists(const std::string& path);
 // Creates the file empty when it is missing (for a lock on it).
 void CreateIfMissing(const std::string& path);

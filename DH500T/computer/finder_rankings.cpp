@@ -9,11 +9,11 @@
 namespace dh {
 namespace {
 
-// The player records, read in one go under the ranking guard, so that a
-// ranking on another node is seen whole.
+// The player records, read in one go under the ranking guard taken shared,
+// so that a ranking another node stores is seen whole.
 std::vector<PlayerRecord> ReadRankedPlayers(Game& game) {
   DataFile& data = game.Data();
-  RecordFile::Guard guard(data.file(), kRankingGuard);
+  const RecordFile::Guard guard(data.file(), kRankingGuard, RecordFile::Access::kShared);
   return data.ReadRangeAs<PlayerRecord>(2, data.map().last_player_record);
 }
 

@@ -6,7 +6,7 @@ namespace dh::host {
 
 const char* const kHostUsage =
     "usage: DHHOST [--dir GAMEDIR] [--ssh ADDR:PORT|off] [--telnet ADDR:PORT|off] [--web ADDR:PORT|off]\n"
-    "              [--tls-cert FILE --tls-key FILE] [--nodes N] [--minutes M]\n"
+    "              [--tls-cert FILE --tls-key FILE] [--nodes N] [--minutes M] [--hash-memory MIB]\n"
     "       DHHOST [--dir GAMEDIR] --reset \"First Last\"";
 
 namespace {
@@ -68,6 +68,10 @@ HostOptions ParseHostOptions(int argc, char** argv) {
       }
     } else if (arg == "--minutes") {
       if (!ParseNumber(value(), 1, 24 * 60, o.minutes)) throw UsageError("--minutes needs a number from 1 to 1440");
+    } else if (arg == "--hash-memory") {
+      if (!ParseNumber(value(), 64, 1024 * 1024, o.hash_memory)) {
+        throw UsageError("--hash-memory needs a number of MiB from 64 to 1048576");
+      }
     } else if (arg == "--reset") {
       o.reset = value();
       if (o.reset.empty()) throw UsageError("--reset needs the player's name");

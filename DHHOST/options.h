@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "DHHOST/limits.h"
+
 namespace dh::host {
 
 // An address to listen on; port 0 takes any free port (the host says which).
@@ -21,6 +23,7 @@ struct HostOptions {
   std::string tls_cert, tls_key;  // both or neither: the page over HTTPS and WSS
   int nodes = 4;
   int minutes = 60;   // minutes a call
+  int hash_memory = kDefaultHashMemoryMiB;  // MiB for the password checks at once
   std::string reset;  // --reset NAME: set NAME's password and leave
 };
 

@@ -1,6 +1,7 @@
 #include "DHHOST/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -50,11 +51,11 @@ std::string Length(std::chrono::steady_clock::duration d) {
   return text;
 }
 
-// The caller's side of the socket is closed (a hang-up) when a peek finds its end.
+// The caller's side of the socket has ended (a hang-up, or a reset), even
+// with keys of his that the game never read.
 bool CallerGone(int fd) {
-  char c;
-  const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 std::string HowItEnded(int status, bool caller_gone) {

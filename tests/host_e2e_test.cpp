@@ -37,14 +37,7 @@ class HostE2e : public ::testing::Test {
   // The SSH client on this host: its options, the host, a command.
   std::vector<std::string> Ssh(const HostRun& host, const std::vector<std::string>& options = {},
                                const std::vector<std::string>& command = {}) {
-    std::vector<std::string> argv = {"ssh", "-F", "/dev/null", "-p", std::to_string(host.ssh_port), "-o",
-                                     "StrictHostKeyChecking=accept-new", "-o",
-                                     "UserKnownHostsFile=" + (dir.work() / "known_hosts").string(), "-o",
-                                     "BatchMode=yes", "-o", "LogLevel=ERROR"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back("127.0.0.1");
-    argv.insert(argv.end(), command.begin(), command.end());
-    return argv;
+    return SshClient(host, dir.work() / "known_hosts", options, command);
   }
   GameDir dir;
 };

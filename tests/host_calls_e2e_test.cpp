@@ -271,6 +271,7 @@ TEST_F(HostCalls, TheHostStopsAtOnceWithCallersInEveryState) {
     host.Signal(run < 50 ? SIGTERM : run == 50 ? SIGHUP : SIGQUIT);
     EXPECT_TRUE(playing->WaitFor("The host is going down; please call again later.", 5)) << playing->received();
     EXPECT_TRUE(at_log_in.WaitFor("The host is going down; please call again later.", 5));
+    EXPECT_TRUE(playing->Closed(5));
     EXPECT_EQ(host.Stop(5), 0);
     EXPECT_TRUE(host.WaitForLog("host stopped", run + 2));
     if (::testing::Test::HasFailure()) break;

@@ -310,6 +310,7 @@ void SshServer::Connection(void* raw_session, std::string address, std::optional
   ::ssh_disconnect(c.session);
   ::ssh_free(c.session);
   if (refused) --refusing_;
+  ticket.reset();  // before the host may end, which it does once the count is 0
   std::lock_guard lock(mutex_);
   if (--connections_ == 0) ended_.notify_all();
 }

@@ -18,6 +18,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -316,6 +317,28 @@ void BM_PasswordCheck(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(::crypto_pwhash_str_verify(hash, "password", 8));
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of BM_TwoHundredFiftyLogInsAtOnce: its 250 checks alone, on as
+// many threads as there are cores.
+void BM_TwoHundredFiftyPasswordChecksOnEveryCore(benchmark::State& state) {
+  char hash[crypto_pwhash_STRBYTES];
+  if (::sodium_init() < 0 || ::crypto_pwhash_str(hash, "password", 8, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                 crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    state.SkipWithError("libsodium");
+  }
+  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  for (auto _ : state) {
+    std::atomic<int> left = 250;
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+      pool.emplace_back([&] {
+        while (left.fetch_sub(1) > 0) benchmark::DoNotOptimize(::crypto_pwhash_str_verify(hash, "password", 8));
+      });
+    }
+    for (std::thread& t : pool) t.join();
+  }
+}
+BENCHMARK(BM_TwoHundredFiftyPasswordChecksOnEveryCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The host's own cost: the same call by a caller whose account holds a hash
 // at libsodium's least limits, which the host checks in microseconds instead

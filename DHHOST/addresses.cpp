@@ -8,28 +8,63 @@ namespace dh::host {
 
 AddressBook::Ticket::~Ticket() {
   if (book_ == nullptr) return;
+  bool freed = false;
+  {
+    std::lock_guard lock(book_->mutex_);
+    auto& per_address = stage_ == Stage::kPage ? book_->pages_ : book_->callers_;
+    if (--per_address[address_] == 0) per_address.erase(address_);
+    freed = book_->Leave(stage_);
+  }
+  if (freed && book_->freed_) book_->freed_();
+}
+
+bool AddressBook::Ticket::Heard() {
+  if (stage_ != Stage::kSilent) return stage_ != Stage::kPage;
   std::lock_guard lock(book_->mutex_);
-  if (--book_->connections_[address_] == 0) book_->connections_.erase(address_);
-  if (!playing_) --book_->logging_in_;
+  if (book_->logging_in_ >= book_->log_ins_at_once_) return false;
+  --book_->silent_;
+  ++book_->logging_in_;
+  stage_ = Stage::kLoggingIn;
+  return true;
 }
 
 void AddressBook::Ticket::Playing() {
-  if (playing_) return;
-  std::lock_guard lock(book_->mutex_);
-  playing_ = true;
-  --book_->logging_in_;
+  if (stage_ == Stage::kPlaying || stage_ == Stage::kPage) return;
+  bool freed = false;
+  {
+    std::lock_guard lock(book_->mutex_);
+    freed = book_->Leave(stage_);
+    stage_ = Stage::kPlaying;
+  }
+  if (freed && book_->freed_) book_->freed_();
+}
+
+bool AddressBook::Leave(Ticket::Stage stage) {
+  if (stage == Ticket::Stage::kSilent) --silent_;
+  if (stage != Ticket::Stage::kLoggingIn) return false;
+  --logging_in_;
+  return true;
+}
+
+std::optional<AddressBook::Ticket> AddressBook::Take(std::map<std::string, int>& per_address, int most,
+                                                     const std::string& address, Ticket::Stage stage) {
+  std::lock_guard lock(mutex_);
+  const auto held = per_address.find(address);
+  if ((held != per_address.end() && held->second >= most) ||
+      (stage == Ticket::Stage::kSilent && silent_ >= kSilentAtOnce)) {
+    return std::nullopt;
+  }
+  ++per_address[address];
+  if (stage == Ticket::Stage::kSilent) ++silent_;
+  return Ticket(this, address, stage);
 }
 
 std::optional<AddressBook::Ticket> AddressBook::Admit(const std::string& address) {
-  std::lock_guard lock(mutex_);
-  int& count = connections_[address];
-  if (count >= kCallersPerAddress || logging_in_ >= kLogInsAtOnce) {
-    if (count == 0) connections_.erase(address);
-    return std::nullopt;
-  }
-  ++count;
-  ++logging_in_;
-  return Ticket(this, address);
+  return Take(callers_, kCallersPerAddress, address, Ticket::Stage::kSilent);
+}
+
+std::optional<AddressBook::Ticket> AddressBook::AdmitPage(const std::string& address) {
+  return Take(pages_, kPageConnectionsPerAddress, address, Ticket::Stage::kPage);
 }
 
 AddressBook::Clock::duration AddressBook::DelayFor(const std::string& address, Clock::time_point now) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -34,7 +35,8 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
   return path;
 }
 
-pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket) {
+pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket,
+                int node_lock) {
   std::vector<std::string> args = {program, "--dir", game_dir, drop_file};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -47,11 +49,15 @@ pid_t StartDoor(const std::string& program, const std::string& game_dir, const s
   // only for the exec to throw them away.
   posix_spawn_file_actions_t files;
   ::posix_spawn_file_actions_init(&files);
-  // (A dup2 of the socket onto itself clears its close-on-exec flag.)
-  ::posix_spawn_file_actions_adddup2(&files, socket, kDoorSocket);
+  // Both are copied above the door's own places first, so that neither can
+  // stand on the other's place when they are put in theirs.
+  const int socket_copy = ::fcntl(socket, F_DUPFD_CLOEXEC, kDoorNodeLock + 1);
+  const int lock_copy = ::fcntl(node_lock, F_DUPFD_CLOEXEC, kDoorNodeLock + 1);
+  ::posix_spawn_file_actions_adddup2(&files, socket_copy, kDoorSocket);
+  ::posix_spawn_file_actions_adddup2(&files, lock_copy, kDoorNodeLock);
   ::posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDWR, 0);
   ::posix_spawn_file_actions_adddup2(&files, 0, 1);
-  ::posix_spawn_file_actions_addclosefrom_np(&files, kDoorSocket + 1);
+  ::posix_spawn_file_actions_addclosefrom_np(&files, kDoorNodeLock + 1);
   posix_spawnattr_t attributes;
   ::posix_spawnattr_init(&attributes);
   sigset_t none, pipe;
@@ -62,9 +68,13 @@ pid_t StartDoor(const std::string& program, const std::string& game_dir, const s
   ::posix_spawnattr_setsigdefault(&attributes, &pipe);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
+  const int error = socket_copy < 0 || lock_copy < 0
+                        ? EBADF
+                        : ::posix_spawn(&pid, argv[0], &files, &attributes, argv.data(), environ);
   ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&files);
+  if (socket_copy >= 0) ::close(socket_copy);
+  if (lock_copy >= 0) ::close(lock_copy);
   return error == 0 ? pid : -1;
 }
 

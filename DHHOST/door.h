@@ -7,8 +7,11 @@
 
 namespace dh::host {
 
-// The descriptor the door finds its caller's socket on.
+// The descriptor the door finds its caller's socket on, and the one it holds
+// its node's lock on (it knows nothing of it: the lock lasts as long as the
+// door does, even should the host end first).
 inline constexpr int kDoorSocket = 3;
+inline constexpr int kDoorNodeLock = 4;
 
 struct DoorCaller {
   std::string name;
@@ -22,9 +25,11 @@ struct DoorCaller {
 std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller);
 
 // Starts `program --dir GAMEDIR DROPFILE` in its own session, with the socket
-// on kDoorSocket, /dev/null on standard input and output, the host's standard
-// error, and no other descriptor of the host; the host's environment. Returns
-// the door's process id, or -1 when it could not be started.
-pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket);
+// on kDoorSocket, the node's lock on kDoorNodeLock, /dev/null on standard
+// input and output, the host's standard error, and no other descriptor of the
+// host; the host's environment. Returns the door's process id, or -1 when it
+// could not be started.
+pid_t StartDoor(const std::string& program, const std::string& game_dir, const std::string& drop_file, int socket,
+                int node_lock);
 
 }  // namespace dh::host

@@ -89,7 +89,8 @@ std::string StatusLine(const std::string& status, const std::string& key) {
   return status.substr(at + key.size() + 2, status.find('\n', at) - at - key.size() - 2);
 }
 
-// The door gets its socket on descriptor 3, blocking, /dev/null for its input
+// The door gets its socket on descriptor 3, blocking, its node's lock on 4,
+// /dev/null for its input
 // and output, the host's standard error and nothing else of the host's, a
 // session of its own, no blocked signals and SIGPIPE as the default; whichever
 // descriptor the host's socket had, 3 included.
@@ -107,6 +108,7 @@ TEST(StartDoorTest, TheDoorHasItsSocketOnThreeAndNothingElseOfTheHosts) {
   ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
   const int leak = ::open("/dev/zero", O_RDONLY);
   ASSERT_GE(leak, 0);
+  const std::string lock_file = (dir.path() / "NODE.LCK").string();
   for (const int where : {40, kDoorSocket}) {
     SCOPED_TRACE("the host's socket on " + std::to_string(where));
     int pair[2];
@@ -115,7 +117,9 @@ TEST(StartDoorTest, TheDoorHasItsSocketOnThreeAndNothingElseOfTheHosts) {
     const int kept = ::fcntl(where, F_DUPFD_CLOEXEC, 100);
     ASSERT_EQ(::dup3(pair[1], where, O_CLOEXEC), where);
     const std::string socket = Link("/proc/self/fd/" + std::to_string(pair[1]));
-    const pid_t pid = StartDoor(program, dir.path().string(), "node-1/DOOR32.SYS", where);
+    const int lock = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    const pid_t pid = StartDoor(program, dir.path().string(), "node-1/DOOR32.SYS", where, lock);
     ASSERT_GT(pid, 0);
     const Seen seen = Look(pid);
     ::kill(pid, SIGKILL);
@@ -128,12 +132,14 @@ TEST(StartDoorTest, TheDoorHasItsSocketOnThreeAndNothingElseOfTheHosts) {
     }
     ::close(pair[0]);
     ::close(pair[1]);
+    ::close(lock);
 
-    EXPECT_EQ(seen.fds, (std::set<int>{0, 1, 2, 3}));
+    EXPECT_EQ(seen.fds, (std::set<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(seen.targets.at(0), "/dev/null");
     EXPECT_EQ(seen.targets.at(1), "/dev/null");
     EXPECT_EQ(seen.targets.at(2), Link("/proc/self/fd/2"));
     EXPECT_EQ(seen.targets.at(3), socket);
+    EXPECT_EQ(seen.targets.at(4), lock_file);
     EXPECT_EQ(Flags(seen.fd3_info) & O_NONBLOCK, 0);
     // stat's sixth field, the session, is the door's own process id.
     std::istringstream stat(seen.stat.substr(seen.stat.rfind(')') + 2));
@@ -154,7 +160,7 @@ TEST(StartDoorTest, AProgramThatCannotBeRunIsNoDoor) {
   TestDir dir;
   int pair[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  EXPECT_EQ(StartDoor((dir.path() / "missing").string(), dir.path().string(), "DOOR32.SYS", pair[1]), -1);
+  EXPECT_EQ(StartDoor((dir.path() / "missing").string(), dir.path().string(), "DOOR32.SYS", pair[1], pair[0]), -1);
   ::close(pair[0]);
   ::close(pair[1]);
 }

@@ -1,16 +1,23 @@
 #include "DHHOST/host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <thread>
 
 #include "DHHOST/door.h"
 #include "DHHOST/limits.h"
@@ -25,8 +32,8 @@ namespace dh::host {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr char kAllBusy[] = "\r\nAll nodes are busy; please call again later.\r\n";
-constexpr char kGoingDown[] = "\r\nThe host is going down; please call again later.\r\n";
+// A refusal's line as the caller's terminal shows it.
+std::string Said(const char* line) { return std::string("\r\n") + line + "\r\n"; }
 
 std::string LocalTime() {
   const std::time_t now = std::time(nullptr);
@@ -44,11 +51,11 @@ std::string Length(std::chrono::steady_clock::duration d) {
   return text;
 }
 
-// The caller's side of the socket is closed (a hang-up) when a peek finds its end.
+// The caller's side of the socket has ended (a hang-up, or a reset), even
+// with keys of his that the game never read.
 bool CallerGone(int fd) {
-  char c;
-  const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 std::string HowItEnded(int status, bool caller_gone) {
@@ -69,7 +76,7 @@ std::string HowItEnded(int status, bool caller_gone) {
 // he is still sending.
 Task<void> Farewell(Stream& stream, const std::string& text) {
   boost::system::error_code ec;
-  asio::steady_timer limit(stream.get_executor(), std::chrono::seconds(2));
+  asio::steady_timer limit(stream.get_executor(), kFarewellTime);
   limit.async_wait([&stream](const boost::system::error_code& e) {
     if (!e) stream.cancel();
   });
@@ -82,8 +89,32 @@ Task<void> Farewell(Stream& stream, const std::string& text) {
   stream.close(ec);
 }
 
-Task<void> Refused(Stream stream) {
-  co_await Farewell(stream, "\r\nToo many callers from your address or logging in; please call again later.\r\n");
+// The lock that makes this the game directory's one host, or StartError
+// naming the host that holds it.
+int HoldGameDir(const std::string& game_dir) {
+  const int fd = ::open(kHostRunName, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw StartError(std::string(kHostRunName) + " cannot be opened: " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    std::string pid(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    throw StartError("another DHHOST" + (pid.empty() ? "" : " (process " + pid + ")") + " is running on " +
+                     game_dir);
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    ::close(fd);
+    throw StartError(std::string(kHostRunName) + " cannot be written: " + std::strerror(errno));
+  }
+  return fd;
+}
+
+// Password checks at once: one a core, as far as the memory budget goes.
+int HashThreads(int budget_mib) {
+  const auto by_memory = static_cast<int>(static_cast<std::size_t>(budget_mib) * 1024 * 1024 / kHashMemoryPerCheck);
+  return std::max(1, std::min(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())), by_memory));
 }
 
 // DH500T beside this program (installed), or in the build tree's own folder.
@@ -97,6 +128,23 @@ std::string DoorProgram() {
 }
 
 }  // namespace
+
+void SetUpCallerSocket(int fd) {
+  const int yes = 1;
+  const int idle = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kKeepAliveIdle).count());
+  const int interval = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kKeepAliveInterval).count());
+  const int probes = kKeepAliveProbes;
+  const auto unacknowledged =
+      static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(kUnacknowledgedTime).count());
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &yes, sizeof yes);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacknowledged, sizeof unacknowledged);
+}
+
+Task<void> SendAway(Stream stream, std::string line) { co_await Farewell(stream, Said(line.c_str())); }
 
 asio::ip::tcp::acceptor OpenListener(asio::io_context& io, const Listen& where, const std::string& what) {
   boost::system::error_code ec;
@@ -127,28 +175,50 @@ bool PlayerExists(const std::string& name) {
   return data.ScanPlayers(2, [&](int, const PlayerRecord& p) { return p.name_length() >= 1 && p.name() == name; }) != 0;
 }
 
+// A log-in's watch over its caller's first bytes and its place in line; the
+// call drops it (live false) when the log-in ends first.
+struct Host::Waiting {
+  Waiting(Stream& s, AddressBook::Ticket& t) : stream(s), ticket(t), line(s.get_executor()) {}
+  Stream& stream;
+  AddressBook::Ticket& ticket;
+  asio::steady_timer line;
+  bool live = true, turned_away = false;
+};
+
 Host::Host(asio::io_context& io, const HostOptions& options, const std::string& game_dir)
     : io_(io),
       options_(options),
       game_dir_(game_dir),
+      run_lock_(HoldGameDir(game_dir)),
+      hash_threads_(HashThreads(options.hash_memory)),
+      addresses_(hash_threads_ * kLogInsPerHashThread),
+      hashes_(static_cast<std::size_t>(hash_threads_)),
       context_{hashes_, files_, accounts_, addresses_, PlayerExists},
-      stop_signals_(io, SIGTERM, SIGINT),
-      child_signals_(io, SIGCHLD) {
+      nodes_(game_dir, options.nodes),
+      stop_signals_(io, SIGTERM, SIGINT, SIGHUP),
+      child_signals_(io, SIGCHLD),
+      door_ended_(static_cast<std::size_t>(options.nodes), nullptr) {
+  stop_signals_.add(SIGQUIT);
   door_program_ = DoorProgram();
   if (options_.ssh) ssh_ = std::make_unique<SshServer>(*this, OpenListener(io_, *options_.ssh, "SSH"), kHostKeyName);
   if (options_.telnet) telnet_.emplace(OpenListener(io_, *options_.telnet, "telnet"));
   if (options_.web) web_ = std::make_unique<WebServer>(*this, OpenListener(io_, *options_.web, "web"), options_);
-  nodes_.resize(static_cast<std::size_t>(options_.nodes));
-  for (Node& n : nodes_) n.done = std::make_unique<asio::steady_timer>(io_);
   log_fd_ = ::open(kHostLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (log_fd_ < 0) throw StartError(std::string(kHostLogName) + " cannot be opened: " + std::strerror(errno));
   ::signal(SIGPIPE, SIG_IGN);
+  // A freed log-in place goes to whoever waits in line for one.
+  addresses_.OnLogInPlaceFreed([this] {
+    asio::post(io_, [this] {
+      for (Waiting* w : in_line_) w->line.cancel();
+    });
+  });
 }
 
 Host::~Host() {
   hashes_.join();
   files_.join();
   if (log_fd_ >= 0) ::close(log_fd_);
+  ::close(run_lock_);
 }
 
 std::string LogLine(const std::string& text) { return LocalTime() + " " + text + "\n"; }
@@ -175,7 +245,8 @@ void Host::Run() {
     web_->Start();
   }
   std::cout.flush();
-  Log("host started with " + std::to_string(nodes_.size()) + " nodes");
+  Log("host started with " + std::to_string(nodes_.nodes().size()) + " nodes, " + std::to_string(hash_threads_) +
+      " password checks at once");
   asio::co_spawn(io_, WaitForSignals(), asio::detached);
   asio::co_spawn(io_, ReapDoors(), asio::detached);
   io_.run();
@@ -192,15 +263,20 @@ Task<void> Host::WaitForSignals() {
 void Host::Stop() {
   stopping_ = true;
   boost::system::error_code ec;
+  stop_signals_.cancel();
   if (telnet_) telnet_->close(ec);
   if (ssh_) ssh_->Stop();
   if (web_) web_->Stop();
   // A log-in reads no more (now or after a password check it waits for), and
-  // says why it ends.
+  // says why it ends; one waiting in line gives up.
   for (Stream* s : logging_in_) s->shutdown(Stream::shutdown_receive, ec);
-  // Every door sees its caller hang up.
-  for (Node& n : nodes_) {
-    if (n.busy && n.socket != nullptr) ::shutdown(n.socket->native_handle(), SHUT_RDWR);
+  for (Waiting* w : in_line_) w->line.cancel();
+  // Every door sees its caller hang up, and the caller is told why.
+  const std::string going = Said(kGoingDown);
+  for (const NodePool::Node& n : nodes_.nodes()) {
+    if (n.socket < 0) continue;
+    [[maybe_unused]] const ssize_t sent = ::send(n.socket, going.data(), going.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(n.socket, SHUT_RDWR);
   }
   CheckDone();
 }
@@ -214,13 +290,14 @@ Task<void> Host::ReapDoors() {
     boost::system::error_code ec;
     co_await child_signals_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    for (Node& n : nodes_) {
+    for (std::size_t i = 0; i < nodes_.nodes().size(); ++i) {
+      NodePool::Node& n = nodes_.nodes()[i];
       int status = 0;
       if (n.pid > 0 && ::waitpid(n.pid, &status, WNOHANG) == n.pid) {
         n.pid = -1;
         n.ended = true;
         n.status = status;
-        n.done->cancel();
+        if (door_ended_[i] != nullptr) door_ended_[i]->cancel();
       }
     }
   }
@@ -232,12 +309,13 @@ Task<void> Host::AcceptTelnet() {
     asio::ip::tcp::socket socket = co_await telnet_->async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::operation_aborted || stopping_) co_return;
     if (ec) continue;  // a connection that went before it was taken
-    socket.set_option(asio::ip::tcp::no_delay(true), ec);
     const std::string address = socket.remote_endpoint(ec).address().to_string();
+    if (ec) continue;
+    SetUpCallerSocket(socket.native_handle());
     auto ticket = addresses_.Admit(address);
     if (!ticket) {
       Log("telnet " + address + ": refused: too many connections");
-      asio::co_spawn(io_, Refused(Stream(std::move(socket))), asio::detached);
+      asio::co_spawn(io_, SendAway(Stream(std::move(socket)), kTooManyConnections), asio::detached);
       continue;
     }
     Serve(Stream(std::move(socket)), "telnet", std::move(*ticket));
@@ -248,10 +326,23 @@ void Host::Serve(Stream stream, std::string way, AddressBook::Ticket ticket) {
   asio::co_spawn(io_, Call(std::move(stream), std::move(way), std::move(ticket)), asio::detached);
 }
 
-int Host::FreeNodes() const {
-  int free = 0;
-  for (const Node& n : nodes_) free += !n.busy;
-  return free;
+Task<void> Host::Watch(std::shared_ptr<Waiting> w) {
+  boost::system::error_code ec;
+  co_await w->stream.async_wait(Stream::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec || !w->live || w->ticket.Heard()) co_return;
+  w->line.expires_after(kLogInLineWait);
+  in_line_.insert(w.get());
+  for (;;) {
+    co_await w->line.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    // Woken (a place came free, or the host stops), or the wait is over.
+    if (!w->live || w->ticket.Heard()) break;
+    if (!ec || stopping_) {
+      w->turned_away = true;
+      w->stream.shutdown(Stream::shutdown_receive, ec);
+      break;
+    }
+  }
+  in_line_.erase(w.get());
 }
 
 Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket) {
@@ -264,70 +355,70 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
     }
   } done{this};
   const std::string who = way + " " + ticket.address();
-  if (stopping_) co_return co_await Farewell(stream, kGoingDown);
-  if (FreeNodes() == 0) {
+  if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
+  if (nodes_.Free() == 0) {
     Log(who + ": all nodes busy");
-    co_return co_await Farewell(stream, kAllBusy);
+    co_return co_await Farewell(stream, Said(kAllBusy));
   }
   LogInResult in;
   {
+    auto waiting = std::make_shared<Waiting>(stream, ticket);
+    asio::co_spawn(io_, Watch(waiting), asio::detached);
     LogInLink link(stream);
     logging_in_.insert(&stream);
     in = co_await LogIn(link, context_, ticket.address());
     logging_in_.erase(&stream);
+    waiting->live = false;
+    waiting->line.cancel();
+    if (waiting->turned_away) {
+      Log(who + ": refused: too many callers logging in");
+      co_return co_await Farewell(stream, Said(kTooManyLoggingIn));
+    }
   }
   const std::string caller = "\"" + in.name + "\" " + who;
   if (in.made) Log(caller + ": new account");
-  if (stopping_) co_return co_await Farewell(stream, kGoingDown);
+  if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
   if (!in.account) {
     Log(caller + ": not logged in: " + in.outcome);
     co_return co_await Farewell(stream, "");
   }
-  for (const Node& n : nodes_) {
-    if (n.busy && n.name == in.account->name) {
-      Log(caller + ": refused: playing on another node already");
-      co_return co_await Farewell(stream, "\r\nYou are playing on another node already.\r\n");
-    }
+  NodePool::Refusal why{};
+  std::optional<NodePool::Lease> lease = nodes_.Take(in.account->name, why);
+  if (!lease && why == NodePool::Refusal::kPlaying) {
+    Log(caller + ": refused: playing on another node already");
+    co_return co_await Farewell(stream, "\r\nYou are playing on another node already.\r\n");
   }
-  int number = 0;
-  while (number < static_cast<int>(nodes_.size()) && nodes_[static_cast<std::size_t>(number)].busy) ++number;
-  if (number == static_cast<int>(nodes_.size())) {
+  if (!lease) {
     Log(caller + ": all nodes busy");
-    co_return co_await Farewell(stream, kAllBusy);
+    co_return co_await Farewell(stream, Said(kAllBusy));
   }
-  Node& node = nodes_[static_cast<std::size_t>(number)];
-  ++number;
-  node.busy = true;
-  node.ended = false;
-  node.name = in.account->name;
-  node.socket = &stream;
+  const int number = lease->number();
+  NodePool::Node& node = lease->node();
   ticket.Playing();
   const auto start = std::chrono::steady_clock::now();
   try {
     const std::string drop = WriteDropFile(game_dir_, {in.account->name, in.account->ansi, options_.minutes, number});
-    node.pid = StartDoor(door_program_, game_dir_, drop, stream.native_handle());
+    node.pid = StartDoor(door_program_, game_dir_, drop, stream.native_handle(), lease->lock());
   } catch (const std::exception& e) {
     Log(caller + ": node " + std::to_string(number) + ": " + e.what());
     node.pid = -1;
   }
   if (node.pid < 0) {
-    node.busy = false;
-    node.socket = nullptr;
     Log(caller + ": node " + std::to_string(number) + ": the game could not be started");
     co_return co_await Farewell(stream, "\r\nThe game cannot be started just now; please call again later.\r\n");
   }
+  node.socket = stream.native_handle();
   Log("node " + std::to_string(number) + " " + caller + ": call started");
-  if (!node.ended) {
+  asio::steady_timer ended(io_, asio::steady_timer::time_point::max());
+  door_ended_[static_cast<std::size_t>(number - 1)] = &ended;
+  while (!node.ended) {
     boost::system::error_code ec;
-    node.done->expires_at(asio::steady_timer::time_point::max());
-    co_await node.done->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    co_await ended.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
+  door_ended_[static_cast<std::size_t>(number - 1)] = nullptr;
   const bool gone = CallerGone(stream.native_handle());
   Log("node " + std::to_string(number) + " " + caller + ": " + HowItEnded(node.status, gone) +
       (stopping_ ? " (host going down)" : "") + ", after " + Length(std::chrono::steady_clock::now() - start));
-  node.busy = false;
-  node.socket = nullptr;
-  node.name.clear();
   boost::system::error_code ec;
   stream.close(ec);
   if (web_) web_->CallEnded();

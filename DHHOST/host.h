@@ -17,6 +17,7 @@
 #include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
 #include "DHHOST/login.h"
+#include "DHHOST/nodes.h"
 #include "DHHOST/options.h"
 
 namespace dh::host {
@@ -28,6 +29,23 @@ struct StartError : std::runtime_error {
 
 inline constexpr const char* kHostLogName = "DHHOST.LOG";
 inline constexpr const char* kHostKeyName = "DHHOST.KEY";
+// Held locked by the running host, with its process id in it: one host per
+// game directory.
+inline constexpr const char* kHostRunName = "DHHOST.PID";
+
+// What a caller the host turns away reads, in one line, before his
+// connection closes.
+inline constexpr char kTooManyConnections[] =
+    "Too many callers from your address or logging in; please call again later.";
+inline constexpr char kTooManyLoggingIn[] = "Too many callers are logging in just now; please call again later.";
+inline constexpr char kAllBusy[] = "All nodes are busy; please call again later.";
+inline constexpr char kGoingDown[] = "The host is going down; please call again later.";
+
+// A caller's socket as the host wants it: no delay for small writes, and
+// keep-alives, so that a caller who vanishes without a word ends his call.
+void SetUpCallerSocket(int fd);
+// Says the line to a connection the host will not serve, and closes it.
+Task<void> SendAway(Stream stream, std::string line);
 
 // A line of the host's log: the local time, the text, the line end.
 std::string LogLine(const std::string& text);
@@ -50,8 +68,8 @@ class Host {
   Host(asio::io_context& io, const HostOptions& options, const std::string& game_dir);
   ~Host();
 
-  // Takes callers until SIGTERM (or SIGINT), then hangs up every call and
-  // returns when every connection and door has ended.
+  // Takes callers until SIGTERM, SIGHUP, SIGQUIT or SIGINT, then hangs up
+  // every call and returns when every connection and door has ended.
   void Run();
 
   asio::io_context& io() { return io_; }
@@ -66,15 +84,7 @@ class Host {
   void Log(const std::string& text);
 
  private:
-  struct Node {
-    bool busy = false;
-    pid_t pid = -1;
-    bool ended = false;
-    int status = 0;
-    std::string name;
-    Stream* socket = nullptr;
-    std::unique_ptr<asio::steady_timer> done;
-  };
+  struct Waiting;  // a log-in that waits for its first bytes, then in line
 
   Task<void> AcceptTelnet();
   Task<void> Call(Stream stream, std::string way, AddressBook::Ticket ticket);
@@ -84,24 +94,31 @@ class Host {
   // Once the host is stopping and its last call has ended, nothing is left to
   // wait for and Run returns.
   void CheckDone();
-  int FreeNodes() const;
+  // Waits for the caller's first bytes, then in line for a place among the
+  // log-ins at once; ends his log-in when none comes in time.
+  Task<void> Watch(std::shared_ptr<Waiting> w);
 
   asio::io_context& io_;
   HostOptions options_;
   std::string game_dir_, door_program_;
+  int run_lock_ = -1;  // kHostRunName, held
   AccountFile accounts_;
+  const int hash_threads_;
   AddressBook addresses_;
   // A log-in's account lookup never waits behind other callers' hashes.
-  asio::thread_pool hashes_{2}, files_{1};
+  asio::thread_pool hashes_, files_{1};
   LogInContext context_;
   std::optional<asio::ip::tcp::acceptor> telnet_;
   std::unique_ptr<SshServer> ssh_;
   std::unique_ptr<WebServer> web_;
-  std::vector<Node> nodes_;
+  NodePool nodes_;
   std::set<Stream*> logging_in_;
+  std::set<Waiting*> in_line_;
   int calls_ = 0;  // callers being served (logging in or playing)
   std::atomic<bool> stopping_ = false;
   asio::signal_set stop_signals_, child_signals_;
+  // The doors' ends, by node.
+  std::vector<asio::steady_timer*> door_ended_;
   int log_fd_ = -1;
 };
 

@@ -17,9 +17,22 @@ inline constexpr auto kLogInLongest = 3min;
 // Wrong passwords, or refused names and answers, before the connection ends.
 inline constexpr int kLogInTries = 3;
 // Connections from one address at once (SSH, telnet and the page's terminal
-// together, logging in or playing), and log-ins in progress from everywhere.
+// together, silent, logging in or playing).
 inline constexpr int kCallersPerAddress = 4;
-inline constexpr int kLogInsAtOnce = 32;
+// Connections that have said nothing yet, from everywhere, counted apart from
+// the callers answering the log-in: a flood of them keeps nobody out. A
+// telnet or page caller must say something within the log-in's idle time, an
+// SSH caller finish his key exchange within kSshKeyExchangeTime.
+inline constexpr int kSilentAtOnce = 256;
+// Password checks run on as many threads as there are cores, as far as the
+// memory for them goes (a check at libsodium's interactive limits takes 64
+// MiB; --hash-memory sets the budget). The callers answering the log-in at
+// once are so many per thread; one over the limit waits in line up to
+// kLogInLineWait for a place before he is refused.
+inline constexpr std::size_t kHashMemoryPerCheck = 64 * 1024 * 1024;
+inline constexpr int kDefaultHashMemoryMiB = 1024;
+inline constexpr int kLogInsPerHashThread = 8;
+inline constexpr auto kLogInLineWait = 5s;
 // Every failed log-in from an address makes its next password check wait:
 // the first delay, doubled at each failure up to the longest, forgotten when
 // the address has failed no log-in for kFailuresRemembered.
@@ -32,7 +45,25 @@ inline constexpr int kPageConnectionsPerAddress = 16;
 inline constexpr auto kPageRequestTime = 30s;
 inline constexpr auto kScoreboardWait = 50s;
 inline constexpr std::size_t kScoreboardLimit = 64 * 1024;
-// The SSH key exchange and the opening of the shell channel.
+// The SSH key exchange, and from there the opening of the shell channel;
+// refused SSH connections told why at once, beyond which they are closed
+// without a word.
+inline constexpr auto kSshKeyExchangeTime = 10s;
 inline constexpr auto kSshSetUpTime = 1min;
+inline constexpr int kSshRefusalsAtOnce = 16;
+// Bytes held each way between a caller's SSH channel or WebSocket and his
+// door; past them the relay stops reading that way until the other side has
+// taken some.
+inline constexpr std::size_t kRelayBuffer = 64 * 1024;
+// The longest a goodbye (a refusal, the last screen) may take to reach a
+// caller who does not read it.
+inline constexpr auto kFarewellTime = 2s;
+// A caller's connection that goes silent is probed after kKeepAliveIdle, every
+// kKeepAliveInterval, and given up (the call ends as a hang-up) after
+// kKeepAliveProbes probes unanswered or kUnacknowledgedTime of data unacknowledged.
+inline constexpr auto kKeepAliveIdle = 30s;
+inline constexpr auto kKeepAliveInterval = 10s;
+inline constexpr int kKeepAliveProbes = 3;
+inline constexpr auto kUnacknowledgedTime = 60s;
 
 }  // namespace dh::host

@@ -107,7 +107,7 @@ class LogInTest : public ::testing::Test {
     int fds[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     Stream host(io, asio::generic::stream_protocol(AF_UNIX, 0), fds[0]);
-    AddressBook addresses(delays);
+    AddressBook addresses(8, delays);
     LogInContext context{hashes_, files_, accounts_, addresses, [](const std::string& name) {
                            return name == "Carol King";  // plays through a board
                          }};

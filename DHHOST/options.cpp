@@ -62,6 +62,10 @@ std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptio
   app.add_option("--minutes", o.minutes, "minutes a call may last")
       ->check(CLI::Range(1, kMostMinutes))
       ->capture_default_str();
+  app.add_option("--hash-memory", o.hash_memory, "MiB for the password checks at once, 64 MiB each")
+      ->type_name("MIB")
+      ->check(CLI::Range(64, 1024 * 1024))
+      ->capture_default_str();
   CLI::Option* reset =
       app.add_option("--reset", o.reset, "set the password of a player's account (or give one to a player without)")
           ->type_name("\"First Last\"");

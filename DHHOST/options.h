@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "DHHOST/limits.h"
+
 namespace dh::host {
 
 // An address to listen on; port 0 takes any free port (the host says which).
@@ -20,6 +22,7 @@ struct HostOptions {
   std::string tls_cert, tls_key;  // both or neither: the page over HTTPS and WSS
   int nodes = 4;
   int minutes = 60;   // minutes a call
+  int hash_memory = kDefaultHashMemoryMiB;  // MiB for the password checks at once
   std::string reset;  // --reset NAME: set NAME's password and leave
   std::string add;    // --add NAME: make NAME's account and leave
 };

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -66,15 +69,15 @@ struct Channel {
   ssh_session session = nullptr;
   ssh_channel channel = nullptr;
   ssh_channel_callbacks_struct callbacks{};
-  bool authenticated = false, shell = false, closed = false;
-  int relay = -1;  // this side of the socket pair
-  Telnet gateway;  // the host's side speaks telnet: its commands stay there
+  bool shell = false;
 };
 
-int AuthNone(ssh_session, const char*, void* data) {
-  static_cast<Channel*>(data)->authenticated = true;
-  return SSH_AUTH_SUCCESS;
-}
+int AuthNone(ssh_session, const char*, void*) { return SSH_AUTH_SUCCESS; }
+
+// Whatever has no callback of its own (a password or a key offered, a
+// keyboard-interactive log-in, a global request) gets libssh's refusal; for an
+// authentication that is a failure that lists the one method there is, none.
+int Default(ssh_session, ssh_message, void*) { return 1; }
 
 int Allow(ssh_session, ssh_channel, const char*, int, int, int, int, void*) { return 0; }
 int AllowSize(ssh_session, ssh_channel, int, int, int, int, void*) { return 0; }
@@ -88,52 +91,11 @@ int Shell(ssh_session, ssh_channel, void* data) {
   return 0;
 }
 
-// What the caller types goes to the host's side as it comes, 0xFF doubled.
-int FromCaller(ssh_session, ssh_channel, void* bytes, uint32_t length, int, void* data) {
-  auto* c = static_cast<Channel*>(data);
-  if (!c->shell) return static_cast<int>(length);
-  const std::string out = Telnet::Output(std::string_view(static_cast<const char*>(bytes), length));
-  for (std::size_t done = 0; done < out.size();) {
-    const ssize_t n = ::write(c->relay, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      c->closed = true;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<int>(length);
-}
-
-void Closed(ssh_session, ssh_channel, void* data) { static_cast<Channel*>(data)->closed = true; }
-
-// What the host's side sends goes to the caller as it comes, without telnet commands.
-int FromHost(socket_t fd, int revents, void* data) {
-  auto* c = static_cast<Channel*>(data);
-  if ((revents & (POLLIN | POLLHUP | POLLERR)) == 0) return 0;
-  char buffer[4096];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  if (n < 0 && errno == EINTR) return 0;
-  if (n <= 0) {
-    c->closed = true;
-    return 0;
-  }
-  std::string ignored;
-  const std::string out = c->gateway.Input(std::string_view(buffer, static_cast<std::size_t>(n)), ignored);
-  if (!out.empty() && ::ssh_channel_write(c->channel, out.data(), static_cast<uint32_t>(out.size())) == SSH_ERROR) {
-    c->closed = true;
-  }
-  return 0;
-}
-
 ssh_channel OpenSession(ssh_session session, void* data) {
   auto* c = static_cast<Channel*>(data);
   if (c->channel != nullptr) return nullptr;  // one session channel a connection
   c->channel = ::ssh_channel_new(session);
   c->callbacks.userdata = c;
-  c->callbacks.channel_data_function = FromCaller;
-  c->callbacks.channel_eof_function = Closed;
-  c->callbacks.channel_close_function = Closed;
   c->callbacks.channel_pty_request_function = Allow;
   c->callbacks.channel_pty_window_change_function = AllowSize;
   c->callbacks.channel_shell_request_function = Shell;
@@ -143,6 +105,82 @@ ssh_channel OpenSession(ssh_session session, void* data) {
   ssh_callbacks_init(&c->callbacks);
   ::ssh_set_channel_callbacks(c->channel, &c->callbacks);
   return c->channel;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits up to ms for the session's socket (and the relay, when there is one)
+// to have something for libssh or the relay to do.
+void Wait(ssh_session session, int relay, short relay_events, int ms) {
+  pollfd fds[2] = {{::ssh_get_fd(session), POLLIN, 0}, {relay, relay_events, 0}};
+  if ((::ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0) fds[0].events |= POLLOUT;
+  ::poll(fds, relay >= 0 ? 2 : 1, ms);
+}
+
+bool SessionGone(ssh_session session) { return (::ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0; }
+
+// Moves the caller's keys to the door and the door's output to the caller,
+// each way through a bounded buffer, never waiting on one way for the other:
+// a full buffer stops the reads that fill it (the SSH window, or the door's
+// socket, then holds the sender back). Ends when the caller goes (the door
+// then sees its end) or the door's side closes and its last bytes have gone
+// to the caller (the channel then gets exit status 0 and is closed).
+void Relay(Channel& c, ssh_event event, int relay) {
+  std::string to_door, to_caller;
+  Telnet gateway;  // the host's side speaks telnet: its commands stay there
+  bool door_done = false;
+  Clock::time_point last_bytes_by = Clock::time_point::max();
+  char buffer[4096];
+  for (;;) {
+    // libssh reads what came (window changes, the channel's end) whether or
+    // not the caller's keys are taken.
+    bool caller_gone = ::ssh_event_dopoll(event, 0) == SSH_ERROR;
+    while (to_door.size() < kRelayBuffer) {
+      const int n = ::ssh_channel_read_nonblocking(c.channel, buffer, sizeof buffer, 0);
+      if (n < 0 || (n == 0 && ::ssh_channel_is_eof(c.channel))) caller_gone = true;  // an error, or SSH_EOF
+      if (n <= 0) break;
+      to_door += Telnet::Output(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    while (!to_door.empty()) {
+      const ssize_t n = ::send(relay, to_door.data(), to_door.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) {
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) door_done = true, to_door.clear();
+        break;
+      }
+      to_door.erase(0, static_cast<std::size_t>(n));
+    }
+    while (!door_done && to_caller.size() < kRelayBuffer) {
+      const ssize_t n = ::recv(relay, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+      if (n <= 0) {
+        door_done = true;
+        last_bytes_by = Clock::now() + kFarewellTime;
+        break;
+      }
+      std::string ignored;
+      to_caller += gateway.Input(std::string_view(buffer, static_cast<std::size_t>(n)), ignored);
+    }
+    while (!to_caller.empty()) {
+      const uint32_t room = std::min<uint32_t>(::ssh_channel_window_size(c.channel), 32 * 1024);
+      if (room == 0) break;
+      const int n = ::ssh_channel_write(c.channel, to_caller.data(),
+                                        std::min<uint32_t>(room, static_cast<uint32_t>(to_caller.size())));
+      if (n == SSH_ERROR) caller_gone = true;
+      if (n <= 0) break;
+      to_caller.erase(0, static_cast<std::size_t>(n));
+    }
+    if (caller_gone || SessionGone(c.session) || ::ssh_channel_is_closed(c.channel)) return;
+    if (door_done && (to_caller.empty() || Clock::now() >= last_bytes_by)) {
+      ::ssh_channel_request_send_exit_status(c.channel, 0);
+      ::ssh_channel_send_eof(c.channel);
+      ::ssh_channel_close(c.channel);
+      return;
+    }
+    short events = 0;
+    if (!door_done && to_caller.size() < kRelayBuffer) events |= POLLIN;
+    if (!to_door.empty()) events |= POLLOUT;
+    Wait(c.session, relay, events, 200);
+  }
 }
 
 }  // namespace
@@ -182,72 +220,97 @@ Task<void> SshServer::Accept() {
     asio::ip::tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::operation_aborted || host_.stopping()) co_return;
     if (ec) continue;
-    socket.set_option(asio::ip::tcp::no_delay(true), ec);
     const std::string address = socket.remote_endpoint(ec).address().to_string();
+    if (ec) continue;
+    SetUpCallerSocket(socket.native_handle());
     auto ticket = host_.addresses().Admit(address);
     if (!ticket) {
       host_.Log("ssh " + address + ": refused: too many connections");
-      continue;  // closed: SSH has no way to say why before its key exchange
+      // Said after the key exchange (SSH has no way to say it before), by a
+      // few threads at most.
+      if (refusing_ >= kSshRefusalsAtOnce) continue;
+      ++refusing_;
     }
     ssh_session session = ::ssh_new();
     if (session == nullptr || ::ssh_bind_accept_fd(bind_, session, socket.release()) != SSH_OK) {
       if (session != nullptr) ::ssh_free(session);
+      if (!ticket) --refusing_;
       continue;
     }
     {
       std::lock_guard lock(mutex_);
       ++connections_;
     }
-    std::thread(&SshServer::Connection, this, static_cast<void*>(session), std::move(*ticket)).detach();
+    std::thread(&SshServer::Connection, this, static_cast<void*>(session), address, std::move(ticket)).detach();
   }
 }
 
-void SshServer::Connection(void* raw_session, AddressBook::Ticket ticket) {
+void SshServer::Connection(void* raw_session, std::string address, std::optional<AddressBook::Ticket> ticket) {
   // The host runs until this thread has handed its caller over and ended.
   auto work = asio::make_work_guard(host_.io());
+  const bool refused = !ticket;
   Channel c;
   c.session = static_cast<ssh_session>(raw_session);
-  const auto deadline = std::chrono::steady_clock::now() + kSshSetUpTime;
-  long timeout = std::chrono::duration_cast<std::chrono::seconds>(kSshSetUpTime).count();
-  ::ssh_options_set(c.session, SSH_OPTIONS_TIMEOUT, &timeout);
+  const std::string who = "ssh " + address;
   ssh_server_callbacks_struct server{};
   server.userdata = &c;
   server.auth_none_function = AuthNone;
   server.channel_open_request_session_function = OpenSession;
   ssh_callbacks_init(&server);
   ::ssh_set_server_callbacks(c.session, &server);
+  ::ssh_set_message_callback(c.session, Default, nullptr);
   ::ssh_set_auth_methods(c.session, SSH_AUTH_METHOD_NONE);
+  ::ssh_set_blocking(c.session, 0);
+  // The key exchange, within its own time: a connection that says nothing
+  // (a port scanner's) ends then, and the host's stop ends it at once.
+  const auto exchange_by = Clock::now() + kSshKeyExchangeTime;
+  int rc = SSH_AGAIN;
+  while ((rc = ::ssh_handle_key_exchange(c.session)) == SSH_AGAIN && !host_.stopping() &&
+         Clock::now() < exchange_by) {
+    Wait(c.session, -1, 0, 100);
+  }
   int pair[2] = {-1, -1};
   ssh_event event = nullptr;
-  if (::ssh_handle_key_exchange(c.session) == SSH_OK &&
-      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0 && (event = ::ssh_event_new()) != nullptr &&
-      ::ssh_event_add_session(event, c.session) == SSH_OK) {
-    c.relay = pair[0];
-    while (!c.shell && !c.closed && !host_.stopping() && std::chrono::steady_clock::now() < deadline) {
-      if (::ssh_event_dopoll(event, 250) == SSH_ERROR) c.closed = true;
+  if (rc == SSH_ERROR) {
+    host_.Log(who + ": no SSH session: " + ::ssh_get_error(c.session));
+  } else if (rc == SSH_AGAIN && !host_.stopping()) {
+    host_.Log(who + ": no SSH session: the key exchange took longer than " +
+              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kSshKeyExchangeTime).count()) + " s");
+  } else if (rc == SSH_OK && refused) {
+    ::ssh_session_set_disconnect_message(c.session, kTooManyConnections);
+  } else if (rc == SSH_OK && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0 &&
+             (event = ::ssh_event_new()) != nullptr && ::ssh_event_add_session(event, c.session) == SSH_OK) {
+    const auto set_up_by = Clock::now() + kSshSetUpTime;
+    while (!c.shell && !host_.stopping() && Clock::now() < set_up_by && !SessionGone(c.session)) {
+      if (::ssh_event_dopoll(event, 100) == SSH_ERROR) break;
     }
-    if (c.shell && !c.closed && !host_.stopping()) {
-      const int theirs = pair[1];
-      pair[1] = -1;
-      asio::post(host_.io(), [this, theirs, t = std::move(ticket)]() mutable {
+    if (c.shell && !host_.stopping()) {
+      ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
+      const int theirs = std::exchange(pair[1], -1);
+      asio::post(host_.io(), [this, theirs, t = std::move(*ticket)]() mutable {
         host_.Serve(Stream(host_.io(), asio::generic::stream_protocol(AF_UNIX, 0), theirs), "ssh", std::move(t));
       });
-      ::ssh_event_add_fd(event, c.relay, POLLIN, FromHost, &c);
-      while (!c.closed && ::ssh_event_dopoll(event, 1000) != SSH_ERROR) {
+      ticket.reset();
+      Relay(c, event, pair[0]);
+      // What is still to go (the channel's end) goes, and the client closes.
+      const auto close_by = Clock::now() + kFarewellTime;
+      while (!SessionGone(c.session) && Clock::now() < close_by && ::ssh_event_dopoll(event, 100) != SSH_ERROR) {
       }
-      ::ssh_event_remove_fd(event, c.relay);
     }
   }
   if (pair[0] >= 0) ::close(pair[0]);
   if (pair[1] >= 0) ::close(pair[1]);
-  if (c.channel != nullptr) {
-    ::ssh_channel_send_eof(c.channel);
-    ::ssh_channel_close(c.channel);
-    ::ssh_channel_free(c.channel);
-  }
+  if (c.channel != nullptr) ::ssh_channel_free(c.channel);
   if (event != nullptr) ::ssh_event_free(event);
+  if (rc == SSH_OK && host_.stopping()) ::ssh_session_set_disconnect_message(c.session, kGoingDown);
+  // The goodbye goes out whole, within its time.
+  long farewell = std::chrono::duration_cast<std::chrono::seconds>(kFarewellTime).count();
+  ::ssh_options_set(c.session, SSH_OPTIONS_TIMEOUT, &farewell);
+  ::ssh_set_blocking(c.session, 1);
   ::ssh_disconnect(c.session);
   ::ssh_free(c.session);
+  if (refused) --refusing_;
+  ticket.reset();  // before the host may end, which it does once the count is 0
   std::lock_guard lock(mutex_);
   if (--connections_ == 0) ended_.notify_all();
 }

@@ -4,9 +4,13 @@
 // subsystems). The SSH log-in itself asks nothing: the caller logs in with the
 // host's own dialogue inside the encrypted channel, as every caller does, and
 // the channel is relayed to a socket pair whose other end the host serves as
-// a telnet stream. Each connection has a thread of its own.
+// a telnet stream. Each connection has a thread of its own, which never
+// blocks: it polls the connection and the relay, so the host's stop reaches
+// it in any state.
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "DHHOST/addresses.h"
@@ -31,14 +35,17 @@ class SshServer {
   asio::ip::tcp::endpoint where() const { return acceptor_.local_endpoint(); }
   std::string Fingerprint() const { return fingerprint_; }
   void Start();
-  // Takes no more callers; connections not yet in their shell end.
+  // Takes no more callers; connections not yet in their shell end (the
+  // others end when the host hangs up their calls).
   void Stop();
   // Waits until every connection's thread has ended.
   void Join();
 
  private:
   Task<void> Accept();
-  void Connection(void* session, AddressBook::Ticket ticket);
+  // A connection with no ticket is refused, with the reason, once its key
+  // exchange lets the host say it.
+  void Connection(void* session, std::string address, std::optional<AddressBook::Ticket> ticket);
 
   Host& host_;
   asio::ip::tcp::acceptor acceptor_;
@@ -47,6 +54,7 @@ class SshServer {
   std::mutex mutex_;
   std::condition_variable ended_;
   int connections_ = 0;
+  std::atomic<int> refusing_ = 0;  // refused connections being told so
 };
 
 }  // namespace dh::host

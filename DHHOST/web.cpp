@@ -25,7 +25,6 @@ namespace websocket = beast::websocket;
 namespace fs = std::filesystem;
 using Request = http::request<http::empty_body>;
 
-constexpr std::size_t kKeysMessageLimit = 4096;
 // The page loads nothing but its own files and talks only to its host.
 constexpr char kPolicy[] =
     "default-src 'self'; style-src 'self' 'unsafe-inline'; object-src 'none'; frame-ancestors 'none'";
@@ -99,16 +98,13 @@ void Close(beast::tcp_stream& s) {
 }
 void Close(beast::ssl_stream<beast::tcp_stream>& s) { Close(beast::get_lowest_layer(s)); }
 
-// A connection's place among its address's page connections and the open ones.
-struct PageTicket {
-  std::map<std::string, int>& per_address;
+// A connection among the open ones, which the host's stop closes, for as long
+// as it lives.
+struct Open {
   std::set<asio::ip::tcp::socket*>& open;
-  std::string address;
   asio::ip::tcp::socket* socket;
-  ~PageTicket() {
-    open.erase(socket);
-    if (--per_address[address] == 0) per_address.erase(address);
-  }
+  Open(std::set<asio::ip::tcp::socket*>& o, asio::ip::tcp::socket* s) : open(o), socket(s) { open.insert(socket); }
+  ~Open() { open.erase(socket); }
 };
 
 }  // namespace
@@ -171,13 +167,16 @@ Task<void> WebServer::Accept() {
     if (ec) continue;
     socket.set_option(asio::ip::tcp::no_delay(true), ec);
     const std::string address = socket.remote_endpoint(ec).address().to_string();
-    const auto held = per_address_.find(address);
-    if (ec || (held != per_address_.end() && held->second >= kPageConnectionsPerAddress)) continue;  // closed at once
+    if (ec) continue;
+    auto ticket = host_.addresses().AdmitPage(address);
+    if (!ticket) continue;  // closed at once
     if (tls_) {
       asio::co_spawn(acceptor_.get_executor(),
-                     Session(beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls_), address), asio::detached);
+                     Session(beast::ssl_stream<beast::tcp_stream>(std::move(socket), *tls_), std::move(*ticket)),
+                     asio::detached);
     } else {
-      asio::co_spawn(acceptor_.get_executor(), Session(beast::tcp_stream(std::move(socket)), address), asio::detached);
+      asio::co_spawn(acceptor_.get_executor(), Session(beast::tcp_stream(std::move(socket)), std::move(*ticket)),
+                     asio::detached);
     }
   }
 }
@@ -198,11 +197,9 @@ Task<std::string> WebServer::ScoreboardAfter(const std::string& target) {
 }
 
 template <class S>
-Task<void> WebServer::Session(S stream, std::string address) {
-  asio::ip::tcp::socket& socket = beast::get_lowest_layer(stream).socket();
-  ++per_address_[address];
-  open_.insert(&socket);
-  PageTicket ticket{per_address_, open_, address, &socket};
+Task<void> WebServer::Session(S stream, AddressBook::Ticket ticket) {
+  const std::string address = ticket.address();
+  const Open open(open_, &beast::get_lowest_layer(stream).socket());
   if (!co_await Handshake(stream)) co_return;
   beast::flat_buffer buffer;
   for (;;) {
@@ -246,18 +243,13 @@ Task<void> WebServer::Session(S stream, std::string address) {
   Close(stream);
 }
 
+// The page's terminal: the WebSocket relayed to the host's side of a socket
+// pair as the caller's telnet stream, or, when the host turns the caller
+// away, his one line and the close.
 template <class S, class R>
 Task<void> WebServer::Terminal(S stream, std::string address, R req) {
   auto ticket = host_.addresses().Admit(address);
-  if (!ticket) {
-    host_.Log("web " + address + ": refused: too many connections");
-    boost::system::error_code ec;
-    auto reply = Reply(req, http::status::service_unavailable, "text/plain; charset=utf-8",
-                       "Too many callers from your address or logging in; please call again later.\n");
-    reply.keep_alive(false);
-    co_await http::async_write(stream, reply, asio::redirect_error(asio::use_awaitable, ec));
-    co_return;
-  }
+  if (!ticket) host_.Log("web " + address + ": refused: too many connections");
   struct Link {
     websocket::stream<S> ws;
     asio::local::stream_protocol::socket mine;
@@ -266,54 +258,63 @@ Task<void> WebServer::Terminal(S stream, std::string address, R req) {
       Link{websocket::stream<S>(std::move(stream)), asio::local::stream_protocol::socket(acceptor_.get_executor())});
   beast::get_lowest_layer(link->ws).expires_never();
   asio::ip::tcp::socket* socket = &beast::get_lowest_layer(link->ws).socket();
-  open_.insert(socket);
-  struct Forget {
-    std::set<asio::ip::tcp::socket*>& open;
-    asio::ip::tcp::socket* socket;
-    ~Forget() { open.erase(socket); }
-  } forget{open_, socket};
-  link->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-  link->ws.read_message_max(kKeysMessageLimit);
+  SetUpCallerSocket(socket->native_handle());
+  auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  link->ws.set_option(timeouts);
+  // The caller's keys are read in pieces of a bounded size, however long his
+  // message (a paste is one).
+  link->ws.read_message_max(0);
   link->ws.binary(true);
   boost::system::error_code ec;
-  co_await link->ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+  {
+    const Open open(open_, socket);  // the host's stop ends the upgrade; after it, the call
+    co_await link->ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+  }
   if (ec) co_return;
   asio::local::stream_protocol::socket theirs(acceptor_.get_executor());
-  asio::local::connect_pair(link->mine, theirs, ec);
-  if (ec) co_return;
-  host_.Serve(Stream(std::move(theirs)), "web", std::move(*ticket));
-  // The caller's keys go to the host's side as they come, 0xFF doubled; when
-  // the caller goes, the host's side sees its end.
-  asio::co_spawn(
-      acceptor_.get_executor(),
-      [link]() -> Task<void> {
-        beast::flat_buffer keys;
-        boost::system::error_code e;
-        for (;;) {
-          keys.clear();
-          co_await link->ws.async_read(keys, asio::redirect_error(asio::use_awaitable, e));
-          if (e) break;
-          const std::string out = Telnet::Output(beast::buffers_to_string(keys.data()));
-          co_await asio::async_write(link->mine, asio::buffer(out), asio::redirect_error(asio::use_awaitable, e));
-          if (e) break;
-        }
-        link->mine.shutdown(asio::local::stream_protocol::socket::shutdown_both, e);
-      },
-      asio::detached);
-  // What the host's side sends goes to the page as it comes, without telnet
-  // commands; its end closes the WebSocket.
-  Telnet gateway;
-  char bytes[4096];
-  for (;;) {
-    const std::size_t n =
-        co_await link->mine.async_read_some(asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) break;
-    std::string ignored;
-    const std::string out = gateway.Input(std::string_view(bytes, n), ignored);
-    if (out.empty()) continue;
-    co_await link->ws.async_write(asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) break;
+  if (ticket) asio::local::connect_pair(link->mine, theirs, ec);
+  if (ticket && !ec) {
+    host_.Serve(Stream(std::move(theirs)), "web", std::move(*ticket));
+    // The caller's keys go to the host's side as they come, 0xFF doubled; when
+    // the caller goes, the host's side sees its end. Each way holds one piece
+    // at most and waits for its own side only.
+    asio::co_spawn(
+        acceptor_.get_executor(),
+        [link]() -> Task<void> {
+          char keys[4096];
+          boost::system::error_code e;
+          for (;;) {
+            const std::size_t n =
+                co_await link->ws.async_read_some(asio::buffer(keys), asio::redirect_error(asio::use_awaitable, e));
+            if (e) break;
+            const std::string out = Telnet::Output(std::string_view(keys, n));
+            co_await asio::async_write(link->mine, asio::buffer(out), asio::redirect_error(asio::use_awaitable, e));
+            if (e) break;
+          }
+          link->mine.shutdown(asio::local::stream_protocol::socket::shutdown_both, e);
+        },
+        asio::detached);
+    // What the host's side sends goes to the page as it comes, without telnet
+    // commands; its end closes the WebSocket.
+    Telnet gateway;
+    char bytes[4096];
+    for (;;) {
+      const std::size_t n =
+          co_await link->mine.async_read_some(asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) break;
+      std::string ignored;
+      const std::string out = gateway.Input(std::string_view(bytes, n), ignored);
+      if (out.empty()) continue;
+      co_await link->ws.async_write(asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) break;
+    }
+  } else {
+    const std::string line = std::string("\r\n") + kTooManyConnections + "\r\n";
+    co_await link->ws.async_write(asio::buffer(line), asio::redirect_error(asio::use_awaitable, ec));
   }
+  // The close waits for the caller's answer no longer than a goodbye may take.
+  timeouts.handshake_timeout = kFarewellTime;
+  link->ws.set_option(timeouts);
   co_await link->ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
 }
 

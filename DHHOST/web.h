@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
 #include "DHHOST/options.h"
 
@@ -36,7 +37,7 @@ class WebServer {
     std::string type, bytes, tag;  // tag: its entity tag, a validator
   };
   template <class S>
-  Task<void> Session(S stream, std::string address);
+  Task<void> Session(S stream, AddressBook::Ticket ticket);
   template <class S, class Request>
   Task<void> Terminal(S stream, std::string address, Request request);
   Task<void> Accept();
@@ -46,7 +47,6 @@ class WebServer {
   asio::ip::tcp::acceptor acceptor_;
   std::optional<asio::ssl::context> tls_;
   std::map<std::string, File> files_;
-  std::map<std::string, int> per_address_;
   std::set<asio::ip::tcp::socket*> open_;
   std::set<asio::steady_timer*> waiting_;
   long long calls_ended_ = 0;

@@ -17,6 +17,8 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 
 #include "DHHOST/accounts.h"
 #include "DHHOST/asio.h"
+#include "testing/test_dir.h"
 #include "tests/door_run.h"
 #include "tests/host_run.h"
 
@@ -315,6 +318,28 @@ void BM_PasswordCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of BM_TwoHundredFiftyLogInsAtOnce: its 250 checks alone, on as
+// many threads as there are cores.
+void BM_TwoHundredFiftyPasswordChecksOnEveryCore(benchmark::State& state) {
+  char hash[crypto_pwhash_STRBYTES];
+  if (::sodium_init() < 0 || ::crypto_pwhash_str(hash, "password", 8, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                 crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    state.SkipWithError("libsodium");
+  }
+  const unsigned threads = std::max(1U, std::thread::hardware_concurrency());
+  for (auto _ : state) {
+    std::atomic<int> left = 250;
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+      pool.emplace_back([&] {
+        while (left.fetch_sub(1) > 0) benchmark::DoNotOptimize(::crypto_pwhash_str_verify(hash, "password", 8));
+      });
+    }
+    for (std::thread& t : pool) t.join();
+  }
+}
+BENCHMARK(BM_TwoHundredFiftyPasswordChecksOnEveryCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The host's own cost: the same call by a caller whose account holds a hash
 // at libsodium's least limits, which the host checks in microseconds instead
 // of BM_PasswordCheck's time. Each iteration also starts the door alone
@@ -433,6 +458,51 @@ void BM_ThirtyCallersAtOnce(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ThirtyCallersAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// 250 known callers logging in at once through the host's telnet port, each
+// from an address of his own, on 250 nodes: the time until the last of them
+// has his first screen (a universe and a host of their own; every account
+// holds a hash at libsodium's interactive limits). A caller turned away is
+// counted in "refused".
+void BM_TwoHundredFiftyLogInsAtOnce(benchmark::State& state) {
+  constexpr int kCallers = 250;
+  static GameDir dir;
+  static HostRun host(dir, {"--nodes", std::to_string(kCallers)});
+  static const bool accounts = [] {
+    const std::string hash = dh::host::HashPassword("password");
+    std::string file;
+    for (int i = 0; i < kCallers; ++i) file += "0\t" + CallerName(i) + "\t" + hash + "\n";
+    PutFile(dir.path() / dh::host::kAccountFileName, file);
+    return true;
+  }();
+  (void)accounts;
+  static std::size_t ended = 0;
+  for (auto _ : state) {
+    std::vector<std::thread> callers;
+    std::vector<double> in(kCallers, 0);
+    const auto start = Clock::now();
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] {
+        TelnetLink link(host.telnet_port, "127.0." + std::to_string(2 + i / 200) + "." + std::to_string(1 + i % 200));
+        if (LogIn(link, CallerName(i))) in[static_cast<std::size_t>(i)] = Seconds(Clock::now() - start);
+      });
+    }
+    for (std::thread& t : callers) t.join();
+    int refused = 0;
+    double last = 0;
+    for (double t : in) {
+      refused += t == 0;
+      last = std::max(last, t);
+    }
+    state.SetIterationTime(last);
+    state.counters["refused"] = refused;
+    // Every call hung up and logged before the next round.
+    ended += kCallers - refused;
+    while (host.WaitForLog(", after ", static_cast<int>(ended)) == false) {
+    }
+  }
+}
+BENCHMARK(BM_TwoHundredFiftyLogInsAtOnce)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace dh::e2e

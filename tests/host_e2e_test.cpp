@@ -37,14 +37,7 @@ class HostE2e : public ::testing::Test {
   // The SSH client on this host: its options, the host, a command.
   std::vector<std::string> Ssh(const HostRun& host, const std::vector<std::string>& options = {},
                                const std::vector<std::string>& command = {}) {
-    std::vector<std::string> argv = {"ssh", "-F", "/dev/null", "-p", std::to_string(host.ssh_port), "-o",
-                                     "StrictHostKeyChecking=accept-new", "-o",
-                                     "UserKnownHostsFile=" + (dir.work() / "known_hosts").string(), "-o",
-                                     "BatchMode=yes", "-o", "LogLevel=ERROR"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back("127.0.0.1");
-    argv.insert(argv.end(), command.begin(), command.end());
-    return argv;
+    return SshClient(host, dir.work() / "known_hosts", options, command);
   }
   GameDir dir;
 };
@@ -338,28 +331,45 @@ TEST_F(HostE2e, ANewAccountCannotTakeAPlayerWhoPlaysWithoutOneButTheSysopCanGive
   EXPECT_TRUE(c.WaitFor("<Welcome Carol King!>")) << c.received();
 }
 
-TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPort) {
+TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPortOrBesideAnother) {
   const std::string host_program = std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST";
   HostRun running(dir);
   const std::string taken = "127.0.0.1:" + std::to_string(running.telnet_port);
   const std::filesystem::path empty = dir.work() / "empty";
   std::filesystem::create_directory(empty);
+  GameDir other;
+  const std::string pid = FileBytes(dir.path() / "DHHOST.PID");
+  ASSERT_FALSE(pid.empty());
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    std::filesystem::path in;
   };
   const Case cases[] = {
       {{"--dir", empty.string()},
-       "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n"},
-      {{"--ssh", "off", "--web", "off", "--telnet", taken}, "DHHOST: telnet port " + taken + " is taken\n"},
-      {{"--ssh", "127.0.0.1:0", "--telnet", "off", "--web", taken}, "DHHOST: web port " + taken + " is taken\n"},
+       "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n", {}},
+      {{"--ssh", "off", "--web", "off", "--telnet", taken}, "DHHOST: telnet port " + taken + " is taken\n",
+       other.path()},
+      {{"--ssh", "127.0.0.1:0", "--telnet", "off", "--web", taken}, "DHHOST: web port " + taken + " is taken\n",
+       other.path()},
+      // A second host on the same game directory, whatever its ports.
+      {{"--ssh", "127.0.0.1:0", "--telnet", "127.0.0.1:0", "--web", "127.0.0.1:0"},
+       "DHHOST: another DHHOST (process " + pid.substr(0, pid.size() - 1) + ") is running on " +
+           dir.path().string() + "\n",
+       {}},
   };
   for (const Case& c : cases) {
-    const Outcome run = dir.Run(host_program, c.args, "", Call{});
+    const Outcome run = dir.Run(host_program, c.args, "", Call{}, c.in);
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(run.err, c.err);
   }
   EXPECT_EQ(dir.Run(host_program, {"--nodes", "0"}, "", Call{}).status, 2);
+  // The running host is untouched by them, and once it has stopped another may start.
+  Connection c(running.telnet_port);
+  EXPECT_TRUE(c.WaitFor("Your name (first and last)? "));
+  c.Close();
+  EXPECT_EQ(running.Stop(), 0);
+  HostRun next(dir);
 }
 
 TEST_F(HostE2e, TheHostGoingDownHangsUpItsCallsAndWaitsForThem) {
@@ -458,6 +468,7 @@ TEST_F(HostE2e, ThePageServesItsOwnFilesOnlyAndOverHttpsItsTerminalToo) {
   PageClient page(host.page);
   EXPECT_EQ(page.Get("/").first, 200);
   EXPECT_THAT(page.FirstTerminalMessage(), HasSubstr("Your name (first and last)? "));
+  EXPECT_EQ(host.Stop(), 0);
   const Outcome wrong = dir.Run(std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST",
                                 {"--ssh", "off", "--telnet", "off", "--web", "127.0.0.1:0", "--tls-cert", key, "--tls-key", key}, "", Call{});
   EXPECT_EQ(wrong.status, 2);

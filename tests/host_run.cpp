@@ -111,14 +111,24 @@ HostRun::~HostRun() {
   if (pid_ > 0 && Stop() != 0) ADD_FAILURE() << "DHHOST ended with status " << status_ << ":\n" << Errors();
 }
 
-int HostRun::Stop() {
+void HostRun::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  status_ = 0;
+}
+
+void HostRun::Signal(int signal) { ::kill(pid_, signal); }
+
+int HostRun::Stop(double seconds) {
   if (pid_ <= 0) return status_;
   ::kill(pid_, SIGTERM);
-  const Moment until = After(30);
+  const Moment until = After(seconds);
   int raw = 0;
   while (::waitpid(pid_, &raw, WNOHANG) != pid_) {
     if (Past(until)) {
-      ADD_FAILURE() << "DHHOST did not end after SIGTERM";
+      ADD_FAILURE() << "DHHOST did not end within " << seconds << " s of SIGTERM";
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &raw, 0);
       break;
@@ -203,6 +213,8 @@ bool TerminalProgram::Send(const std::string& keys) {
   return true;
 }
 
+void TerminalProgram::Signal(int signal) { ::kill(pid_, signal); }
+
 bool TerminalProgram::ReadSome(int timeout_ms) { return ReadInto(master_, timeout_ms, received_); }
 
 int TerminalProgram::Finish(double seconds) {
@@ -246,6 +258,12 @@ void Connection::Close() {
   fd_ = -1;
 }
 
+void Connection::Reset() {
+  const linger now{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  Close();
+}
+
 bool Connection::Send(const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -261,12 +279,23 @@ bool Connection::ReadSome(int timeout_ms) {
   return !closed_;
 }
 
-bool Connection::Closed(double seconds) {
+bool Caller::Closed(double seconds) {
   const Moment until = After(seconds);
   while (ReadSome(50)) {
     if (Past(until)) return false;
   }
   return true;
+}
+
+std::vector<std::string> SshClient(const HostRun& host, const std::filesystem::path& known_hosts,
+                                   const std::vector<std::string>& options, const std::vector<std::string>& command) {
+  std::vector<std::string> argv = {"ssh", "-F", "/dev/null", "-p", std::to_string(host.ssh_port), "-o",
+                                   "StrictHostKeyChecking=accept-new", "-o", "UserKnownHostsFile=" + known_hosts.string(),
+                                   "-o", "BatchMode=yes", "-o", "LogLevel=ERROR"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("127.0.0.1");
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
 }
 
 bool MakeAccount(Caller& c, const std::string& name, const std::string& password) {

@@ -23,8 +23,12 @@ class HostRun {
   HostRun(const HostRun&) = delete;
   HostRun& operator=(const HostRun&) = delete;
 
-  // SIGTERM, then the host's exit status once it has ended.
-  int Stop();
+  // SIGTERM, then the host's exit status once it has ended; a test failure
+  // (and SIGKILL) when it has not ended within `seconds`.
+  int Stop(double seconds = 30);
+  // SIGKILL: the host ends with no word to its callers or doors.
+  void Kill();
+  void Signal(int signal);
   // The host's log and standard error so far.
   std::string Log() const;
   std::string Errors() const;
@@ -52,6 +56,8 @@ class Caller {
   // naming the step) at the first text that does not come.
   bool Steps(const std::vector<std::pair<std::string, std::string>>& steps);
   const std::string& received() const { return received_; }
+  // True when the link ends within `seconds` (what comes meanwhile is kept).
+  bool Closed(double seconds = 20);
 
  protected:
   // Waits up to timeout_ms for more; false at the link's end.
@@ -73,6 +79,7 @@ class TerminalProgram : public Caller {
   bool Send(const std::string& keys) override;
   // Waits for the program's end (killing it after `seconds`); its exit status.
   int Finish(double seconds = 20);
+  void Signal(int signal);
 
  private:
   bool ReadSome(int timeout_ms) override;
@@ -90,9 +97,9 @@ class Connection : public Caller {
   Connection& operator=(const Connection&) = delete;
 
   bool Send(const std::string& bytes) override;
-  // True when the host closes the connection within `seconds`.
-  bool Closed(double seconds = 20);
   void Close();
+  // Closes with a reset instead of the orderly end.
+  void Reset();
 
  private:
   bool ReadSome(int timeout_ms) override;
@@ -100,6 +107,12 @@ class Connection : public Caller {
   int fd_ = -1;
   bool closed_ = false;
 };
+
+// The system's ssh client for this host: the host's key kept in
+// known_hosts, the options, then a command if any.
+std::vector<std::string> SshClient(const HostRun& host, const std::filesystem::path& known_hosts,
+                                   const std::vector<std::string>& options = {},
+                                   const std::vector<std::string>& command = {});
 
 // A new caller's log-in: his name, yes to a new account, the password twice,
 // and plain text (no ANSI).

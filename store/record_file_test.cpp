@@ -202,10 +202,12 @@ TEST_F(RecordLockTest, AWaiterGetsTheLockTheMomentAnotherNodeLetsItGo) {
 // a third node that wants them for a change waits in the kernel until both
 // have let go, and its change comes after what the readers saw.
 TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
-  RetryState reader_retry, writer_retry;
+  RetryState reader_retry, writer_retry, guard_retry;
   SystemClock real;
   RecordFile reader(kPath, 4, reader_retry, clock);
+  // Two more nodes: one writes a record, one changes under the guard.
   RecordFile writer(kPath, 4, writer_retry, real);
+  RecordFile guard_changer(kPath, 4, guard_retry, real);
   std::thread record_writer, guard_writer;
   Bytes seen(4), seen_by_other(4);
   {
@@ -221,7 +223,7 @@ TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
     ASSERT_TRUE(Eventually([] { return BlockedOnLock(kPath); })) << "the writer never waited";
     file.ReadHeld(4, 4, seen);
     reader.ReadHeld(4, 4, seen_by_other);
-    guard_writer = std::thread([&] { RecordFile::Guard change(writer, kOccupantListGuard); });
+    guard_writer = std::thread([&] { RecordFile::Guard change(guard_changer, kOccupantListGuard); });
   }
   record_writer.join();
   guard_writer.join();
@@ -229,6 +231,7 @@ TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
   EXPECT_EQ(seen_by_other, Bytes(4, 0));
   EXPECT_EQ(file.Read(4)[0], 9);
   EXPECT_EQ(writer_retry.retry_count, 0);
+  EXPECT_EQ(guard_retry.retry_count, 0);
   ExpectEveryLockFree();
 }
 

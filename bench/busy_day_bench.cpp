@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,8 +54,8 @@ class Planner {
     std::shuffle(players_.begin(), players_.end(), rng_);
   }
 
-  // The next player's call; an empty caller once every player has called.
-  e2e::Call Next() {
+  // The next player's call; none once every player has called.
+  std::optional<e2e::Call> Next() {
     while (next_ < players_.size()) {
       const int p = players_[next_++];
       const PlayerRecord me = data_.ReadPlayer(p);
@@ -66,7 +67,7 @@ class Planner {
       call.seed = std::to_string(next_);
       return call;
     }
-    return {};
+    return std::nullopt;
   }
 
  private:
@@ -169,12 +170,12 @@ void BM_BusyDay(benchmark::State& state) {
     std::map<pid_t, Running> running;
     int started = 0;
     auto start_on = [&](int node) {
-      const e2e::Call call = planner.Next();
-      if (call.caller.empty()) return;
+      const std::optional<e2e::Call> call = planner.Next();
+      if (!call) return;
       ++started;
       const std::filesystem::path& folder = folders[static_cast<std::size_t>(node)];
       const pid_t pid =
-          e2e::StartProgram(board.dir.path(), folder, program, board.dir.CallArguments(call, folder), call.keys, call);
+          e2e::StartProgram(board.dir.path(), folder, program, board.dir.CallArguments(*call, folder), call->keys, *call);
       running[pid] = {node, Clock::now()};
     };
     const Clock::time_point day_start = Clock::now();
@@ -224,7 +225,7 @@ void BM_BusyDay(benchmark::State& state) {
 }
 
 // The full day on 30, 100 and 1,000 nodes, each beside /bin/true; and short
-// ones.
+// ones (on 1,000 players, fewer than 1,000 can call: each calls once).
 BENCHMARK(BM_BusyDay)
     ->Args({30000, 1000, 30, 0})
     ->Args({30000, 1000, 30, 1})
@@ -234,7 +235,7 @@ BENCHMARK(BM_BusyDay)
     ->Args({30000, 1000, 1000, 1})
     ->Args({1000, 100, 30, 0})
     ->Args({1000, 100, 30, 1})
-    ->Args({1000, 300, 300, 0})
+    ->Args({1000, 1000, 1000, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "store/fault.h"
 #include "store/lock_wait.h"
+#include "store/raw_record.h"
 
 namespace dh {
 namespace {
@@ -127,6 +129,10 @@ int DayNumber(const DateTime& today, int start_year) {
   if (today.month > 2 && y % 4 == 0) ++day;
   if (start_year > y) y += 100;
   for (int z = start_year; z < y; ++z) day += z % 4 == 0 ? 366 : 365;
+  // Day numbers are kept in 16-bit fields: a date beyond the last one the
+  // universe can keep (some 89 years on, or a clock set before its start
+  // year, which counts as a century on) is refused before anything uses it.
+  if (!FitsInt(day)) throw RunTimeError(kOverflow, "Overflow");
   return day;
 }
 

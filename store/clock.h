@@ -74,6 +74,7 @@ std::string DateText(const DateTime& t);
 std::string StampText(const DateTime& t);
 
 // Day number counted from 1 January of start_year (two digits), day 1.
+// Throws an "Overflow" fault for a day past 32767, which no record can hold.
 int DayNumber(const DateTime& today, int start_year);
 // Minute of the day, 0 ... 1439.
 int MinuteOfDay(const DateTime& t);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "store/fault.h"
+
 namespace dh {
 namespace {
 
@@ -51,6 +53,25 @@ TEST(DayNumber, CountsDaysFromTheFirstOfJanuaryOfTheStartYear) {
   }
 }
 
+// A record keeps a day number in 16 bits: a universe lasts until day 32767,
+// 17 September 2115 for one begun in 2026, and a clock set back before its
+// start year reads a century on, past that day.
+TEST(DayNumber, RefusesADayNoRecordCanHold) {
+  EXPECT_EQ(DayNumber({2115, 9, 17}, 26), 32767);
+  const struct {
+    int start_year;
+    DateTime today;
+  } refused[] = {{26, {2115, 9, 18}}, {26, {2025, 12, 31}}, {27, {2026, 3, 5}}};
+  for (const auto& c : refused) {
+    try {
+      DayNumber(c.today, c.start_year);
+      ADD_FAILURE() << StampText(c.today) << " from " << c.start_year << " was given a day number";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), kOverflow) << StampText(c.today);
+    }
+  }
+}
+
 // The Gregorian calendar written out for the walk below.
 int DaysInMonth(int year, int month) {
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -67,12 +88,19 @@ std::string ParseText(int year, int month, int day) {
 // Day by day from 1896 to 2404 (1900 and 2100 are no leap years, 2000 is):
 // the clock names each date, ParseDateTime takes each date from 1900 on and
 // no day past a month's end, and the day numbers of two universes count the
-// days walked, the game's rule counting a 29 February 2100 that the calendar
-// does not have.
+// days walked up to day 32767, the last a record holds, and refuse every
+// later one.
 TEST(Calendar, EveryDayFrom1896To2404) {
   FixedClock clock(DateTime{1896, 1, 1, 23, 59, 30});
   DateTime want{1896, 1, 1, 23, 59, 30};
   int since_1996 = 0, since_2001 = 0;
+  const auto expect_day = [](const DateTime& t, int start_year, int day) {
+    if (day <= 32767) {
+      EXPECT_EQ(DayNumber(t, start_year), day) << StampText(t);
+    } else {
+      EXPECT_THROW(DayNumber(t, start_year), RunTimeError) << StampText(t);
+    }
+  };
   while (want.year <= 2404) {
     const DateTime t = clock.Now();
     ASSERT_EQ(StampText(t), StampText(want)) << want.year;
@@ -89,13 +117,8 @@ TEST(Calendar, EveryDayFrom1896To2404) {
       ASSERT_FALSE(ParseDateTime(ParseText(want.year, want.month, want.day + 1), parsed)) << StampText(want);
     }
 
-    if (want.year >= 1996 && want.year <= 2095) {
-      EXPECT_EQ(DayNumber(t, 96), ++since_1996) << StampText(t);
-    }
-    if (want.year >= 2001 && want.year <= 2100) {
-      const bool past_29_february_2100 = want.year == 2100 && want.month > 2;
-      EXPECT_EQ(DayNumber(t, 1), ++since_2001 + past_29_february_2100) << StampText(t);
-    }
+    if (want.year >= 1996 && want.year <= 2095) expect_day(t, 96, ++since_1996);
+    if (want.year >= 2001 && want.year <= 2100) expect_day(t, 1, ++since_2001);
 
     clock.Sleep(24 * 60 * 60);
     if (!last_of_month) {

@@ -10,6 +10,7 @@
 namespace dh {
 
 enum ErrorNumber : int {
+  kOverflow = 6,
   kTypeMismatch = 13,
   kInternalError = 51,
   kFileNotFound = 53,

@@ -13,7 +13,7 @@ int GetInt(const std::uint8_t* b, int offset) {
 }
 
 void PutInt(std::uint8_t* b, int offset, int value) {
-  if (!FitsInt(value)) throw RunTimeError(6, "Overflow");
+  if (!FitsInt(value)) throw RunTimeError(kOverflow, "Overflow");
   const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
   b[offset] = static_cast<std::uint8_t>(u & 0xFF);
   b[offset + 1] = static_cast<std::uint8_t>(u >> 8);

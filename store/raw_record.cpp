@@ -20,7 +20,7 @@ void RawRecord::SetText(std::string_view text) {
 void RawRecord::SetInt(int k, int value) {
   assert(k >= 1 && k <= 21);
   if (!FitsInt(value)) {
-    throw RunTimeError(6, "Overflow");
+    throw RunTimeError(kOverflow, "Overflow");
   }
   const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
   const int o = IntOffset(k);

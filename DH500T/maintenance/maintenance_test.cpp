@@ -13,6 +13,8 @@
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/text_file.h"
+#include "store/undo_journal.h"
+#include "testing/test_dir.h"
 #include "testing/universe_fixture.h"
 
 namespace dh::testing {
@@ -152,6 +154,27 @@ TEST_F(MaintenanceTest, RunBrokenOffIsRepeatedByTheNextCall) {
   Run();
   EXPECT_FALSE(MaintenanceDue(game));
   EXPECT_EQ(data().ReadPlayer(kBob).cloaking(), 15);
+}
+
+// A board whose clock was set back before the universe's start year reads
+// its date as a century on, a day no record holds: the call fails at the
+// check for the run, before the run deletes every player as idle.
+TEST_F(MaintenanceTest, ADayNoRecordCanHoldStartsNoRun) {
+  Player(kAlice, "Alice", today - 1, 25);
+  data().UpdateSettings([](GameSettings& s) { s.set_start_year(27); });
+  OpenDataFile(game);
+  const std::string before = FileBytes(kDataFileName);
+  try {
+    DailyMaintenance(game);
+    FAIL() << "the day must be refused";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), kOverflow);
+  }
+  OpenDataFile(game);
+  EXPECT_EQ(data().ReadPlayer(kAlice).name(), "Alice");
+  EXPECT_TRUE(FileBytes(kDataFileName) == before) << "the data file changed";
+  EXPECT_FALSE(std::filesystem::exists(kUndoJournalName));
+  EXPECT_TRUE(SysopLog().empty());
 }
 
 TEST_F(MaintenanceTest, TwoNodesStartingTheSameDayRunItOnce) {

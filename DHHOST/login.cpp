@@ -286,17 +286,14 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
 Task<LinkLogInResult> LinkLogIn(LogInLink& link, LogInContext& context, const LinkedCaller& caller) {
   Attempt a{link, context, caller.tag, {}};
   LinkLogInResult r;
-  const auto claim = [&](const std::string& typed) {
-    return OffThread(context.files, [&context, &caller, typed] {
-      return context.links.Claim(caller, typed, context.player_exists);
-    });
-  };
+  std::string typed = caller.name;
+  const auto claim = [&] { return context.links.Claim(caller, typed, context.player_exists); };
   co_await link.Start();
   std::string fault;
   try {
     r.player = co_await OffThread(context.files, [&] { return context.links.PlayerOf(caller); });
     if (r.player) co_return r;
-    std::string problem = co_await claim(caller.name);
+    std::string problem = co_await OffThread(context.files, claim);
     if (problem.empty()) {
       r.player = caller.name;
       r.claimed = true;
@@ -307,7 +304,8 @@ Task<LinkLogInResult> LinkLogIn(LogInLink& link, LogInContext& context, const Li
     for (;;) {
       const std::optional<std::string> name = co_await AskName(a);
       if (!name) break;
-      problem = co_await claim(*name);
+      typed = *name;
+      problem = co_await OffThread(context.files, claim);
       if (problem.empty()) {
         r.player = *name;
         r.claimed = true;

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <tuple>
 #include <memory>
 
 #include "testing/test_dir.h"
@@ -41,9 +43,20 @@ std::string SecretHash(const std::string& secret) {
 }
 
 std::string BoardEntry(const std::string& tag, const std::string& name, const std::string& addresses,
-                       const std::string& secret, int nodes) {
+                       const std::string& secret, int nodes, const std::string& key = "") {
   return "[" + tag + "]\nname = \"" + name + "\"\naddresses = [" + addresses + "]\nsecret_hash = \"" +
-         SecretHash(secret) + "\"\nnodes = " + std::to_string(nodes) + "\n\n";
+         SecretHash(secret) + "\"\nnodes = " + std::to_string(nodes) + "\n" +
+         (key.empty() ? "" : "keys = [\"" + key + "\"]\n") + "\n";
+}
+
+// A new SSH key in the folder: its private key's path, and its public line.
+std::pair<std::string, std::string> SshKey(const fs::path& folder, const std::string& name) {
+  const fs::path key = folder / name;
+  const std::string make = "ssh-keygen -q -t ed25519 -N '' -C " + name + " -f " + key.string();
+  if (std::system(make.c_str()) != 0) throw std::runtime_error("ssh-keygen failed");
+  std::string line = FileBytes(key.string() + ".pub");
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return {key.string(), line};
 }
 
 // An RLogin opening as a board sends it.
@@ -171,6 +184,40 @@ TEST_F(HostLinks, PlinkAndRloginHandOverACallerWhoIsKnownAtHisSecondCall) {
   EXPECT_THAT(log, HasSubstr("\"Alice Smith\" of BLUE rlogin 127.0.0.1: new linked caller"));
   EXPECT_EQ(log.find("new linked caller"), log.rfind("new linked caller"));  // not at the second call
   EXPECT_THAT(log, Not(HasSubstr(LoginName() + "\t")));
+}
+
+// A board's SSH key hands over its caller by the user name TAG/Name with no
+// password asked; another board's key, or a key no board lists, is refused.
+TEST_F(HostLinks, ABoardsSshKeyHandsOverItsCallerWithNoPasswordAndNoOtherKeyDoes) {
+  const auto [blue_key, blue_public] = SshKey(dir.work(), "blue");
+  const auto [red_key, red_public] = SshKey(dir.work(), "red");
+  const auto [stray_key, stray_public] = SshKey(dir.work(), "stray");
+  WriteBoards(BoardEntry("BLUE", "The Blue Wave", "\"127.0.0.1\"", LoginName(), 4, blue_public) +
+              BoardEntry("RED", "Red Planet", "\"127.0.0.2\"", "red-secret", 4, red_public));
+  HostRun host(dir);
+  const auto ssh = [&](const std::string& key, const std::string& user) {
+    return SshClient(host, dir.work() / "known_hosts", {"-i", key, "-o", "IdentitiesOnly=yes", "-t", "-l", user});
+  };
+  {
+    TerminalProgram t(ssh(blue_key, "BLUE/alice smith"));
+    ASSERT_TRUE(t.Steps(kToThePrompt)) << host.Log();
+    ASSERT_TRUE(t.Steps(Move(3)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    EXPECT_TRUE(t.WaitFor("Returning to The Blue Wave..."));
+    EXPECT_EQ(t.Finish(), 0);
+    EXPECT_THAT(t.received(), Not(HasSubstr("assword")));
+  }
+  for (const auto& [key, user, log] : {std::tuple{red_key, "BLUE/Eve Evil", "a key of another board for BLUE"},
+                                       std::tuple{stray_key, "BLUE/Eve Evil", "a key no board lists for BLUE"},
+                                       std::tuple{blue_key, "RED/Eve Evil", "a key of another board for RED"}}) {
+    TerminalProgram t(ssh(key, user));
+    EXPECT_NE(t.Finish(), 0) << user;
+    EXPECT_THAT(t.received(), Not(HasSubstr("Drifthaul"))) << user;
+    EXPECT_TRUE(host.WaitForLog(std::string("ssh 127.0.0.1: refused: ") + log)) << host.Log();
+  }
+  EXPECT_EQ(dir.File("DHLINKS.DAT"), "BLUE\tAlice Smith\tAlice Smith\n");
+  EXPECT_THAT(host.Log(), HasSubstr("node 1 \"Alice Smith\" of BLUE ssh 127.0.0.1: the game ended the call"));
+  EXPECT_EQ(dir.Player(kAlice).sector(), 3);
 }
 
 // Two boards' callers of one name are two players; the second chooses

@@ -577,7 +577,8 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
     co_return co_await Farewell(stream, "");
   }
   ticket.Playing();
-  co_await Play(stream, caller, {in.account->name, in.account->ansi, options_.minutes});
+  const DoorCaller door{in.account->name, in.account->ansi, options_.minutes};
+  co_await Play(stream, caller, door);
 }
 
 void Host::ServeLink(Stream stream, std::string way, const Board& board, LinkedCaller caller,

@@ -20,23 +20,6 @@ namespace {
 
 constexpr const char* kTaken = "Another player has that name; please choose another.";
 
-// An exclusive lock on DHLINKS.LCK for one change of the link file.
-class ChangeLock {
- public:
-  explicit ChangeLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ < 0) throw LinkError(path + ": cannot be opened: " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) throw LinkError(path + ": cannot be locked: " + std::strerror(errno));
-    }
-  }
-  ~ChangeLock() { ::close(fd_); }
-  ChangeLock(const ChangeLock&) = delete;
-  ChangeLock& operator=(const ChangeLock&) = delete;
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string LinkedCallerName(std::string_view on_board, std::string_view tag) {
@@ -114,7 +97,7 @@ std::string LinkFile::Problem(const LinkedCaller& caller, const std::string& typ
 
 std::string LinkFile::Claim(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists) {
   const std::string player = GameName(typed);
-  ChangeLock lock(Path(kLinkLockName));
+  const NamesLock lock(dir_);
   std::vector<Entry> entries = ReadAll();
   if (std::string problem = ProblemAmong(entries, caller, player, exists); !problem.empty()) return problem;
   for (const Entry& e : entries) {

@@ -5,8 +5,8 @@
 // as the game keeps a name (GameName). DHLINKS.DAT, beside the accounts in
 // the game directory, keeps one line a linked caller, "TAG<TAB>name on the
 // board<TAB>player name"; it is readable by its owner alone, every change
-// rewrites it whole (ReplaceFile), and changes from several processes take
-// turns on a lock of DHLINKS.LCK.
+// rewrites it whole (ReplaceFile), and changes take turns with the accounts'
+// on NamesLock.
 //
 // On his first call a linked caller plays as his name on the board when he
 // may take it (Claim), else he chooses another with the log-in's rules; a
@@ -22,7 +22,6 @@
 namespace dh::host {
 
 inline constexpr const char* kLinkFileName = "DHLINKS.DAT";
-inline constexpr const char* kLinkLockName = "DHLINKS.LCK";
 
 struct LinkedCaller {
   std::string tag;   // in capitals (CodeOf)

@@ -667,7 +667,21 @@ std::string Host::Scoreboard() const {
   text.resize(kScoreboardLimit);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
+  // Each player's board: a linked caller's by its name (its tag, when the
+  // board is no longer listed), the host's own callers' none.
+  std::map<std::string, std::string> tags;
+  try {
+    tags = links_.TagsByPlayer();
+  } catch (const std::exception&) {
+    return text;  // a damaged links file costs the column only
+  }
+  const std::shared_ptr<const std::vector<Board>> boards = Boards();
+  return ScoreboardWithBoards(text, [&](const std::string& player) -> std::string {
+    const auto tag = tags.find(player);
+    if (tag == tags.end()) return "";
+    const Board* board = BoardForTag(*boards, tag->second);
+    return board != nullptr ? board->name : tag->second;
+  });
 }
 
 }  // namespace dh::host

@@ -42,6 +42,37 @@ std::optional<LinkedCaller> SshLinkCaller(std::string_view user) {
   return caller;
 }
 
+std::string ScoreboardWithBoards(const std::string& scoreboard,
+                                 const std::function<std::string(const std::string& player)>& board_of) {
+  // A ranking line: rank, value and team in 26 columns, then the name.
+  constexpr std::size_t kNameAt = 26, kBoardAt = kNameAt + 42;
+  std::string out;
+  bool ranking = false, rows = false;
+  for (std::size_t at = 0; at < scoreboard.size();) {
+    std::size_t end = scoreboard.find('\n', at);
+    end = end == std::string::npos ? scoreboard.size() : end + 1;
+    std::string line = scoreboard.substr(at, end - at);
+    at = end;
+    std::string ending;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) ending.insert(0, 1, line.back()), line.pop_back();
+    std::string board;
+    if (line == "Player Rankings") {
+      ranking = true;
+    } else if (ranking && line.starts_with("Rank ")) {
+      board = "Board";
+    } else if (ranking && line.starts_with("====")) {
+      rows = true;
+    } else if (rows && line.size() > kNameAt) {
+      board = board_of(line.substr(kNameAt));
+    } else if (rows) {
+      ranking = rows = false;
+    }
+    if (!board.empty()) line += std::string(line.size() < kBoardAt ? kBoardAt - line.size() : 1, ' ') + board;
+    out += line + ending;
+  }
+  return out;
+}
+
 std::vector<LinkFile::Entry> LinkFile::ReadAll() const {
   const std::string path = Path(kLinkFileName);
   std::vector<Entry> entries;
@@ -68,6 +99,12 @@ std::optional<std::string> LinkFile::PlayerOf(const LinkedCaller& caller) const 
     if (e.caller == caller) return std::move(e.player);
   }
   return std::nullopt;
+}
+
+std::map<std::string, std::string> LinkFile::TagsByPlayer() const {
+  std::map<std::string, std::string> tags;
+  for (Entry& e : ReadAll()) tags.emplace(std::move(e.player), std::move(e.caller.tag));
+  return tags;
 }
 
 bool LinkFile::HasPlayer(const std::string& player) const {

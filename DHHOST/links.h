@@ -13,6 +13,7 @@
 // player name once his stays his. He may never take a host account's name,
 // nor the name of any universe's player, nor another linked caller's player.
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,11 @@ std::string LinkedCallerName(std::string_view on_board, std::string_view tag);
 // board"; nullopt when the user name is not of that form.
 std::optional<LinkedCaller> SshLinkCaller(std::string_view user);
 
+// The scoreboard as the game writes it, with each ranked player's board
+// (board_of his name; "" for none) in a column after his name.
+std::string ScoreboardWithBoards(const std::string& scoreboard,
+                                 const std::function<std::string(const std::string& player)>& board_of);
+
 // A damaged link file, or one that cannot be read or written; the message
 // names the file and what is wrong.
 struct LinkError : std::runtime_error {
@@ -56,6 +62,8 @@ class LinkFile {
   // True when a linked caller plays as that player (so that no host
   // account may take the name).
   bool HasPlayer(const std::string& player) const;
+  // The board's tag of each linked caller's player, by player.
+  std::map<std::string, std::string> TagsByPlayer() const;
   // Why the caller may not play as the player named as typed (taken in the
   // form the game keeps, GameName), in a line for him; "" when he may.
   std::string Problem(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists) const;

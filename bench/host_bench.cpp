@@ -2,7 +2,8 @@
 // screen through the host's telnet port against the door started directly on
 // a socket; a key's whole answer through SSH and the page's WebSocket against
 // telnet; and thirty callers at once on thirty nodes, SSH, telnet and browser
-// mixed, none of them lost and DHCHECK clean after.
+// mixed, none of them lost and DHCHECK clean after; and a board's linked
+// caller to his first screen beside the door alone.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -194,11 +196,31 @@ std::string Address(int i) { return "127.0.1." + std::to_string(10 + i); }
 // BM_HostTelnetConnectToFirstScreenQuickHash).
 constexpr int kQuick = 30;
 
+// A board's RLogin opening for its caller, and the boards file of the one
+// board that links to the bench's host from 127.0.0.1.
+constexpr const char* kBoardSecret = "bench-secret";
+std::string Opening(const std::string& name) {
+  return std::string(1, '\0') + kBoardSecret + '\0' + name + '\0' + "ansi-bbs/38400" + '\0';
+}
+bool WriteBoards(const GameDir& dir) {
+  unsigned char hash[64];
+  char hex[sizeof hash * 2 + 1];
+  if (::sodium_init() < 0) throw std::runtime_error("libsodium");
+  ::crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(kBoardSecret),
+                       std::char_traits<char>::length(kBoardSecret), nullptr, 0);
+  ::sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+  std::ofstream(dir.path() / "DHBOARDS.INI") << "[BENCH]\nname = \"Bench Board\"\naddresses = [\"127.0.0.1\"]\n"
+                                             << "secret_hash = \"" << hex << "\"\nnodes = 30\n";
+  return true;
+}
+constexpr const char* kLinkedCaller = "Linked Caller";
+
 // One universe and one host for every benchmark of the run, with callers
-// known to it.
+// known to it, and a board's caller.
 struct Bench {
   GameDir dir;
-  HostRun host{dir, {"--nodes", "30"}};
+  const bool boards = WriteBoards(dir);
+  HostRun host{dir, {"--nodes", "30", "--rlogin", "127.0.0.1:0"}};
   // The first caller's drop file for the door alone, on descriptor 3.
   std::string drop;
   Bench() {
@@ -216,6 +238,15 @@ struct Bench {
       throw std::runtime_error("libsodium");
     }
     dh::host::AccountFile(dir.path().string()).SetHash(CallerName(kQuick), quick);
+    const std::size_t ended = Ends();
+    {
+      Connection link(host.rlogin_port, "127.0.0.1");
+      link.Send(Opening(kLinkedCaller));
+      if (!link.Steps({{kFirstScreen, " "}, {"(y/n) [N] ?", "\r"}, {kPrompt, "QY"}, {"Ranking top 10 players...", ""}})) {
+        throw std::runtime_error("no linked caller");
+      }
+    }
+    WaitForEnds(ended + 1);
     Call call;
     call.caller = CallerName(0);
     drop = dir.WriteDropFile(call, 2, 3).string();
@@ -306,6 +337,28 @@ void BM_HostTelnetConnectToFirstScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A board's known caller through the host's RLogin port: connect, the
+// opening, his player found, the node and the door, to the same first
+// screen; no password is checked.
+void BM_LinkedCallerToFirstScreen(benchmark::State& state) {
+  Bench& b = TheBench();
+  for (auto _ : state) {
+    const std::size_t ended = b.Ends();
+    double took = 0;
+    {
+      const auto start = Clock::now();
+      Connection link(b.host.rlogin_port, "127.0.0.1");
+      link.Send(Opening(kLinkedCaller));
+      if (link.WaitFor(kFirstScreen, 30)) took = Seconds(Clock::now() - start);
+    }
+    b.WaitForEnds(ended + 1);
+    if (took == 0) state.SkipWithError("no first screen");
+    state.SetIterationTime(took);
+  }
+}
+// (Iterations within the board's links a minute, kBoardLinksPerWindow.)
+BENCHMARK(BM_LinkedCallerToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // The share of that log-in that is the password's Argon2id check.
 void BM_PasswordCheck(benchmark::State& state) {

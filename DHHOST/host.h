@@ -51,7 +51,8 @@ inline constexpr char kBadOpening[] = "The link's opening was not understood; as
 inline constexpr char kNoName[] = "Your board sent no name to play under; ask your sysop.";
 inline constexpr char kNoUniverse[] = "Your board's callers may not play that universe; ask your sysop.";
 inline constexpr char kBoardBusy[] = "All of this board's nodes are busy; please call again later.";
-inline constexpr char kBoardTooFast[] = "Too many of this board's callers are coming in just now; please call again later.";
+inline constexpr char kBoardTooFast[] =
+    "Too many of this board's callers are coming in just now; please call again later.";
 
 // A caller's socket as the host wants it: no delay for small writes, and
 // keep-alives, so that a caller who vanishes without a word ends his call.

@@ -54,7 +54,10 @@ std::string ScoreboardWithBoards(const std::string& scoreboard,
     std::string line = scoreboard.substr(at, end - at);
     at = end;
     std::string ending;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) ending.insert(0, 1, line.back()), line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+      ending.insert(0, 1, line.back());
+      line.pop_back();
+    }
     std::string board;
     if (line == "Player Rankings") {
       ranking = true;

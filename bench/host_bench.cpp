@@ -242,7 +242,9 @@ struct Bench {
     {
       Connection link(host.rlogin_port, "127.0.0.1");
       link.Send(Opening(kLinkedCaller));
-      if (!link.Steps({{kFirstScreen, " "}, {"(y/n) [N] ?", "\r"}, {kPrompt, "QY"}, {"Ranking top 10 players...", ""}})) {
+      const std::vector<std::pair<std::string, std::string>> steps = {
+          {kFirstScreen, " "}, {"(y/n) [N] ?", "\r"}, {kPrompt, "QY"}, {"Ranking top 10 players...", ""}};
+      if (!link.Steps(steps)) {
         throw std::runtime_error("no linked caller");
       }
     }

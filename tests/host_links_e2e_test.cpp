@@ -60,7 +60,8 @@ std::pair<std::string, std::string> SshKey(const fs::path& folder, const std::st
 }
 
 // An RLogin opening as a board sends it.
-std::string Opening(const std::string& secret, const std::string& name, const std::string& terminal = "ansi-bbs/38400") {
+std::string Opening(const std::string& secret, const std::string& name,
+                    const std::string& terminal = "ansi-bbs/38400") {
   return std::string(1, '\0') + secret + '\0' + name + '\0' + terminal + '\0';
 }
 
@@ -135,7 +136,7 @@ class HostLinks : public ::testing::Test {
   // BLUE links from 127.0.0.1 with the login name as its secret, RED from
   // 127.0.x.x, GREEN from 127.0.0.3 with a share of one node.
   void SetUp() override {
-    ASSERT_EQ(sodium_init() >= 0, true);
+    ASSERT_GE(sodium_init(), 0);
     WriteBoards(BoardEntry("BLUE", "The Blue Wave", "\"127.0.0.1\"", LoginName(), 4) +
                 BoardEntry("RED", "Red Planet", "\"127.0.0.0/16\"", "red-secret", 4) +
                 BoardEntry("GREEN", "Green Door", "\"127.0.0.3\"", "green-secret", 1));
@@ -290,7 +291,8 @@ TEST_F(HostLinks, BadLinksAndHandshakesAreRefusedAndEndOnlyTheirOwnConnection) {
       {"a secret that differs in its last byte", "127.0.0.8", Opening("red-secreT", "Ann Able"), End::kStay,
        "takes links only from", "rlogin 127.0.0.8: refused: not the secret"},
       {"empty: connected and gone", "127.0.1.1", "", End::kClose, "", "rlogin 127.0.1.1: went during the opening"},
-      {"endless: no NUL after the first in 64 KiB", "127.0.1.2", std::string(1, '\0') + big, End::kStay, "not understood", "rlogin 127.0.1.2: refused:"},
+      {"endless: no NUL after the first in 64 KiB", "127.0.1.2", std::string(1, '\0') + big, End::kStay,
+       "not understood", "rlogin 127.0.1.2: refused: the opening is longer than 256 bytes"},
       {"NUL-less: a text and silence", "127.0.1.3", "ansi-bbs", End::kStay, "not understood",
        "rlogin 127.0.1.3: refused:"},
       {"a 64 KiB name", "127.0.1.4", Opening("red-secret", big), End::kStay, "not understood",

@@ -66,8 +66,8 @@ if [ "$host" = yes ]; then
   trap 'kill -TERM "$pid" 2>/dev/null' HUP INT TERM
   status=0
   while kill -0 "$pid" 2>/dev/null; do
-    wait "$pid"
-    status=$?
+    status=0
+    wait "$pid" || status=$?
   done
   exit "$status"
 fi

@@ -83,7 +83,7 @@ int ResetAccount(const std::string& typed) {
   if (name.empty()) return 2;
   AccountFile accounts;
   // (A damaged line of the name is mended by the new password.)
-  if (!HasAccount(accounts, name) && !PlayerExists(name)) {
+  if (!HasAccount(accounts, name) && !UniverseHasPlayer(name)) {
     std::cerr << "DHHOST: nobody called \"" << name << "\" has an account or plays in this universe\n";
     return 2;
   }

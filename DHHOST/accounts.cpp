@@ -11,30 +11,25 @@
 #include <fstream>
 #include <sstream>
 
+#include "DHHOST/links.h"
 #include "store/fault.h"
 #include "store/replace_file.h"
 
 namespace dh::host {
-namespace {
 
-// An exclusive lock on DHHOST.LCK for one change of the account file.
-class ChangeLock {
- public:
-  explicit ChangeLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ < 0) throw AccountError(path + ": cannot be opened: " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) throw AccountError(path + ": cannot be locked: " + std::strerror(errno));
-    }
+NamesLock::NamesLock(const std::string& dir) {
+  const std::string path = dir + "/" + kAccountLockName;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw AccountError(path + ": cannot be opened: " + std::strerror(errno));
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    ::close(fd_);
+    throw AccountError(path + ": cannot be locked: " + std::strerror(error));
   }
-  ~ChangeLock() { ::close(fd_); }
-  ChangeLock(const ChangeLock&) = delete;
-  ChangeLock& operator=(const ChangeLock&) = delete;
+}
 
- private:
-  int fd_;
-};
-
-}  // namespace
+NamesLock::~NamesLock() { ::close(fd_); }
 
 bool StartSodium() { return ::sodium_init() >= 0; }
 
@@ -138,16 +133,16 @@ std::optional<Account> AccountFile::Find(const std::string& name) const {
 }
 
 bool AccountFile::Add(const Account& account) {
-  ChangeLock lock(Path(kAccountLockName));
+  const NamesLock lock(dir_);
   std::vector<Line> lines = ReadAll();
-  if (Named(lines, account.name) != nullptr) return false;
+  if (Named(lines, account.name) != nullptr || LinkFile(dir_).HasPlayer(account.name)) return false;
   lines.push_back({0, Text(account), account, {}});
   WriteAll(lines);
   return true;
 }
 
 void AccountFile::SetHash(const std::string& name, const std::string& hash) {
-  ChangeLock lock(Path(kAccountLockName));
+  const NamesLock lock(dir_);
   std::vector<Line> lines = ReadAll();
   Line* line = Named(lines, name);
   if (line == nullptr) {

@@ -4,8 +4,9 @@
 // libsodium's crypto_pwhash_str). The file is readable by its owner alone and
 // every change rewrites it whole under a new name, then puts it in place, so
 // a reader sees the old file or the new one and never half of it. Changes
-// from several processes (the host, DHHOST --reset and --add) take turns on
-// a lock of DHHOST.LCK.
+// from several processes (the host, DHHOST --reset and --add), and those of
+// the linked callers' file, take turns on NamesLock: an account made and a
+// linked caller's player never take the same name at once.
 //
 // A sysop edits the file by hand: blank lines and CR LF line ends are read
 // as nothing, and a damaged line takes only its own account out of use (its
@@ -37,6 +38,19 @@ struct DamagedAccount : AccountError {
   using AccountError::AccountError;
 };
 
+// An exclusive lock of DHHOST.LCK in the game directory, for one change of
+// the names the host gives out (accounts and linked callers' players).
+class NamesLock {
+ public:
+  explicit NamesLock(const std::string& dir);  // AccountError when it cannot be had
+  ~NamesLock();
+  NamesLock(const NamesLock&) = delete;
+  NamesLock& operator=(const NamesLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Calls sodium_init once; true when libsodium is usable.
 bool StartSodium();
 // The password's Argon2id hash, with a fresh salt.
@@ -51,7 +65,7 @@ class AccountFile {
   // DamagedAccount when the line of that name is damaged.
   std::optional<Account> Find(const std::string& name) const;
   // False, and the file unchanged, when the name has an account already
-  // (whole or damaged).
+  // (whole or damaged), or a linked caller plays as it.
   bool Add(const Account& account);
   // Sets the hash of name's account (a damaged line of the name is mended),
   // or adds the account when there is none.

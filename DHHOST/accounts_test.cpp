@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "DHHOST/links.h"
 #include "testing/test_dir.h"
 
 namespace dh::host {
@@ -33,6 +34,18 @@ TEST_F(AccountsTest, AnAccountIsFoundByItsNameAndItsPasswordOnlyMatches) {
   struct stat st {};
   ASSERT_EQ(::stat(kAccountFileName, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A linked caller's player and an account never share a name, whichever
+// came first.
+TEST_F(AccountsTest, NoAccountTakesALinkedCallersPlayerNorALinkAnAccount) {
+  LinkFile links;
+  const auto none = [](const std::string&) { return false; };
+  ASSERT_EQ(links.Claim({"BLUE", "Bob Jones"}, "Bob Jones", none), "");
+  EXPECT_FALSE(file_.Add({"Bob Jones", HashPassword("sesame"), true}));
+  EXPECT_FALSE(file_.Find("Bob Jones"));
+  ASSERT_TRUE(file_.Add({"Alice Smith", HashPassword("sesame"), true}));
+  EXPECT_NE(links.Claim({"BLUE", "Alice Smith"}, "Alice Smith", none), "");
 }
 
 TEST_F(AccountsTest, ANameHasOneAccountAndANewPasswordReplacesTheOld) {

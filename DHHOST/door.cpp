@@ -24,7 +24,7 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
   const std::string path = (folder / "DOOR32.SYS").string();
   // Comm type, handle, baud rate, board, user record, name, alias, security
   // level, minutes left, emulation, node.
-  const std::string text = "2\r\n" + std::to_string(kDoorSocket) + "\r\n115200\r\nDrifthaul host\r\n1\r\n" +
+  const std::string text = "2\r\n" + std::to_string(kDoorSocket) + "\r\n115200\r\n" + caller.board + "\r\n1\r\n" +
                            caller.name + "\r\n" + caller.name + "\r\n10\r\n" + std::to_string(caller.minutes) + "\r\n" +
                            (caller.ansi ? "1" : "0") + "\r\n" + std::to_string(caller.node) + "\r\n";
   try {

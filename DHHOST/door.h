@@ -18,6 +18,7 @@ struct DoorCaller {
   bool ansi = true;
   int minutes = 60;
   int node = 1;
+  std::string board = "Drifthaul host";  // where he came from and returns to
 };
 
 // Writes node-N/DOOR32.SYS in the game directory (the folder made readable by

@@ -21,12 +21,14 @@
 
 #include "DHHOST/door.h"
 #include "DHHOST/limits.h"
+#include "DHHOST/rlogin.h"
 #include "DHHOST/ssh.h"
 #include "DHHOST/web.h"
 #include "store/clock.h"
 #include "store/data_file.h"
 #include "store/fault.h"
 #include "store/options.h"
+#include "door/telnet.h"
 
 namespace dh::host {
 namespace fs = std::filesystem;
@@ -127,6 +129,61 @@ std::string DoorProgram() {
                    (self.parent_path() / "DH500T").string());
 }
 
+// A board's RLogin connection relayed to the host's end of a socket pair,
+// which speaks telnet as every caller's stream does. Each way holds one
+// piece at most and waits for its own side only.
+struct RLoginRelay {
+  Stream caller, mine;
+  bool door_done = false;
+};
+
+// The caller's keys, window-size messages taken out and 0xFF doubled, to the
+// door; when the caller goes, the door sees its end. Once the door has ended,
+// what the caller still sends is read and dropped until his side closes.
+Task<void> KeysToDoor(std::shared_ptr<RLoginRelay> r, std::string first) {
+  RLoginInput input;
+  std::string keys;
+  input.Take(first, keys);
+  char bytes[4096];
+  boost::system::error_code ec;
+  for (;;) {
+    if (!keys.empty() && !r->door_done) {
+      const std::string out = Telnet::Output(keys);
+      co_await asio::async_write(r->mine, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) r->door_done = true;
+    }
+    keys.clear();
+    const std::size_t n =
+        co_await r->caller.async_read_some(asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    input.Take(std::string_view(bytes, n), keys);
+  }
+  r->mine.shutdown(Stream::shutdown_both, ec);
+}
+
+// What the door sends, without telnet commands, to the caller; at its end the
+// caller's side is closed, after at most kFarewellTime for the last bytes.
+Task<void> DoorToCaller(std::shared_ptr<RLoginRelay> r) {
+  Telnet gateway;
+  char bytes[4096];
+  boost::system::error_code ec;
+  asio::steady_timer limit(r->caller.get_executor());
+  for (;;) {
+    const std::size_t n =
+        co_await r->mine.async_read_some(asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    std::string ignored;
+    const std::string out = gateway.Input(std::string_view(bytes, n), ignored);
+    co_await asio::async_write(r->caller, asio::buffer(out), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+  }
+  r->door_done = true;
+  r->caller.shutdown(Stream::shutdown_send, ec);
+  limit.expires_after(kFarewellTime);
+  co_await limit.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  r->caller.close(ec);
+}
+
 }  // namespace
 
 void SetUpCallerSocket(int fd) {
@@ -168,7 +225,7 @@ void RequireUniverse(const std::string& game_dir) {
   }
 }
 
-bool PlayerExists(const std::string& name) {
+bool UniverseHasPlayer(const std::string& name) {
   RetryState retry;
   SystemClock clock;
   DataFile data(retry, clock);
@@ -193,18 +250,20 @@ Host::Host(asio::io_context& io, const HostOptions& options, const std::string& 
       hash_threads_(HashThreads(options.hash_memory)),
       addresses_(hash_threads_ * kLogInsPerHashThread),
       hashes_(static_cast<std::size_t>(hash_threads_)),
-      context_{hashes_, files_, accounts_, addresses_, PlayerExists},
+      context_{hashes_, files_, accounts_, addresses_, links_, UniverseHasPlayer},
       nodes_(game_dir, options.nodes),
-      stop_signals_(io, SIGTERM, SIGINT, SIGHUP),
+      stop_signals_(io, SIGTERM, SIGINT, SIGQUIT),
+      reread_signals_(io, SIGHUP),
       child_signals_(io, SIGCHLD),
       door_ended_(static_cast<std::size_t>(options.nodes), nullptr) {
-  stop_signals_.add(SIGQUIT);
   door_program_ = DoorProgram();
   if (options_.ssh) ssh_ = std::make_unique<SshServer>(*this, OpenListener(io_, *options_.ssh, "SSH"), kHostKeyName);
   if (options_.telnet) telnet_.emplace(OpenListener(io_, *options_.telnet, "telnet"));
   if (options_.web) web_ = std::make_unique<WebServer>(*this, OpenListener(io_, *options_.web, "web"), options_);
+  if (options_.rlogin) rlogin_.emplace(OpenListener(io_, *options_.rlogin, "RLogin"));
   log_fd_ = ::open(kHostLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (log_fd_ < 0) throw StartError(std::string(kHostLogName) + " cannot be opened: " + std::strerror(errno));
+  ReadBoardsFile();
   ::signal(SIGPIPE, SIG_IGN);
   // A freed log-in place goes to whoever waits in line for one.
   addresses_.OnLogInPlaceFreed([this] {
@@ -244,10 +303,16 @@ void Host::Run() {
     std::cout << "Browser callers: " << web_->Address() << "\n";
     web_->Start();
   }
+  if (rlogin_) {
+    const auto e = rlogin_->local_endpoint();
+    std::cout << "Boards' RLogin links: " << Listen{e.address().to_string(), e.port()}.Text() << "\n";
+    asio::co_spawn(io_, AcceptRLogin(), asio::detached);
+  }
   std::cout.flush();
   Log("host started with " + std::to_string(nodes_.nodes().size()) + " nodes, " + std::to_string(hash_threads_) +
       " password checks at once");
   asio::co_spawn(io_, WaitForSignals(), asio::detached);
+  asio::co_spawn(io_, WaitForReread(), asio::detached);
   asio::co_spawn(io_, ReapDoors(), asio::detached);
   io_.run();
   if (ssh_) ssh_->Join();
@@ -260,11 +325,45 @@ Task<void> Host::WaitForSignals() {
   if (!ec) Stop();
 }
 
+Task<void> Host::WaitForReread() {
+  for (;;) {
+    boost::system::error_code ec;
+    co_await reread_signals_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    ReadBoardsFile();
+  }
+}
+
+void Host::ReadBoardsFile() {
+  BoardsRead read = ReadBoards(kBoardsFileName, {""});
+  for (const BoardsProblem& p : read.problems) {
+    const std::string line = p.Message(kBoardsFileName);
+    std::cerr << "DHHOST: " << line << std::endl;
+    Log(line);
+  }
+  if (!read.readable && boards_) {
+    Log(std::string(kBoardsFileName) + ": the boards read before still serve");
+    return;
+  }
+  Log(std::string(kBoardsFileName) + ": " + std::to_string(read.boards.size()) + " boards");
+  auto boards = std::make_shared<const std::vector<Board>>(std::move(read.boards));
+  const std::lock_guard lock(boards_mutex_);
+  boards_ = std::move(boards);
+}
+
+std::shared_ptr<const std::vector<Board>> Host::Boards() const {
+  const std::lock_guard lock(boards_mutex_);
+  return boards_;
+}
+
 void Host::Stop() {
   stopping_ = true;
   boost::system::error_code ec;
   stop_signals_.cancel();
+  reread_signals_.cancel();
   if (telnet_) telnet_->close(ec);
+  if (rlogin_) rlogin_->close(ec);
+  for (asio::ip::tcp::socket* s : openings_) s->cancel(ec);
   if (ssh_) ssh_->Stop();
   if (web_) web_->Stop();
   // A log-in reads no more (now or after a password check it waits for), and
@@ -322,6 +421,108 @@ Task<void> Host::AcceptTelnet() {
   }
 }
 
+Task<void> Host::AcceptRLogin() {
+  for (;;) {
+    boost::system::error_code ec;
+    asio::ip::tcp::socket socket = co_await rlogin_->async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == asio::error::operation_aborted || stopping_) co_return;
+    if (ec) continue;
+    SetUpCallerSocket(socket.native_handle());
+    asio::co_spawn(io_, RLoginLink(std::move(socket)), asio::detached);
+  }
+}
+
+Task<void> Host::RLoginLink(asio::ip::tcp::socket socket) {
+  const Counted counted(this);
+  boost::system::error_code ec;
+  const asio::ip::address address = socket.remote_endpoint(ec).address();
+  if (ec) co_return;
+  const std::string who = "rlogin " + address.to_string();
+  // The link's one line and its close, and the log's line of why.
+  const auto refuse = [&](const std::string& reason, const char* line) {
+    Log(who + ": refused: " + reason);
+    return SendAway(Stream(std::move(socket)), line);
+  };
+  const std::shared_ptr<const std::vector<Board>> boards = Boards();
+  if (std::none_of(boards->begin(), boards->end(), [&](const Board& b) { return b.MayLinkFrom(address); })) {
+    co_return co_await refuse("no board links from this address", kNotLinked);
+  }
+  if (stopping_) co_return co_await refuse("the host is going down", kGoingDown);
+  if (openings_.size() >= static_cast<std::size_t>(kRLoginOpeningsAtOnce)) {
+    Log(who + ": closed: " + std::to_string(kRLoginOpeningsAtOnce) + " openings under way");
+    co_return;
+  }
+  // The opening, within its time.
+  RLoginOpeningDecoder opening;
+  RLoginOpeningDecoder::Step step = RLoginOpeningDecoder::Step::kNeedMore;
+  {
+    openings_.insert(&socket);
+    bool late = false;
+    asio::steady_timer limit(io_, kRLoginOpeningTime);
+    limit.async_wait([&](const boost::system::error_code& e) {
+      if (e) return;
+      late = true;
+      socket.cancel();
+    });
+    char bytes[512];
+    while (step == RLoginOpeningDecoder::Step::kNeedMore && !stopping_) {
+      const std::size_t n =
+          co_await socket.async_read_some(asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) break;
+      step = opening.Feed(std::string_view(bytes, n));
+    }
+    limit.cancel();
+    openings_.erase(&socket);
+    if (late) co_return co_await refuse("no opening within the time", kBadOpening);
+  }
+  if (stopping_) co_return co_await refuse("the host is going down", kGoingDown);
+  if (step == RLoginOpeningDecoder::Step::kNeedMore) {
+    Log(who + ": went during the opening");
+    co_return;
+  }
+  if (step == RLoginOpeningDecoder::Step::kBad) co_return co_await refuse(opening.why(), kBadOpening);
+  // The opening's NUL in answer; what follows is the link's text, a refusal's
+  // line or the call.
+  const char received = 0;
+  co_await asio::async_write(socket, asio::buffer(&received, 1), asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) co_return;
+  const Board* board = BoardForLink(*boards, address, opening.opening().client_user);
+  if (board == nullptr) co_return co_await refuse("not the secret of a board that links from here", kNotLinked);
+  const std::string board_who = who + " (" + board->tag + ")";
+  LinkedCaller caller{board->tag, LinkedCallerName(opening.opening().server_user, board->tag)};
+  if (caller.name.empty()) {
+    Log(board_who + ": refused: no caller's name");
+    co_return co_await SendAway(Stream(std::move(socket)), kNoName);
+  }
+  if (!UniverseOfLink(*board, opening.opening().terminal)) {
+    Log(board_who + ": refused: its terminal type names a universe the board may not pick");
+    co_return co_await SendAway(Stream(std::move(socket)), kNoUniverse);
+  }
+  BoardShares::Refusal why{};
+  std::optional<BoardShares::Ticket> ticket = shares_.Admit(board->tag, board->nodes, why);
+  if (!ticket) {
+    const bool full = why == BoardShares::Refusal::kShareFull;
+    Log(board_who + ": refused: " + (full ? "all of the board's nodes are busy" : "too many links in a minute"));
+    co_return co_await SendAway(Stream(std::move(socket)), full ? kBoardBusy : kBoardTooFast);
+  }
+  // Accepted: the request for the window size (an urgent byte), which the
+  // relay takes out of the caller's keys.
+  const char window = '\x80';
+  socket.send(asio::buffer(&window, 1), asio::socket_base::message_out_of_band, ec);
+  if (ec) co_return;
+  auto relay = std::make_shared<RLoginRelay>(RLoginRelay{Stream(std::move(socket)), Stream(io_)});
+  asio::local::stream_protocol::socket mine(io_), theirs(io_);
+  asio::local::connect_pair(mine, theirs, ec);
+  if (ec) {
+    Log(board_who + ": no socket pair: " + ec.message());
+    co_return co_await Farewell(relay->caller, Said(kAllBusy));
+  }
+  relay->mine = Stream(std::move(mine));
+  asio::co_spawn(io_, KeysToDoor(relay, opening.after()), asio::detached);
+  asio::co_spawn(io_, DoorToCaller(relay), asio::detached);
+  ServeLink(Stream(std::move(theirs)), "rlogin " + address.to_string(), *board, std::move(caller), std::move(*ticket));
+}
+
 void Host::Serve(Stream stream, std::string way, AddressBook::Ticket ticket) {
   asio::co_spawn(io_, Call(std::move(stream), std::move(way), std::move(ticket)), asio::detached);
 }
@@ -346,14 +547,7 @@ Task<void> Host::Watch(std::shared_ptr<Waiting> w) {
 }
 
 Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket) {
-  ++calls_;
-  struct Done {
-    Host* host;
-    ~Done() {
-      --host->calls_;
-      host->CheckDone();
-    }
-  } done{this};
+  const Counted counted(this);
   const std::string who = way + " " + ticket.address();
   if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
   if (nodes_.Free() == 0) {
@@ -382,8 +576,45 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
     Log(caller + ": not logged in: " + in.outcome);
     co_return co_await Farewell(stream, "");
   }
+  ticket.Playing();
+  const DoorCaller door{in.account->name, in.account->ansi, options_.minutes};
+  co_await Play(stream, caller, door);
+}
+
+void Host::ServeLink(Stream stream, std::string way, const Board& board, LinkedCaller caller,
+                     BoardShares::Ticket ticket) {
+  asio::co_spawn(io_, LinkCall(std::move(stream), std::move(way), board.name, std::move(caller), std::move(ticket)),
+                 asio::detached);
+}
+
+Task<void> Host::LinkCall(Stream stream, std::string way, std::string board, LinkedCaller caller,
+                          BoardShares::Ticket ticket) {
+  const Counted counted(this);
+  const BoardShares::Ticket held = std::move(ticket);  // the board's place, for the whole call
+  const std::string who = "\"" + caller.name + "\" of " + caller.tag + " " + way;
+  if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
+  LinkLogInResult in;
+  {
+    LogInLink link(stream);
+    logging_in_.insert(&stream);
+    in = co_await LinkLogIn(link, context_, caller);
+    logging_in_.erase(&stream);
+  }
+  if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
+  if (!in.player) {
+    Log(who + ": no player: " + in.outcome);
+    co_return co_await Farewell(stream, "");
+  }
+  const std::string as = *in.player == caller.name ? who : who + " as \"" + *in.player + "\"";
+  if (in.claimed) Log(as + ": new linked caller");
+  DoorCaller door{*in.player, true, options_.minutes};
+  door.board = board;
+  co_await Play(stream, as, door);
+}
+
+Task<void> Host::Play(Stream& stream, const std::string& caller, DoorCaller door) {
   NodePool::Refusal why{};
-  std::optional<NodePool::Lease> lease = nodes_.Take(in.account->name, why);
+  std::optional<NodePool::Lease> lease = nodes_.Take(door.name, why);
   if (!lease && why == NodePool::Refusal::kPlaying) {
     Log(caller + ": refused: playing on another node already");
     co_return co_await Farewell(stream, "\r\nYou are playing on another node already.\r\n");
@@ -394,10 +625,10 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
   }
   const int number = lease->number();
   NodePool::Node& node = lease->node();
-  ticket.Playing();
   const auto start = std::chrono::steady_clock::now();
+  door.node = number;
   try {
-    const std::string drop = WriteDropFile(game_dir_, {in.account->name, in.account->ansi, options_.minutes, number});
+    const std::string drop = WriteDropFile(game_dir_, door);
     node.pid = StartDoor(door_program_, game_dir_, drop, stream.native_handle(), lease->lock());
   } catch (const std::exception& e) {
     Log(caller + ": node " + std::to_string(number) + ": " + e.what());
@@ -436,7 +667,21 @@ std::string Host::Scoreboard() const {
   text.resize(kScoreboardLimit);
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
+  // Each player's board: a linked caller's by its name (its tag, when the
+  // board is no longer listed), the host's own callers' none.
+  std::map<std::string, std::string> tags;
+  try {
+    tags = links_.TagsByPlayer();
+  } catch (const std::exception&) {
+    return text;  // a damaged links file costs the column only
+  }
+  const std::shared_ptr<const std::vector<Board>> boards = Boards();
+  return ScoreboardWithBoards(text, [&](const std::string& player) -> std::string {
+    const auto tag = tags.find(player);
+    if (tag == tags.end()) return "";
+    const Board* board = BoardForTag(*boards, tag->second);
+    return board != nullptr ? board->name : tag->second;
+  });
 }
 
 }  // namespace dh::host

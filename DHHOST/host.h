@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,10 @@
 #include "DHHOST/accounts.h"
 #include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
+#include "DHHOST/board_shares.h"
+#include "DHHOST/boards.h"
+#include "DHHOST/door.h"
+#include "DHHOST/links.h"
 #include "DHHOST/login.h"
 #include "DHHOST/nodes.h"
 #include "DHHOST/options.h"
@@ -40,6 +45,14 @@ inline constexpr char kTooManyConnections[] =
 inline constexpr char kTooManyLoggingIn[] = "Too many callers are logging in just now; please call again later.";
 inline constexpr char kAllBusy[] = "All nodes are busy; please call again later.";
 inline constexpr char kGoingDown[] = "The host is going down; please call again later.";
+// What a board's link the host turns away reads.
+inline constexpr char kNotLinked[] = "This host takes links only from the boards it serves; ask your sysop.";
+inline constexpr char kBadOpening[] = "The link's opening was not understood; ask your sysop.";
+inline constexpr char kNoName[] = "Your board sent no name to play under; ask your sysop.";
+inline constexpr char kNoUniverse[] = "Your board's callers may not play that universe; ask your sysop.";
+inline constexpr char kBoardBusy[] = "All of this board's nodes are busy; please call again later.";
+inline constexpr char kBoardTooFast[] =
+    "Too many of this board's callers are coming in just now; please call again later.";
 
 // A caller's socket as the host wants it: no delay for small writes, and
 // keep-alives, so that a caller who vanishes without a word ends his call.
@@ -56,7 +69,7 @@ asio::ip::tcp::acceptor OpenListener(asio::io_context& io, const Listen& where, 
 // StartError unless the game directory (the current directory) holds a universe.
 void RequireUniverse(const std::string& game_dir);
 // True when the universe in the current directory has a player of that name.
-bool PlayerExists(const std::string& name);
+bool UniverseHasPlayer(const std::string& name);
 
 class SshServer;
 class WebServer;
@@ -68,8 +81,9 @@ class Host {
   Host(asio::io_context& io, const HostOptions& options, const std::string& game_dir);
   ~Host();
 
-  // Takes callers until SIGTERM, SIGHUP, SIGQUIT or SIGINT, then hangs up
-  // every call and returns when every connection and door has ended.
+  // Takes callers until SIGTERM, SIGQUIT or SIGINT, then hangs up every call
+  // and returns when every connection and door has ended. SIGHUP reads the
+  // boards file again.
   void Run();
 
   asio::io_context& io() { return io_; }
@@ -78,6 +92,13 @@ class Host {
   // A caller whose telnet stream is ready (a telnet connection, or the host's
   // end of a relayed SSH or WebSocket connection): the log-in, then a node.
   void Serve(Stream stream, std::string way, AddressBook::Ticket ticket);
+  // A board's caller whose link is accepted, on his telnet stream (the host's
+  // end of his relayed RLogin or SSH connection): his player, then a node.
+  void ServeLink(Stream stream, std::string way, const Board& board, LinkedCaller caller,
+                 BoardShares::Ticket ticket);
+  // The boards as last read; safe on any thread.
+  std::shared_ptr<const std::vector<Board>> Boards() const;
+  BoardShares& shares() { return shares_; }
   // The text of the scoreboard file named in DH5.DAT (empty when there is none yet).
   std::string Scoreboard() const;
   // A line of the host's log.
@@ -86,8 +107,29 @@ class Host {
  private:
   struct Waiting;  // a log-in that waits for its first bytes, then in line
 
+  // Counts a call (from its first byte to its end) while it lives.
+  struct Counted {
+    explicit Counted(Host* h) : host(h) { ++host->calls_; }
+    ~Counted() {
+      --host->calls_;
+      host->CheckDone();
+    }
+    Host* host;
+  };
+
   Task<void> AcceptTelnet();
+  Task<void> AcceptRLogin();
+  // A board's RLogin link: its opening, the checks, then the relay and the call.
+  Task<void> RLoginLink(asio::ip::tcp::socket socket);
   Task<void> Call(Stream stream, std::string way, AddressBook::Ticket ticket);
+  Task<void> LinkCall(Stream stream, std::string way, std::string board, LinkedCaller caller,
+                      BoardShares::Ticket ticket);
+  // The call of a caller who has his player: a node, the door, its end.
+  Task<void> Play(Stream& stream, const std::string& caller, DoorCaller door);
+  // Reads DHBOARDS.INI, each problem to the log and standard error; a file
+  // that cannot be read keeps the boards read before.
+  void ReadBoardsFile();
+  Task<void> WaitForReread();
   Task<void> WaitForSignals();
   Task<void> ReapDoors();
   void Stop();
@@ -108,7 +150,13 @@ class Host {
   // A log-in's account lookup never waits behind other callers' hashes.
   asio::thread_pool hashes_, files_{1};
   LogInContext context_;
-  std::optional<asio::ip::tcp::acceptor> telnet_;
+  std::optional<asio::ip::tcp::acceptor> telnet_, rlogin_;
+  LinkFile links_;
+  BoardShares shares_;
+  mutable std::mutex boards_mutex_;
+  std::shared_ptr<const std::vector<Board>> boards_;
+  // RLogin openings being read.
+  std::set<asio::ip::tcp::socket*> openings_;
   std::unique_ptr<SshServer> ssh_;
   std::unique_ptr<WebServer> web_;
   NodePool nodes_;
@@ -116,7 +164,7 @@ class Host {
   std::set<Waiting*> in_line_;
   int calls_ = 0;  // callers being served (logging in or playing)
   std::atomic<bool> stopping_ = false;
-  asio::signal_set stop_signals_, child_signals_;
+  asio::signal_set stop_signals_, reread_signals_, child_signals_;
   // The doors' ends, by node.
   std::vector<asio::steady_timer*> door_ended_;
   int log_fd_ = -1;

@@ -66,4 +66,14 @@ inline constexpr auto kKeepAliveInterval = 10s;
 inline constexpr int kKeepAliveProbes = 3;
 inline constexpr auto kUnacknowledgedTime = 60s;
 
+// A board's RLogin link: its opening (at most kRLoginOpeningLimit bytes)
+// must have come within kRLoginOpeningTime; openings under way at once from
+// the boards' addresses beyond kRLoginOpeningsAtOnce are closed unread.
+inline constexpr auto kRLoginOpeningTime = 5s;
+inline constexpr int kRLoginOpeningsAtOnce = 64;
+// The links one board may open in any kBoardLinkWindow (RLogin and SSH
+// together); its share of nodes is its entry's.
+inline constexpr int kBoardLinksPerWindow = 60;
+inline constexpr auto kBoardLinkWindow = 1min;
+
 }  // namespace dh::host

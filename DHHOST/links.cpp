@@ -20,23 +20,6 @@ namespace {
 
 constexpr const char* kTaken = "Another player has that name; please choose another.";
 
-// An exclusive lock on DHLINKS.LCK for one change of the link file.
-class ChangeLock {
- public:
-  explicit ChangeLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ < 0) throw LinkError(path + ": cannot be opened: " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) throw LinkError(path + ": cannot be locked: " + std::strerror(errno));
-    }
-  }
-  ~ChangeLock() { ::close(fd_); }
-  ChangeLock(const ChangeLock&) = delete;
-  ChangeLock& operator=(const ChangeLock&) = delete;
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 std::string LinkedCallerName(std::string_view on_board, std::string_view tag) {
@@ -57,6 +40,40 @@ std::optional<LinkedCaller> SshLinkCaller(std::string_view user) {
   LinkedCaller caller{CodeOf(user.substr(0, slash)), LinkedCallerName(user.substr(slash + 1), "")};
   if (caller.tag.empty() || caller.name.empty()) return std::nullopt;
   return caller;
+}
+
+std::string ScoreboardWithBoards(const std::string& scoreboard,
+                                 const std::function<std::string(const std::string& player)>& board_of) {
+  // A ranking line: rank, value and team in 26 columns, then the name.
+  constexpr std::size_t kNameAt = 26, kBoardAt = kNameAt + 42;
+  std::string out;
+  bool ranking = false, rows = false;
+  for (std::size_t at = 0; at < scoreboard.size();) {
+    std::size_t end = scoreboard.find('\n', at);
+    end = end == std::string::npos ? scoreboard.size() : end + 1;
+    std::string line = scoreboard.substr(at, end - at);
+    at = end;
+    std::string ending;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+      ending.insert(0, 1, line.back());
+      line.pop_back();
+    }
+    std::string board;
+    if (line == "Player Rankings") {
+      ranking = true;
+    } else if (ranking && line.starts_with("Rank ")) {
+      board = "Board";
+    } else if (ranking && line.starts_with("====")) {
+      rows = true;
+    } else if (rows && line.size() > kNameAt) {
+      board = board_of(line.substr(kNameAt));
+    } else if (rows) {
+      ranking = rows = false;
+    }
+    if (!board.empty()) line += std::string(line.size() < kBoardAt ? kBoardAt - line.size() : 1, ' ') + board;
+    out += line + ending;
+  }
+  return out;
 }
 
 std::vector<LinkFile::Entry> LinkFile::ReadAll() const {
@@ -87,6 +104,12 @@ std::optional<std::string> LinkFile::PlayerOf(const LinkedCaller& caller) const 
   return std::nullopt;
 }
 
+std::map<std::string, std::string> LinkFile::TagsByPlayer() const {
+  std::map<std::string, std::string> tags;
+  for (Entry& e : ReadAll()) tags.emplace(std::move(e.player), std::move(e.caller.tag));
+  return tags;
+}
+
 bool LinkFile::HasPlayer(const std::string& player) const {
   for (const Entry& e : ReadAll()) {
     if (e.player == player) return true;
@@ -114,7 +137,7 @@ std::string LinkFile::Problem(const LinkedCaller& caller, const std::string& typ
 
 std::string LinkFile::Claim(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists) {
   const std::string player = GameName(typed);
-  ChangeLock lock(Path(kLinkLockName));
+  const NamesLock lock(dir_);
   std::vector<Entry> entries = ReadAll();
   if (std::string problem = ProblemAmong(entries, caller, player, exists); !problem.empty()) return problem;
   for (const Entry& e : entries) {

@@ -5,14 +5,15 @@
 // as the game keeps a name (GameName). DHLINKS.DAT, beside the accounts in
 // the game directory, keeps one line a linked caller, "TAG<TAB>name on the
 // board<TAB>player name"; it is readable by its owner alone, every change
-// rewrites it whole (ReplaceFile), and changes from several processes take
-// turns on a lock of DHLINKS.LCK.
+// rewrites it whole (ReplaceFile), and changes take turns with the accounts'
+// on NamesLock.
 //
 // On his first call a linked caller plays as his name on the board when he
 // may take it (Claim), else he chooses another with the log-in's rules; a
 // player name once his stays his. He may never take a host account's name,
 // nor the name of any universe's player, nor another linked caller's player.
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,7 +23,6 @@
 namespace dh::host {
 
 inline constexpr const char* kLinkFileName = "DHLINKS.DAT";
-inline constexpr const char* kLinkLockName = "DHLINKS.LCK";
 
 struct LinkedCaller {
   std::string tag;   // in capitals (CodeOf)
@@ -38,6 +38,11 @@ std::string LinkedCallerName(std::string_view on_board, std::string_view tag);
 // A board's SSH link names its caller by the user name "TAG/Name on the
 // board"; nullopt when the user name is not of that form.
 std::optional<LinkedCaller> SshLinkCaller(std::string_view user);
+
+// The scoreboard as the game writes it, with each ranked player's board
+// (board_of his name; "" for none) in a column after his name.
+std::string ScoreboardWithBoards(const std::string& scoreboard,
+                                 const std::function<std::string(const std::string& player)>& board_of);
 
 // A damaged link file, or one that cannot be read or written; the message
 // names the file and what is wrong.
@@ -57,6 +62,8 @@ class LinkFile {
   // True when a linked caller plays as that player (so that no host
   // account may take the name).
   bool HasPlayer(const std::string& player) const;
+  // The board's tag of each linked caller's player, by player.
+  std::map<std::string, std::string> TagsByPlayer() const;
   // Why the caller may not play as the player named as typed (taken in the
   // form the game keeps, GameName), in a line for him; "" when he may.
   std::string Problem(const LinkedCaller& caller, const std::string& typed, const PlayerExists& exists) const;

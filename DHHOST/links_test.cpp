@@ -107,6 +107,21 @@ TEST_F(LinksTest, ALinkedCallerNeverTakesAnAccountsOrAPlayersName) {
   EXPECT_FALSE(links_.HasPlayer("Dave Host"));
 }
 
+TEST(ScoreboardWithBoards, EachRankedPlayerHasHisBoardAfterHisNameAndNothingElseChanges) {
+  // Rank, value and team in 26 columns, then the name, as the game writes them.
+  const std::string alice = "   1         1,234        Alice Smith", bob = "   2            99    1   Bob Jones";
+  const std::string head = "\r\nPlayer Rankings\r\nRank     Value      Team   Player";
+  const std::string rule = "\r\n==== ============= ====== ================\r\n";
+  const std::string teams = "\r\nTeam Rankings\r\nRank     Value      Team\r\n   1            99   1\r\n";
+  const std::string shown = ScoreboardWithBoards(head + rule + alice + "\r\n" + bob + "\r\n" + teams,
+                                                 [](const std::string& player) {
+                                                   return player == "Alice Smith" ? "The Blue Wave" : "";
+                                                 });
+  // The board's column starts two after the longest name (40).
+  EXPECT_EQ(shown, head + std::string(68 - 33, ' ') + "Board" + rule + alice + std::string(68 - 37, ' ') +
+                       "The Blue Wave\r\n" + bob + "\r\n" + teams);
+}
+
 TEST_F(LinksTest, ADamagedLineIsReportedWithItsNumber) {
   for (const std::string& bad : {"BLUE\tAlice Smith\n"s, "BLUE\t\tAlice Smith\n"s, "\tAlice\tAlice Smith\n"s,
                                  "BLUE\tAlice\t\n"s, "BLUE\tAlice\tAlice Smith\tmore\n"s}) {

@@ -283,4 +283,42 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
   }
 }
 
+Task<LinkLogInResult> LinkLogIn(LogInLink& link, LogInContext& context, const LinkedCaller& caller) {
+  Attempt a{link, context, caller.tag, {}};
+  LinkLogInResult r;
+  std::string typed = caller.name;
+  const auto claim = [&] { return context.links.Claim(caller, typed, context.player_exists); };
+  co_await link.Start();
+  std::string fault;
+  try {
+    r.player = co_await OffThread(context.files, [&] { return context.links.PlayerOf(caller); });
+    if (r.player) co_return r;
+    std::string problem = co_await OffThread(context.files, claim);
+    if (problem.empty()) {
+      r.player = caller.name;
+      r.claimed = true;
+      co_return r;
+    }
+    co_await link.Send("\r\nYou cannot play here as " + caller.name + ": " + problem +
+                       "\r\nChoose the name you will play as.\r\n");
+    for (;;) {
+      const std::optional<std::string> name = co_await AskName(a);
+      if (!name) break;
+      typed = *name;
+      problem = co_await OffThread(context.files, claim);
+      if (problem.empty()) {
+        r.player = *name;
+        r.claimed = true;
+        co_return r;
+      }
+      if (co_await RefuseAnswer(a, problem) == Step::kOver) break;
+    }
+  } catch (const std::exception& e) {
+    fault = e.what();
+  }
+  if (!fault.empty()) co_await Cannot(a, fault);
+  r.outcome = a.result.outcome;
+  co_return r;
+}
+
 }  // namespace dh::host

@@ -11,6 +11,7 @@
 #include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
 #include "DHHOST/limits.h"
+#include "DHHOST/links.h"
 #include "door/keys.h"
 #include "door/telnet.h"
 
@@ -59,6 +60,7 @@ struct LogInContext {
   asio::thread_pool& files;   // for the accounts and the universe
   AccountFile& accounts;
   AddressBook& addresses;
+  LinkFile& links;
   // True when the universe has a player of that name (whose account, if he
   // has none, only the sysop can make).
   std::function<bool(const std::string&)> player_exists;
@@ -72,5 +74,16 @@ struct LogInResult {
 };
 
 Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::string& address);
+
+struct LinkLogInResult {
+  std::optional<std::string> player;  // set when the linked caller has his player
+  bool claimed = false;               // the player became his in this log-in
+  std::string outcome;                // for the log when he has none
+};
+
+// A board's caller, handed over without a password: the player he has, or
+// his name on the board when he may take it, else a name he chooses with the
+// log-in's rules (each made his by LinkFile::Claim).
+Task<LinkLogInResult> LinkLogIn(LogInLink& link, LogInContext& context, const LinkedCaller& caller);
 
 }  // namespace dh::host

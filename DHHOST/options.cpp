@@ -10,9 +10,11 @@ namespace {
 constexpr int kMostNodes = 250;
 constexpr int kMostMinutes = 24 * 60;
 
-// ADDRESS:PORT ([ADDRESS]:PORT for IPv6), or off.
-std::optional<Listen> ParseListen(const std::string& option, const std::string& text) {
+// ADDRESS:PORT ([ADDRESS]:PORT for IPv6), or off; where loopback may go
+// without saying, a port alone.
+std::optional<Listen> ParseListen(const std::string& option, const std::string& text, bool port_alone = false) {
   if (text == "off") return std::nullopt;
+  if (port_alone && text.find(':') == std::string::npos) return ParseListen(option, "127.0.0.1:" + text);
   const auto colon = text.rfind(':');
   int port = -1;
   if (colon != std::string::npos) {
@@ -52,6 +54,10 @@ std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptio
   listen("--ssh", o.ssh, "where SSH callers connect; off for none");
   listen("--telnet", o.telnet, "where telnet callers connect; off for none");
   listen("--web", o.web, "where the page is served; off for none");
+  app.add_option_function<std::string>(
+         "--rlogin", [&o](const std::string& text) { o.rlogin = ParseListen("--rlogin", text, true); },
+         "where boards' RLogin links connect; a port alone is on 127.0.0.1 (default: off)")
+      ->type_name("[ADDR:]PORT|off");
   CLI::Option* cert =
       app.add_option("--tls-cert", o.tls_cert, "a certificate chain (PEM): the page over HTTPS and WSS")
           ->type_name("FILE");
@@ -75,7 +81,7 @@ std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptio
   app.callback([&] {
     if (dir->count() > 0 && o.dir.empty()) throw CLI::ValidationError("--dir needs a folder");
     if (!o.tls_cert.empty() && !o.web) throw CLI::ValidationError("--tls-cert is for the page, and --web is off");
-    if (!o.ssh && !o.telnet && !o.web) throw CLI::ValidationError("every way in is off");
+    if (!o.ssh && !o.telnet && !o.web && !o.rlogin) throw CLI::ValidationError("every way in is off");
     if ((reset->count() > 0 && o.reset.empty()) || (add->count() > 0 && o.add.empty())) {
       throw CLI::ValidationError("--reset and --add need the player's name");
     }

@@ -19,6 +19,7 @@ struct HostOptions {
   std::optional<Listen> ssh = Listen{"127.0.0.1", 2222};
   std::optional<Listen> telnet = Listen{"127.0.0.1", 2323};
   std::optional<Listen> web = Listen{"127.0.0.1", 8023};
+  std::optional<Listen> rlogin;  // boards' RLogin links; off unless named
   std::string tls_cert, tls_key;  // both or neither: the page over HTTPS and WSS
   int nodes = 4;
   int minutes = 60;   // minutes a call

@@ -33,6 +33,10 @@ TEST(HostOptions, LoopbackByDefaultAndEachWayInMovedOrOff) {
   EXPECT_EQ(plain.options.web->Text(), "127.0.0.1:8023");
   EXPECT_EQ(plain.options.nodes, 4);
   EXPECT_EQ(plain.options.minutes, 60);
+  EXPECT_FALSE(plain.options.rlogin);
+  EXPECT_EQ(Parse({"--rlogin", "5513"}).options.rlogin->Text(), "127.0.0.1:5513");
+  EXPECT_EQ(Parse({"--rlogin", "[::1]:513"}).options.rlogin->Text(), "[::1]:513");
+  EXPECT_FALSE(Parse({"--rlogin", "5513", "--rlogin", "off"}).options.rlogin);
   const Parsed moved =
       Parse({"--ssh", "[::1]:22", "--telnet=off", "--web", "0.0.0.0:443", "--nodes=30", "--dir", "/srv/game",
              "--web", "off", "--web", "0.0.0.0:443"});
@@ -52,7 +56,7 @@ TEST(HostOptions, HelpListsEveryOptionOnStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--dir", "--ssh", "--telnet", "--web", "--tls-cert", "--tls-key", "--nodes", "--minutes",
-                             "--reset", "--add", "127.0.0.1:2323"}) {
+                             "--reset", "--add", "--rlogin", "127.0.0.1:2323"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
   }
 }
@@ -70,6 +74,9 @@ TEST(HostOptions, WhatItCannotUseIsAUsageErrorInOneLine) {
       {"--tls-cert", "c.pem"},
       {"--web", "off", "--tls-cert", "c", "--tls-key", "k"},
       {"--ssh", "off", "--telnet", "off", "--web", "off"},
+      {"--rlogin", "x"},
+      {"--rlogin", "70000"},
+      {"--rlogin", ":513"},
       {"--reset"},
       {"--add", ""},
       {"--reset", "Alice Smith", "--add", "Bob Jones"},

@@ -66,13 +66,45 @@ std::string FingerprintOf(ssh_key key) {
 
 // One connection's state, shared with libssh's callbacks.
 struct Channel {
+  Host* host = nullptr;
+  std::string who;  // "ssh ADDRESS", for the log
   ssh_session session = nullptr;
   ssh_channel channel = nullptr;
   ssh_channel_callbacks_struct callbacks{};
   bool shell = false;
+  // A board's link: the board whose key admitted it, and its caller.
+  std::optional<Board> board;
+  std::optional<LinkedCaller> link;
 };
 
-int AuthNone(ssh_session, const char*, void*) { return SSH_AUTH_SUCCESS; }
+// A caller logs in inside the channel; a user name of a board's link
+// ("TAG/Caller Name") needs the board's key.
+int AuthNone(ssh_session, const char* user, void*) {
+  return SshLinkCaller(user) ? SSH_AUTH_DENIED : SSH_AUTH_SUCCESS;
+}
+
+// A board's link: a key that BoardForKey finds, of the board the user name's
+// tag names. A key only offered is answered that it would do; the one signed
+// admits the link.
+int AuthKey(ssh_session, const char* user, ssh_key_struct* key, char state, void* data) {
+  auto* c = static_cast<Channel*>(data);
+  const std::optional<LinkedCaller> caller = SshLinkCaller(user);
+  if (!caller) return SSH_AUTH_DENIED;
+  const std::shared_ptr<const std::vector<Board>> boards = c->host->Boards();
+  const Board* board = BoardForKey(*boards, key);
+  if (board == nullptr || board->tag != caller->tag) {
+    if (state == SSH_PUBLICKEY_STATE_NONE) {
+      c->host->Log(c->who + ": refused: " + (board == nullptr ? "a key no board lists" : "a key of another board") +
+                   " for " + caller->tag);
+    }
+    return SSH_AUTH_DENIED;
+  }
+  if (state == SSH_PUBLICKEY_STATE_NONE) return SSH_AUTH_SUCCESS;
+  if (state != SSH_PUBLICKEY_STATE_VALID) return SSH_AUTH_DENIED;
+  c->board = *board;
+  c->link = *caller;
+  return SSH_AUTH_SUCCESS;
+}
 
 // Whatever has no callback of its own (a password or a key offered, a
 // keyboard-interactive log-in, a global request) gets libssh's refusal; for an
@@ -250,16 +282,19 @@ void SshServer::Connection(void* raw_session, std::string address, std::optional
   auto work = asio::make_work_guard(host_.io());
   const bool refused = !ticket;
   Channel c;
+  c.host = &host_;
   c.session = static_cast<ssh_session>(raw_session);
   const std::string who = "ssh " + address;
+  c.who = who;
   ssh_server_callbacks_struct server{};
   server.userdata = &c;
   server.auth_none_function = AuthNone;
+  server.auth_pubkey_function = AuthKey;
   server.channel_open_request_session_function = OpenSession;
   ssh_callbacks_init(&server);
   ::ssh_set_server_callbacks(c.session, &server);
   ::ssh_set_message_callback(c.session, Default, nullptr);
-  ::ssh_set_auth_methods(c.session, SSH_AUTH_METHOD_NONE);
+  ::ssh_set_auth_methods(c.session, SSH_AUTH_METHOD_NONE | SSH_AUTH_METHOD_PUBLICKEY);
   ::ssh_set_blocking(c.session, 0);
   // The key exchange, within its own time: a connection that says nothing
   // (a port scanner's) ends then, and the host's stop ends it at once.
@@ -284,12 +319,32 @@ void SshServer::Connection(void* raw_session, std::string address, std::optional
     while (!c.shell && !host_.stopping() && Clock::now() < set_up_by && !SessionGone(c.session)) {
       if (::ssh_event_dopoll(event, 100) == SSH_ERROR) break;
     }
-    if (c.shell && !host_.stopping()) {
+    // A board's caller holds a place in its share, not among his address's.
+    BoardShares::Refusal why{};
+    std::optional<BoardShares::Ticket> share =
+        c.shell && c.link ? host_.shares().Admit(c.board->tag, c.board->nodes, why) : std::nullopt;
+    if (c.shell && c.link && !share && !host_.stopping()) {
+      const bool full = why == BoardShares::Refusal::kShareFull;
+      host_.Log(who + " (" + c.board->tag + "): refused: " +
+                (full ? "all of the board's nodes are busy" : "too many links in a minute"));
+      const std::string line = std::string("\r\n") + (full ? kBoardBusy : kBoardTooFast) + "\r\n";
+      ::ssh_channel_write(c.channel, line.data(), static_cast<uint32_t>(line.size()));
+      ::ssh_channel_send_eof(c.channel);
+      ::ssh_channel_close(c.channel);
+    } else if (c.shell && !host_.stopping()) {
       ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
       const int theirs = std::exchange(pair[1], -1);
-      asio::post(host_.io(), [this, theirs, t = std::move(*ticket)]() mutable {
-        host_.Serve(Stream(host_.io(), asio::generic::stream_protocol(AF_UNIX, 0), theirs), "ssh", std::move(t));
-      });
+      if (c.link) {
+        asio::post(host_.io(), [this, theirs, way = who, board = *c.board, caller = *c.link,
+                                t = std::move(*share)]() mutable {
+          host_.ServeLink(Stream(host_.io(), asio::generic::stream_protocol(AF_UNIX, 0), theirs), way, board,
+                          std::move(caller), std::move(t));
+        });
+      } else {
+        asio::post(host_.io(), [this, theirs, t = std::move(*ticket)]() mutable {
+          host_.Serve(Stream(host_.io(), asio::generic::stream_protocol(AF_UNIX, 0), theirs), "ssh", std::move(t));
+        });
+      }
       ticket.reset();
       Relay(c, event, pair[0]);
       // What is still to go (the channel's end) goes, and the client closes.

@@ -2,7 +2,8 @@
 // screen through the host's telnet port against the door started directly on
 // a socket; a key's whole answer through SSH and the page's WebSocket against
 // telnet; and thirty callers at once on thirty nodes, SSH, telnet and browser
-// mixed, none of them lost and DHCHECK clean after.
+// mixed, none of them lost and DHCHECK clean after; and a board's linked
+// caller to his first screen beside the door alone.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -194,11 +196,36 @@ std::string Address(int i) { return "127.0.1." + std::to_string(10 + i); }
 // BM_HostTelnetConnectToFirstScreenQuickHash).
 constexpr int kQuick = 30;
 
+// A board's RLogin opening for its caller, and the boards file of the one
+// board that links to the bench's host from 127.0.0.1.
+constexpr const char* kBoardSecret = "bench-secret";
+std::string Opening(const std::string& secret, const std::string& name) {
+  return std::string(1, '\0') + secret + '\0' + name + '\0' + "ansi-bbs/38400" + '\0';
+}
+std::string Opening(const std::string& name) { return Opening(kBoardSecret, name); }
+// A board's entry: its tag, its one address, its secret and share.
+std::string BoardEntry(const std::string& tag, const std::string& address, const std::string& secret, int nodes) {
+  unsigned char hash[64];
+  char hex[sizeof hash * 2 + 1];
+  if (::sodium_init() < 0) throw std::runtime_error("libsodium");
+  ::crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                       nullptr, 0);
+  ::sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+  return "[" + tag + "]\nname = \"Board " + tag + "\"\naddresses = [\"" + address + "\"]\nsecret_hash = \"" + hex +
+         "\"\nnodes = " + std::to_string(nodes) + "\n\n";
+}
+bool WriteBoards(const GameDir& dir) {
+  std::ofstream(dir.path() / "DHBOARDS.INI") << BoardEntry("BENCH", "127.0.0.1", kBoardSecret, 30);
+  return true;
+}
+constexpr const char* kLinkedCaller = "Linked Caller";
+
 // One universe and one host for every benchmark of the run, with callers
-// known to it.
+// known to it, and a board's caller.
 struct Bench {
   GameDir dir;
-  HostRun host{dir, {"--nodes", "30"}};
+  const bool boards = WriteBoards(dir);
+  HostRun host{dir, {"--nodes", "30", "--rlogin", "127.0.0.1:0"}};
   // The first caller's drop file for the door alone, on descriptor 3.
   std::string drop;
   Bench() {
@@ -216,6 +243,17 @@ struct Bench {
       throw std::runtime_error("libsodium");
     }
     dh::host::AccountFile(dir.path().string()).SetHash(CallerName(kQuick), quick);
+    const std::size_t ended = Ends();
+    {
+      Connection link(host.rlogin_port, "127.0.0.1");
+      link.Send(Opening(kLinkedCaller));
+      const std::vector<std::pair<std::string, std::string>> steps = {
+          {kFirstScreen, " "}, {"(y/n) [N] ?", "\r"}, {kPrompt, "QY"}, {"Ranking top 10 players...", ""}};
+      if (!link.Steps(steps)) {
+        throw std::runtime_error("no linked caller");
+      }
+    }
+    WaitForEnds(ended + 1);
     Call call;
     call.caller = CallerName(0);
     drop = dir.WriteDropFile(call, 2, 3).string();
@@ -306,6 +344,28 @@ void BM_HostTelnetConnectToFirstScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A board's known caller through the host's RLogin port: connect, the
+// opening, his player found, the node and the door, to the same first
+// screen; no password is checked.
+void BM_LinkedCallerToFirstScreen(benchmark::State& state) {
+  Bench& b = TheBench();
+  for (auto _ : state) {
+    const std::size_t ended = b.Ends();
+    double took = 0;
+    {
+      const auto start = Clock::now();
+      Connection link(b.host.rlogin_port, "127.0.0.1");
+      link.Send(Opening(kLinkedCaller));
+      if (link.WaitFor(kFirstScreen, 30)) took = Seconds(Clock::now() - start);
+    }
+    b.WaitForEnds(ended + 1);
+    if (took == 0) state.SkipWithError("no first screen");
+    state.SetIterationTime(took);
+  }
+}
+// (Iterations within the board's links a minute, kBoardLinksPerWindow.)
+BENCHMARK(BM_LinkedCallerToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // The share of that log-in that is the password's Argon2id check.
 void BM_PasswordCheck(benchmark::State& state) {
@@ -503,6 +563,81 @@ void BM_TwoHundredFiftyLogInsAtOnce(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwoHundredFiftyLogInsAtOnce)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// 100 linked callers from 5 boards (20 each, each board's share) and 20 host
+// callers at once, each with his player made before: each reaches the
+// prompt, moves and leaves. A call that does not reach its end is lost; no
+// board may be turned away within its share, and DHCHECK must find the
+// universe clean after.
+void BM_HundredLinkedAndTwentyHostCallersAtOnce(benchmark::State& state) {
+  constexpr int kBoards = 5, kPerBoard = 20, kHost = 20, kCallers = kBoards * kPerBoard + kHost;
+  GameDir dir("Y\nsecret\n\n200\nDHTOP10.TXT\n15\nN\n60\n");  // room for 200 players
+  std::string boards;
+  for (int b = 0; b < kBoards; ++b) {
+    boards += BoardEntry("B" + std::to_string(b), "127.0.3." + std::to_string(b + 1), "secret-" + std::to_string(b),
+                         kPerBoard);
+  }
+  PutFile(dir.path() / "DHBOARDS.INI", boards);
+  char quick[crypto_pwhash_STRBYTES];
+  if (::crypto_pwhash_str(quick, "password", 8, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != 0) {
+    throw std::runtime_error("libsodium");
+  }
+  std::string accounts;
+  for (int i = 0; i < kHost; ++i) accounts += "0\t" + CallerName(i) + "\t" + quick + "\n";
+  PutFile(dir.path() / dh::host::kAccountFileName, accounts);
+  HostRun host(dir, {"--nodes", std::to_string(kCallers), "--rlogin", "127.0.0.1:0"});
+  // Caller i's call to the prompt (a new player's, or a known one's), a move
+  // and his leave; true when it reached its end.
+  const auto call = [&](int i, bool known) {
+    const int board = i / kPerBoard;
+    std::unique_ptr<TelnetLink> link;
+    if (board < kBoards) {
+      link = std::make_unique<TelnetLink>(host.rlogin_port, "127.0.3." + std::to_string(board + 1));
+      link->Send(Opening("secret-" + std::to_string(board), "Linked " + CallerName(i)));
+      if (!link->WaitFor(kFirstScreen)) return false;
+    } else if (!LogIn(*(link = std::make_unique<TelnetLink>(host.telnet_port, Address(i - kBoards * kPerBoard))),
+                      CallerName(i - kBoards * kPerBoard))) {
+      return false;
+    }
+    link->Send(known ? "  " : " ");
+    if (!known && !link->WaitFor("(y/n) [N] ?")) return false;
+    if (!known) link->Send("\r");
+    if (!link->WaitFor(kPrompt)) return false;
+    link->Send("M2\r");
+    if (!link->WaitFor(kPrompt)) return false;
+    link->Send("QY");
+    return link->WaitFor("Ranking top 10 players...");
+  };
+  for (int i = 0; i < kCallers; ++i) {
+    if (!call(i, false)) throw std::runtime_error("no player for caller " + std::to_string(i));
+  }
+  for (auto _ : state) {
+    const std::size_t ended = static_cast<std::size_t>(kCallers) * (1 + state.iterations());
+    std::vector<std::thread> callers;
+    std::vector<int> done(kCallers, 0);
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] { done[static_cast<std::size_t>(i)] = call(i, true); });
+    }
+    for (std::thread& t : callers) t.join();
+    state.PauseTiming();
+    int lost = 0;
+    for (int d : done) lost += !d;
+    host.WaitForLog(", after ", static_cast<int>(ended));
+    const std::string log = host.Log();
+    std::size_t refused = 0;
+    for (auto at = log.find("refused"); at != std::string::npos; at = log.find("refused", at + 1)) ++refused;
+    state.counters["lost"] = lost;
+    state.counters["refused"] = static_cast<double>(refused);
+    const Outcome check = dir.Run(GameDir::Program("DHCHECK"), {}, "", Call{});
+    state.ResumeTiming();
+    if (lost != 0 || refused != 0) {
+      state.SkipWithError((std::to_string(lost) + " calls lost, " + std::to_string(refused) + " refused").c_str());
+    } else if (check.status != 0) {
+      state.SkipWithError(("DHCHECK: " + check.out).c_str());
+    }
+  }
+}
+BENCHMARK(BM_HundredLinkedAndTwentyHostCallersAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace dh::e2e

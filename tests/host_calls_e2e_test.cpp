@@ -249,8 +249,8 @@ TEST_F(HostCalls, TheHostStopsAtOnceWithCallersInEveryState) {
     HostRun host(dir);
     MakePlayer(host);
   }
-  // Fifty stops by SIGTERM, then one by SIGHUP (the terminal that runs the
-  // host closed) and one by SIGQUIT.
+  // Fifty stops by SIGTERM, then one by SIGINT and one by SIGQUIT (SIGHUP
+  // reads the boards file again: HostLinks).
   for (int run = 0; run < 52; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     HostRun host(dir);
@@ -268,7 +268,7 @@ TEST_F(HostCalls, TheHostStopsAtOnceWithCallersInEveryState) {
       Connection gone(host.telnet_port, "127.0.0.7");
       ASSERT_TRUE(gone.WaitFor("Your name (first and last)? "));
     }
-    host.Signal(run < 50 ? SIGTERM : run == 50 ? SIGHUP : SIGQUIT);
+    host.Signal(run < 50 ? SIGTERM : run == 50 ? SIGINT : SIGQUIT);
     EXPECT_TRUE(playing->WaitFor("The host is going down; please call again later.", 5)) << playing->received();
     EXPECT_TRUE(at_log_in.WaitFor("The host is going down; please call again later.", 5));
     EXPECT_TRUE(playing->Closed(5));

@@ -105,6 +105,9 @@ HostRun::HostRun(GameDir& dir, const std::vector<std::string>& options) : dir_(d
     telnet_port = static_cast<unsigned short>(std::stoi(m[1]));
   }
   if (std::regex_search(said, m, std::regex("Browser callers: (\\S+)"))) page = m[1];
+  if (std::regex_search(said, m, std::regex("RLogin links: [0-9.]+:([0-9]+)"))) {
+    rlogin_port = static_cast<unsigned short>(std::stoi(m[1]));
+  }
 }
 
 HostRun::~HostRun() {

@@ -35,7 +35,7 @@ class HostRun {
   // Waits until the log holds text `times` times; false after 20 seconds.
   bool WaitForLog(const std::string& text, int times = 1) const;
 
-  unsigned short ssh_port = 0, telnet_port = 0;
+  unsigned short ssh_port = 0, telnet_port = 0, rlogin_port = 0;  // rlogin_port with --rlogin
   std::string page;  // "http://127.0.0.1:PORT/"
 
  private:

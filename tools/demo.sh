@@ -59,7 +59,17 @@ if [ "$host" = yes ]; then
     echo "DHHOST is not built in $build; build first (see README.md)." >&2
     exit 1
   fi
-  exec "$dhhost" --dir "$game" "$@"
+  # SIGHUP makes DHHOST read its boards file again; here, where it comes
+  # when the terminal closes, the host stops as at Ctrl-C.
+  "$dhhost" --dir "$game" "$@" &
+  pid=$!
+  trap 'kill -TERM "$pid" 2>/dev/null' HUP INT TERM
+  status=0
+  while kill -0 "$pid" 2>/dev/null; do
+    status=0
+    wait "$pid" || status=$?
+  done
+  exit "$status"
 fi
 if dh500t=$(program DH500T DH500T); then
   cd "$game"

@@ -1,0 +1,386 @@
+// DHHOST as a door server: boards hand their callers over by RLogin, with
+// PuTTY's plink and Debian's rlogin as the boards' clients, and plain TCP
+// connections for the links no client would send. Every test ends with
+// DHCHECK on its universe.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sodium.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <tuple>
+#include <memory>
+
+#include "testing/test_dir.h"
+#include "tests/door_run.h"
+#include "tests/host_run.h"
+
+namespace dh::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Debian's rlogin sends the local login name as the client user name and
+// nothing else, so the board it stands for has that as its secret.
+std::string LoginName() { return ::getpwuid(::getuid())->pw_name; }
+
+// What b2sum prints for the secret.
+std::string SecretHash(const std::string& secret) {
+  unsigned char hash[64];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                     nullptr, 0);
+  char hex[sizeof hash * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, hash, sizeof hash);
+  return hex;
+}
+
+std::string BoardEntry(const std::string& tag, const std::string& name, const std::string& addresses,
+                       const std::string& secret, int nodes, const std::string& key = "") {
+  return "[" + tag + "]\nname = \"" + name + "\"\naddresses = [" + addresses + "]\nsecret_hash = \"" +
+         SecretHash(secret) + "\"\nnodes = " + std::to_string(nodes) + "\n" +
+         (key.empty() ? "" : "keys = [\"" + key + "\"]\n") + "\n";
+}
+
+// A new SSH key in the folder: its private key's path, and its public line.
+std::pair<std::string, std::string> SshKey(const fs::path& folder, const std::string& name) {
+  const fs::path key = folder / name;
+  const std::string make = "ssh-keygen -q -t ed25519 -N '' -C " + name + " -f " + key.string();
+  if (std::system(make.c_str()) != 0) throw std::runtime_error("ssh-keygen failed");
+  std::string line = FileBytes(key.string() + ".pub");
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return {key.string(), line};
+}
+
+// An RLogin opening as a board sends it.
+std::string Opening(const std::string& secret, const std::string& name,
+                    const std::string& terminal = "ansi-bbs/38400") {
+  return std::string(1, '\0') + secret + '\0' + name + '\0' + terminal + '\0';
+}
+
+const std::vector<std::pair<std::string, std::string>> kToThePrompt = {
+    {"Press any key to continue...", " "}, {"Do you want instructions (y/n) [N] ?", "\r"}, {"Command? (? = HELP)", ""}};
+const std::vector<std::pair<std::string, std::string>> kQuit = {
+    {"", "Q"}, {"Are you sure?", "Y"}, {"Ranking top 10 players...", ""}};
+std::vector<std::pair<std::string, std::string>> Move(int to) {
+  return {{"", "M"},
+          {"To which sector?", std::to_string(to) + "\r"},
+          {"Sector: " + std::to_string(to), ""},
+          {"Command? (? = HELP)", ""}};
+}
+
+// A board's door program with the caller's socket as its standard input and
+// output, as a board runs it.
+class DoorProgram : public Caller {
+ public:
+  explicit DoorProgram(std::vector<std::string> argv) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("no socket pair");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("no fork");
+    if (pid_ == 0) {
+      ::dup2(fds[1], 0);
+      ::dup2(fds[1], 1);
+      std::vector<char*> args;
+      for (std::string& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      ::execvp(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~DoorProgram() override {
+    ::close(fd_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Send(const std::string& bytes) override {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // True when the program ends by itself within `seconds`, with status 0.
+  bool Ended(double seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) return pid_ = -1, WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      ReadSome(20);
+    }
+    return false;
+  }
+
+ private:
+  bool ReadSome(int timeout_ms) override {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    received_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+class HostLinks : public ::testing::Test {
+ protected:
+  // BLUE links from 127.0.0.1 with the login name as its secret, RED from
+  // 127.0.x.x, GREEN from 127.0.0.3 with a share of one node.
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    WriteBoards(BoardEntry("BLUE", "The Blue Wave", "\"127.0.0.1\"", LoginName(), 4) +
+                BoardEntry("RED", "Red Planet", "\"127.0.0.0/16\"", "red-secret", 4) +
+                BoardEntry("GREEN", "Green Door", "\"127.0.0.3\"", "green-secret", 1));
+  }
+  void WriteBoards(const std::string& text) { std::ofstream(dir.path() / "DHBOARDS.INI") << text; }
+  std::unique_ptr<Connection> Link(const HostRun& host, const std::string& from, const std::string& opening) {
+    auto c = std::make_unique<Connection>(host.rlogin_port, from);
+    c->Send(opening);
+    return c;
+  }
+  GameDir dir;
+};
+
+TEST_F(HostLinks, PlinkAndRloginHandOverACallerWhoIsKnownAtHisSecondCall) {
+  HostRun host(dir, {"--rlogin", "127.0.0.1:0"});
+  const fs::path home = dir.work() / "home";
+  fs::create_directories(home / ".putty" / "sessions");
+  std::ofstream(home / ".putty" / "sessions" / "blue")
+      << "LocalUserName=" << LoginName() << "\nTerminalType=ansi-bbs\nTerminalSpeed=38400,38400\n";
+  const std::string port = std::to_string(host.rlogin_port);
+  {
+    DoorProgram t({"env", "HOME=" + home.string(), "plink", "-batch", "-load", "blue", "-rlogin", "-P", port, "-l",
+                   "alice smith", "127.0.0.1"});
+    ASSERT_TRUE(t.WaitFor("The Blue Wave")) << t.received();
+    ASSERT_TRUE(t.Steps(kToThePrompt));
+    ASSERT_TRUE(t.Steps(Move(3)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    EXPECT_TRUE(t.WaitFor("Returning to The Blue Wave...")) << t.received();
+    EXPECT_TRUE(t.Ended(20));
+  }
+  ASSERT_TRUE(host.WaitForLog("\"Alice Smith\" of BLUE rlogin 127.0.0.1: the game ended the call")) << host.Log();
+  EXPECT_EQ(dir.Player(kAlice).sector(), 3);
+  {
+    TerminalProgram t({"rlogin", "-l", "Alice Smith", "-p", port, "127.0.0.1"});
+    ASSERT_TRUE(t.Steps({{"", " "}, {"turns today.", " "}, {"Command? (? = HELP)", ""}}))
+        << t.received();
+    ASSERT_TRUE(t.Steps(Move(1)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    t.Finish();
+  }
+  ASSERT_TRUE(host.WaitForLog("the game ended the call", 2)) << host.Log();
+  EXPECT_EQ(dir.Player(kAlice).sector(), 1);
+  EXPECT_EQ(dir.File("DHLINKS.DAT"), "BLUE\tAlice Smith\tAlice Smith\n");
+  EXPECT_TRUE(dir.File("node-1/DOOR32.SYS").starts_with("2\r\n3\r\n115200\r\nThe Blue Wave\r\n"));
+  const std::string log = host.Log();
+  EXPECT_THAT(log, HasSubstr("\"Alice Smith\" of BLUE rlogin 127.0.0.1: new linked caller"));
+  EXPECT_EQ(log.find("new linked caller"), log.rfind("new linked caller"));  // not at the second call
+  EXPECT_THAT(log, Not(HasSubstr(LoginName() + "\t")));
+}
+
+// A board's SSH key hands over its caller by the user name TAG/Name with no
+// password asked; another board's key, or a key no board lists, is refused.
+TEST_F(HostLinks, ABoardsSshKeyHandsOverItsCallerWithNoPasswordAndNoOtherKeyDoes) {
+  const auto [blue_key, blue_public] = SshKey(dir.work(), "blue");
+  const auto [red_key, red_public] = SshKey(dir.work(), "red");
+  const auto [stray_key, stray_public] = SshKey(dir.work(), "stray");
+  WriteBoards(BoardEntry("BLUE", "The Blue Wave", "\"127.0.0.1\"", LoginName(), 4, blue_public) +
+              BoardEntry("RED", "Red Planet", "\"127.0.0.2\"", "red-secret", 4, red_public));
+  HostRun host(dir);
+  const auto ssh = [&](const std::string& key, const std::string& user) {
+    return SshClient(host, dir.work() / "known_hosts", {"-i", key, "-o", "IdentitiesOnly=yes", "-t", "-l", user});
+  };
+  {
+    TerminalProgram t(ssh(blue_key, "BLUE/alice smith"));
+    ASSERT_TRUE(t.Steps(kToThePrompt)) << host.Log();
+    ASSERT_TRUE(t.Steps(Move(3)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    EXPECT_TRUE(t.WaitFor("Returning to The Blue Wave..."));
+    EXPECT_EQ(t.Finish(), 0);
+    EXPECT_THAT(t.received(), Not(HasSubstr("assword")));
+  }
+  for (const auto& [key, user, log] : {std::tuple{red_key, "BLUE/Eve Evil", "a key of another board for BLUE"},
+                                       std::tuple{stray_key, "BLUE/Eve Evil", "a key no board lists for BLUE"},
+                                       std::tuple{blue_key, "RED/Eve Evil", "a key of another board for RED"}}) {
+    TerminalProgram t(ssh(key, user));
+    EXPECT_NE(t.Finish(), 0) << user;
+    EXPECT_THAT(t.received(), Not(HasSubstr("Drifthaul"))) << user;
+    EXPECT_TRUE(host.WaitForLog(std::string("ssh 127.0.0.1: refused: ") + log)) << host.Log();
+  }
+  EXPECT_EQ(dir.File("DHLINKS.DAT"), "BLUE\tAlice Smith\tAlice Smith\n");
+  EXPECT_THAT(host.Log(), HasSubstr("node 1 \"Alice Smith\" of BLUE ssh 127.0.0.1: the game ended the call"));
+  EXPECT_EQ(dir.Player(kAlice).sector(), 3);
+}
+
+// Two boards' callers of one name are two players; the second chooses
+// another name. A board over its share is turned away, and the others are
+// not held back by it.
+TEST_F(HostLinks, SameNamesOfTwoBoardsAreTwoPlayersAndABoardKeepsToItsShare) {
+  HostRun host(dir, {"--rlogin", "127.0.0.1:0", "--nodes", "6"});
+  auto blue = Link(host, "127.0.0.1", Opening(LoginName(), "Bob Jones"));
+  ASSERT_TRUE(blue->Steps(kToThePrompt));
+  auto red = Link(host, "127.0.0.2", Opening("red-secret", "[RED]bob jones", "xterm/38400"));
+  ASSERT_TRUE(red->Steps({{"You cannot play here as Bob Jones: Another player has that name",
+                           ""},
+                          {"Your name (first and last)? ", "Bob Jones\r"},
+                          {"Another player has that name; please choose another.", ""},
+                          {"Your name (first and last)? ", "rob jones\r"}}));
+  ASSERT_TRUE(red->Steps(kToThePrompt));
+  auto green = Link(host, "127.0.0.3", Opening("green-secret", "Carl Diaz"));
+  ASSERT_TRUE(green->Steps(kToThePrompt));
+  auto green2 = Link(host, "127.0.0.3", Opening("green-secret", "Dana Fox"));
+  EXPECT_TRUE(green2->WaitFor("All of this board's nodes are busy; please call again later."));
+  EXPECT_TRUE(green2->Closed());
+  auto red2 = Link(host, "127.0.0.3", Opening("red-secret", "Erin Gray"));
+  ASSERT_TRUE(red2->Steps(kToThePrompt));
+  for (auto* c : {blue.get(), red.get(), green.get(), red2.get()}) {
+    ASSERT_TRUE(c->Steps(kQuit));
+    EXPECT_TRUE(c->Closed());
+  }
+  ASSERT_TRUE(host.WaitForLog("the game ended the call", 4)) << host.Log();
+  // After Carl's call his board has its node back.
+  auto green3 = Link(host, "127.0.0.3", Opening("green-secret", "Carl Diaz"));
+  green3->Send(" ");
+  ASSERT_TRUE(green3->WaitFor("turns today.")) << green3->received();
+  green3->Close();
+  ASSERT_TRUE(host.WaitForLog("the caller hung up")) << host.Log();
+  EXPECT_EQ(dir.File("DHLINKS.DAT"),
+            "BLUE\tBob Jones\tBob Jones\nRED\tBob Jones\tRob Jones\nGREEN\tCarl Diaz\tCarl Diaz\nRED\tErin Gray\tErin "
+            "Gray\n");
+  EXPECT_THAT(host.Log(), HasSubstr("rlogin 127.0.0.3 (GREEN): refused: all of the board's nodes are busy"));
+}
+
+// No bad link or handshake is accepted, and none ends anything but its own
+// connection: a linked caller plays on meanwhile.
+TEST_F(HostLinks, BadLinksAndHandshakesAreRefusedAndEndOnlyTheirOwnConnection) {
+  HostRun host(dir, {"--rlogin", "127.0.0.1:0"});
+  auto good = Link(host, "127.0.0.2", Opening("red-secret", "Alice Smith"));
+  ASSERT_TRUE(good->Steps(kToThePrompt));
+  const std::string blue = LoginName();
+  const std::string big(64 * 1024, 'A');
+  enum class End { kStay, kClose, kReset };
+  const struct {
+    const char* what;
+    const char* from;
+    std::string bytes;
+    End end;
+    const char* line;  // what the link reads before it is closed; "" none
+    const char* log;
+  } cases[] = {
+      {"unlisted address", "127.1.0.9", Opening("red-secret", "Ann Able"), End::kStay, "takes links only from",
+       "rlogin 127.1.0.9: refused: no board links from this address"},
+      {"wrong secret", "127.0.0.1", Opening("wrong-secret-1", "Ann Able"), End::kStay, "takes links only from",
+       "not the secret of a board"},
+      {"a board's secret from another board's address", "127.0.0.4", Opening(blue, "Ann Able"), End::kStay,
+       "takes links only from", "rlogin 127.0.0.4: refused: not the secret"},
+      {"green's secret from red's address only", "127.0.0.5", Opening("green-secret", "Ann Able"), End::kStay,
+       "takes links only from", "rlogin 127.0.0.5: refused: not the secret"},
+      {"an empty secret", "127.0.0.6", Opening("", "Ann Able"), End::kStay, "takes links only from",
+       "rlogin 127.0.0.6: refused: not the secret"},
+      {"the secret in the caller's place", "127.0.0.7", Opening("Ann Able", "red-secret"), End::kStay,
+       "takes links only from", "rlogin 127.0.0.7: refused: not the secret"},
+      {"a secret that differs in its last byte", "127.0.0.8", Opening("red-secreT", "Ann Able"), End::kStay,
+       "takes links only from", "rlogin 127.0.0.8: refused: not the secret"},
+      {"empty: connected and gone", "127.0.1.1", "", End::kClose, "", "rlogin 127.0.1.1: went during the opening"},
+      {"endless: no NUL after the first in 64 KiB", "127.0.1.2", std::string(1, '\0') + big, End::kStay,
+       "not understood", "rlogin 127.0.1.2: refused: the opening is longer than 256 bytes"},
+      {"NUL-less: a text and silence", "127.0.1.3", "ansi-bbs", End::kStay, "not understood",
+       "rlogin 127.0.1.3: refused:"},
+      {"a 64 KiB name", "127.0.1.4", Opening("red-secret", big), End::kStay, "not understood",
+       "rlogin 127.0.1.4: refused: the opening is longer than 256 bytes"},
+      {"a 64 KiB secret", "127.0.1.5", Opening(big, "Ann Able"), End::kStay, "not understood",
+       "rlogin 127.0.1.5: refused: the opening is longer than 256 bytes"},
+      {"garbage", "127.0.1.6", "\xff\xfd\x18\xff\xfb\x01\x80\x00\x01\x02 garbage \x1b[2J", End::kStay,
+       "not understood", "rlogin 127.0.1.6: refused:"},
+      {"an HTTP request", "127.0.1.7", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", End::kStay, "not understood",
+       "rlogin 127.0.1.7: refused:"},
+      {"slow: half an opening, then nothing", "127.0.1.8", Opening("red-secret", "Ann Able").substr(0, 9), End::kStay,
+       "not understood", "rlogin 127.0.1.8: refused: no opening within the time"},
+      {"three texts and gone", "127.0.1.9", std::string("\0red-secret\0Ann Able\0", 21), End::kClose, "",
+       "rlogin 127.0.1.9: went during the opening"},
+      // (gone before it is taken, it may leave no line in the log)
+      {"a reset half-way", "127.0.2.1", std::string("\0red-sec", 8), End::kReset, "", ""},
+      {"an unknown xtrn code", "127.0.2.2", Opening("red-secret", "Ann Able", "xtrn=NOPE/38400"), End::kStay,
+       "may not play that universe", "rlogin 127.0.2.2 (RED): refused: its terminal type names a universe"},
+      {"xtrn with no code", "127.0.2.3", Opening("red-secret", "Ann Able", "xtrn=/38400"), End::kStay,
+       "may not play that universe", "rlogin 127.0.2.3 (RED): refused: its terminal type"},
+      {"a name of bad bytes only", "127.0.2.4", Opening("red-secret", "\x1b[\x07\x01\x7f"), End::kStay,
+       "sent no name", "rlogin 127.0.2.4 (RED): refused: no caller's name"},
+      {"a name of blanks", "127.0.2.5", Opening("red-secret", "     "), End::kStay, "sent no name",
+       "rlogin 127.0.2.5 (RED): refused: no caller's name"},
+      {"the board's tag alone", "127.0.2.6", Opening("red-secret", "[RED]"), End::kStay, "sent no name",
+       "rlogin 127.0.2.6 (RED): refused: no caller's name"},
+      {"an empty name", "127.0.2.7", Opening("red-secret", ""), End::kStay, "sent no name",
+       "rlogin 127.0.2.7 (RED): refused: no caller's name"},
+  };
+  std::vector<std::unique_ptr<Connection>> links;
+  for (const auto& c : cases) {
+    links.push_back(Link(host, c.from, c.bytes));
+    if (c.end == End::kClose) links.back()->Close();
+    if (c.end == End::kReset) links.back()->Reset();
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    if (c.end == End::kStay) {
+      EXPECT_TRUE(links[i]->WaitFor(c.line)) << c.what << ": " << links[i]->received();
+      EXPECT_TRUE(links[i]->Closed()) << c.what;
+      EXPECT_THAT(links[i]->received(), Not(HasSubstr("Drifthaul"))) << c.what;
+    }
+    if (*c.log != '\0') {
+      EXPECT_TRUE(host.WaitForLog(c.log)) << c.what << "\n" << host.Log();
+    }
+  }
+  // The good caller plays on, the only one who was let in.
+  ASSERT_TRUE(good->Steps(Move(3)));
+  ASSERT_TRUE(good->Steps(kQuit));
+  EXPECT_TRUE(good->Closed());
+  ASSERT_TRUE(host.WaitForLog("the game ended the call")) << host.Log();
+  const std::string log = host.Log();
+  EXPECT_EQ(log.find("call started"), log.rfind("call started")) << log;
+  for (const char* secret : {"red-secret", "green-secret", "wrong-secret"}) EXPECT_THAT(log, Not(HasSubstr(secret)));
+  EXPECT_EQ(dir.File("DHLINKS.DAT"), "RED\tAlice Smith\tAlice Smith\n");
+}
+
+// SIGHUP reads the boards file again with a call in progress: a board taken
+// out links no more, one put in links at once, a wrong entry is reported with
+// its line and left out, and the call plays on.
+TEST_F(HostLinks, SighupReadsTheBoardsFileAgainWithoutDroppingACall) {
+  HostRun host(dir, {"--rlogin", "127.0.0.1:0"});
+  auto red = Link(host, "127.0.0.2", Opening("red-secret", "Alice Smith"));
+  ASSERT_TRUE(red->Steps(kToThePrompt));
+  WriteBoards(BoardEntry("RED", "Red Planet", "\"127.0.0.2\"", "red-secret", 4) +
+              BoardEntry("GOLD", "Gold Coast", "\"127.0.0.5\"", "gold-secret", 2) +
+              "[BAD]\nname = \"No Way In\"\nnodes = 2\n");
+  host.Signal(SIGHUP);
+  ASSERT_TRUE(host.WaitForLog("DHBOARDS.INI: 2 boards")) << host.Log();
+  EXPECT_THAT(host.Log(), HasSubstr("DHBOARDS.INI line 13:"));
+  EXPECT_THAT(host.Errors(), HasSubstr("DHBOARDS.INI line 13:"));
+  auto green = Link(host, "127.0.0.3", Opening("green-secret", "Carl Diaz"));
+  EXPECT_TRUE(green->WaitFor("takes links only from")) << green->received();
+  auto gold = Link(host, "127.0.0.5", Opening("gold-secret", "Gus Gold"));
+  ASSERT_TRUE(gold->Steps(kToThePrompt));
+  // A file that cannot be read keeps the boards read before.
+  WriteBoards("[RED\nname = \"");
+  host.Signal(SIGHUP);
+  ASSERT_TRUE(host.WaitForLog("the boards read before still serve")) << host.Log();
+  auto gold2 = Link(host, "127.0.0.5", Opening("gold-secret", "Gia Gold"));
+  ASSERT_TRUE(gold2->Steps(kToThePrompt));
+  for (auto* c : {red.get(), gold.get(), gold2.get()}) {
+    ASSERT_TRUE(c->Steps(Move(3)));
+    ASSERT_TRUE(c->Steps(kQuit));
+    EXPECT_TRUE(c->Closed());
+  }
+  ASSERT_TRUE(host.WaitForLog("the game ended the call", 3)) << host.Log();
+}
+
+}  // namespace
+}  // namespace dh::e2e

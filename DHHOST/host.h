@@ -23,7 +23,7 @@
 #include "DHHOST/links.h"
 #include "DHHOST/login.h"
 #include "DHHOST/nodes.h"
-#include "DHHOST/options.h"
+#include "DHHOST/host_options.h"
 
 namespace dh::host {
 

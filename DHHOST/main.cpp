@@ -13,7 +13,7 @@
 #include "DHHOST/account_commands.h"
 #include "DHHOST/accounts.h"
 #include "DHHOST/host.h"
-#include "DHHOST/options.h"
+#include "DHHOST/host_options.h"
 
 using namespace dh::host;
 

@@ -12,7 +12,7 @@
 
 #include "DHHOST/addresses.h"
 #include "DHHOST/asio.h"
-#include "DHHOST/options.h"
+#include "DHHOST/host_options.h"
 
 namespace dh::host {
 

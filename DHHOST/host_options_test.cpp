@@ -1,4 +1,4 @@
-#include "DHHOST/options.h"
+#include "DHHOST/host_options.h"
 
 #include <gtest/gtest.h>
 

@@ -317,7 +317,7 @@ TEST_F(HostE2e, ANewAccountCannotTakeAPlayerWhoPlaysWithoutOneButTheSysopCanGive
   const std::string host_program = std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST";
   const Outcome nobody = dir.Run(host_program, {"--reset", "Dan Brown"}, "secret9\nsecret9\n", Call{});
   EXPECT_EQ(nobody.status, 2);
-  EXPECT_EQ(nobody.err, "DHHOST: nobody called \"Dan Brown\" has an account or plays in this universe\n");
+  EXPECT_EQ(nobody.err, "DHHOST: nobody called \"Dan Brown\" has an account or plays in a universe of this host\n");
   const Outcome differ = dir.Run(host_program, {"--reset", "Carol King"}, "secret9\nsecret8\n", Call{});
   EXPECT_EQ(differ.status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "DHHOST.ACC"));

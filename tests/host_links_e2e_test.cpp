@@ -394,11 +394,13 @@ std::string PageGet(const HostRun& host, const std::string& target) {
 
 // Two universes served by one host: a telnet caller picks the second one
 // from the menu (another takes the default by Enter), a board whose entry
-// names the second links its caller there, and each universe's page ranks
-// its own players only.
+// names the second links its caller there, another board's direct-to-door
+// link picks it, and each universe's page ranks its own players only.
 TEST_F(HostLinks, TwoUniversesHaveTheirOwnCallersNodesAndScoreboards) {
   GameDir nova;
-  WriteBoards(BoardEntry("RED", "Red Planet", "\"127.0.0.0/16\"", "red-secret", 4) + "universe = \"nova\"\n");
+  WriteBoards(BoardEntry("RED", "Red Planet", "\"127.0.0.2\"", "red-secret", 4) + "universe = \"nova\"\n" +
+              BoardEntry("GREEN", "Green Door", "\"127.0.0.3\"", "green-secret", 4) +
+              "other_universes = [\"NOVA\"]\n");
   HostRun host(dir, {"--rlogin", "127.0.0.1:0", "--dir", dir.path().string(), "--universe",
                      "nova=" + nova.path().string(), "--nodes", "1"});
   const std::vector<std::string> telnet = {"telnet", "127.0.0.1", std::to_string(host.telnet_port)};
@@ -432,9 +434,26 @@ TEST_F(HostLinks, TwoUniversesHaveTheirOwnCallersNodesAndScoreboards) {
   }
   ASSERT_TRUE(host.WaitForLog("[NOVA] node 1 \"Carol White\" of RED rlogin 127.0.0.2: the game ended the call"))
       << host.Log();
+  {
+    // RED may not pick the default universe, nor GREEN one it is not given.
+    for (const auto& [from, opening] : {std::pair{"127.0.0.2", Opening("red-secret", "Ann Lee", "xtrn=Main")},
+                                        std::pair{"127.0.0.3", Opening("green-secret", "Ann Lee", "xtrn=TEST")}}) {
+      auto refused = Link(host, from, opening);
+      EXPECT_TRUE(refused->WaitFor("Your board's callers may not play that universe")) << refused->received();
+      EXPECT_TRUE(refused->Closed());
+    }
+    auto link = Link(host, "127.0.0.3", Opening("green-secret", "Fay Hill", "xtrn=nova/38400"));
+    ASSERT_TRUE(link->WaitFor("Green Door")) << link->received();
+    ASSERT_TRUE(link->Steps(kToThePrompt));
+    ASSERT_TRUE(link->Steps(kQuit));
+    EXPECT_TRUE(link->Closed());
+  }
+  ASSERT_TRUE(host.WaitForLog("[NOVA] node 1 \"Fay Hill\" of GREEN rlogin 127.0.0.3: the game ended the call"))
+      << host.Log();
   EXPECT_EQ(nova.Player(kAlice).name(), "Dan Brown");
   EXPECT_EQ(nova.Player(kAlice).sector(), 3);
   EXPECT_EQ(nova.Player(kBob).name(), "Carol White");
+  EXPECT_EQ(nova.Player(kBob + 1).name(), "Fay Hill");
   EXPECT_EQ(dir.Player(kAlice).name(), "Eve Green");
   EXPECT_EQ(dir.Player(kBob).name_length(), 0);
   EXPECT_EQ(dir.File("node-1/DOOR32.SYS").find("Dan Brown"), std::string::npos);
@@ -444,6 +463,7 @@ TEST_F(HostLinks, TwoUniversesHaveTheirOwnCallersNodesAndScoreboards) {
   EXPECT_THAT(main_board, Not(HasSubstr("Carol White")));
   EXPECT_THAT(nova_board, HasSubstr("Dan Brown"));
   EXPECT_THAT(nova_board, HasSubstr("Carol White"));
+  EXPECT_THAT(nova_board, HasSubstr("Fay Hill"));
   EXPECT_THAT(nova_board, Not(HasSubstr("Eve Green")));
   EXPECT_THAT(PageGet(host, "/NOVA/"), HasSubstr("<script src=\"page.js\"></script>"));
   EXPECT_EQ(host.Stop(), 0);

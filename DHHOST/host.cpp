@@ -255,14 +255,7 @@ Host::Host(asio::io_context& io, const HostOptions& options, const std::string& 
       child_signals_(io, SIGCHLD) {
   universes_.emplace_back("", game_dir, options.nodes);
   for (const UniverseDir& u : options.universes) universes_.emplace_back(u.code, u.dir, options.nodes);
-  for (const Universe& u : universes_) {
-    try {
-      run_locks_.push_back(HoldGameDir(u.dir));
-    } catch (...) {
-      for (const int fd : run_locks_) ::close(fd);
-      throw;
-    }
-  }
+  for (const Universe& u : universes_) run_locks_.push_back(HoldGameDir(u.dir));
   door_program_ = DoorProgram();
   if (options_.ssh) ssh_ = std::make_unique<SshServer>(*this, OpenListener(io_, *options_.ssh, "SSH"), kHostKeyName);
   if (options_.telnet) telnet_.emplace(OpenListener(io_, *options_.telnet, "telnet"));

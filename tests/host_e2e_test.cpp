@@ -357,6 +357,15 @@ TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPortOrBesideA
        "DHHOST: another DHHOST (process " + pid.substr(0, pid.size() - 1) + ") is running on " +
            dir.path().string() + "\n",
        {}},
+      // The same for each universe a host serves besides its default one.
+      {{"--ssh", "off", "--web", "off", "--telnet", "127.0.0.1:0", "--dir", other.path().string(), "--universe",
+        "NOVA=" + empty.string()},
+       "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n", {}},
+      {{"--ssh", "off", "--web", "off", "--telnet", "127.0.0.1:0", "--dir", other.path().string(), "--universe",
+        "NOVA=" + dir.path().string()},
+       "DHHOST: another DHHOST (process " + pid.substr(0, pid.size() - 1) + ") is running on " +
+           dir.path().string() + "\n",
+       {}},
   };
   for (const Case& c : cases) {
     const Outcome run = dir.Run(host_program, c.args, "", Call{}, c.in);

@@ -78,13 +78,13 @@ bool HasAccount(const AccountFile& accounts, const std::string& name) {
 
 }  // namespace
 
-int ResetAccount(const std::string& typed) {
+int ResetAccount(const std::string& typed, const std::function<bool(const std::string&)>& exists) {
   const std::string name = KeptName("--reset", typed);
   if (name.empty()) return 2;
   AccountFile accounts;
   // (A damaged line of the name is mended by the new password.)
-  if (!HasAccount(accounts, name) && !UniverseHasPlayer(name)) {
-    std::cerr << "DHHOST: nobody called \"" << name << "\" has an account or plays in this universe\n";
+  if (!HasAccount(accounts, name) && !exists(name)) {
+    std::cerr << "DHHOST: nobody called \"" << name << "\" has an account or plays in a universe of this host\n";
     return 2;
   }
   const std::string password = NewPassword(name);

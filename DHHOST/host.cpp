@@ -94,7 +94,7 @@ Task<void> Farewell(Stream& stream, const std::string& text) {
 // The lock that makes this the game directory's one host, or StartError
 // naming the host that holds it.
 int HoldGameDir(const std::string& game_dir) {
-  const int fd = ::open(kHostRunName, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open((fs::path(game_dir) / kHostRunName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw StartError(std::string(kHostRunName) + " cannot be opened: " + std::strerror(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     char text[32] = {};
@@ -220,15 +220,15 @@ asio::ip::tcp::acceptor OpenListener(asio::io_context& io, const Listen& where, 
 }
 
 void RequireUniverse(const std::string& game_dir) {
-  if (!fs::exists(kDataFileName)) {
+  if (!fs::exists(fs::path(game_dir) / kDataFileName)) {
     throw StartError(game_dir + " holds no universe (no " + kDataFileName + "): make one with DHINT500 first");
   }
 }
 
-bool UniverseHasPlayer(const std::string& name) {
+bool UniverseHasPlayer(const std::string& game_dir, const std::string& name) {
   RetryState retry;
   SystemClock clock;
-  DataFile data(retry, clock);
+  DataFile data(retry, clock, (fs::path(game_dir) / kDataFileName).string());
   return data.ScanPlayers(2, [&](int, const PlayerRecord& p) { return p.name_length() >= 1 && p.name() == name; }) != 0;
 }
 
@@ -245,17 +245,17 @@ struct Host::Waiting {
 Host::Host(asio::io_context& io, const HostOptions& options, const std::string& game_dir)
     : io_(io),
       options_(options),
-      game_dir_(game_dir),
-      run_lock_(HoldGameDir(game_dir)),
       hash_threads_(HashThreads(options.hash_memory)),
       addresses_(hash_threads_ * kLogInsPerHashThread),
       hashes_(static_cast<std::size_t>(hash_threads_)),
-      context_{hashes_, files_, accounts_, addresses_, links_, UniverseHasPlayer},
-      nodes_(game_dir, options.nodes),
+      context_{hashes_, files_, accounts_, addresses_, links_,
+               [this](const std::string& name) { return AnyUniverseHasPlayer(name); }},
       stop_signals_(io, SIGTERM, SIGINT, SIGQUIT),
       reread_signals_(io, SIGHUP),
-      child_signals_(io, SIGCHLD),
-      door_ended_(static_cast<std::size_t>(options.nodes), nullptr) {
+      child_signals_(io, SIGCHLD) {
+  universes_.emplace_back("", game_dir, options.nodes);
+  for (const UniverseDir& u : options.universes) universes_.emplace_back(u.code, u.dir, options.nodes);
+  for (const Universe& u : universes_) run_locks_.push_back(HoldGameDir(u.dir));
   door_program_ = DoorProgram();
   if (options_.ssh) ssh_ = std::make_unique<SshServer>(*this, OpenListener(io_, *options_.ssh, "SSH"), kHostKeyName);
   if (options_.telnet) telnet_.emplace(OpenListener(io_, *options_.telnet, "telnet"));
@@ -277,7 +277,19 @@ Host::~Host() {
   hashes_.join();
   files_.join();
   if (log_fd_ >= 0) ::close(log_fd_);
-  ::close(run_lock_);
+  for (const int fd : run_locks_) ::close(fd);
+}
+
+Host::Universe* Host::Find(const std::string& code) {
+  for (Universe& u : universes_) {
+    if (u.code == code) return &u;
+  }
+  return nullptr;
+}
+
+bool Host::AnyUniverseHasPlayer(const std::string& name) const {
+  return std::any_of(universes_.begin(), universes_.end(),
+                     [&](const Universe& u) { return UniverseHasPlayer(u.dir, name); });
 }
 
 std::string LogLine(const std::string& text) { return LocalTime() + " " + text + "\n"; }
@@ -309,8 +321,12 @@ void Host::Run() {
     asio::co_spawn(io_, AcceptRLogin(), asio::detached);
   }
   std::cout.flush();
-  Log("host started with " + std::to_string(nodes_.nodes().size()) + " nodes, " + std::to_string(hash_threads_) +
-      " password checks at once");
+  for (const Universe& u : universes_) {
+    if (!u.code.empty()) Log(u.Mark() + "universe in " + u.dir);
+  }
+  Log("host started with " + std::to_string(options_.nodes) + " nodes" +
+      (universes_.size() > 1 ? " in each of " + std::to_string(universes_.size()) + " universes" : "") + ", " +
+      std::to_string(hash_threads_) + " password checks at once");
   asio::co_spawn(io_, WaitForSignals(), asio::detached);
   asio::co_spawn(io_, WaitForReread(), asio::detached);
   asio::co_spawn(io_, ReapDoors(), asio::detached);
@@ -335,7 +351,9 @@ Task<void> Host::WaitForReread() {
 }
 
 void Host::ReadBoardsFile() {
-  BoardsRead read = ReadBoards(kBoardsFileName, {""});
+  std::set<std::string> codes;
+  for (const Universe& u : universes_) codes.insert(u.code);
+  BoardsRead read = ReadBoards(kBoardsFileName, codes);
   for (const BoardsProblem& p : read.problems) {
     const std::string line = p.Message(kBoardsFileName);
     std::cerr << "DHHOST: " << line << std::endl;
@@ -372,10 +390,13 @@ void Host::Stop() {
   for (Waiting* w : in_line_) w->line.cancel();
   // Every door sees its caller hang up, and the caller is told why.
   const std::string going = Said(kGoingDown);
-  for (const NodePool::Node& n : nodes_.nodes()) {
-    if (n.socket < 0) continue;
-    [[maybe_unused]] const ssize_t sent = ::send(n.socket, going.data(), going.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::shutdown(n.socket, SHUT_RDWR);
+  for (Universe& u : universes_) {
+    for (const NodePool::Node& n : u.nodes.nodes()) {
+      if (n.socket < 0) continue;
+      [[maybe_unused]] const ssize_t sent =
+          ::send(n.socket, going.data(), going.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      ::shutdown(n.socket, SHUT_RDWR);
+    }
   }
   CheckDone();
 }
@@ -389,14 +410,16 @@ Task<void> Host::ReapDoors() {
     boost::system::error_code ec;
     co_await child_signals_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    for (std::size_t i = 0; i < nodes_.nodes().size(); ++i) {
-      NodePool::Node& n = nodes_.nodes()[i];
-      int status = 0;
-      if (n.pid > 0 && ::waitpid(n.pid, &status, WNOHANG) == n.pid) {
-        n.pid = -1;
-        n.ended = true;
-        n.status = status;
-        if (door_ended_[i] != nullptr) door_ended_[i]->cancel();
+    for (Universe& u : universes_) {
+      for (std::size_t i = 0; i < u.nodes.nodes().size(); ++i) {
+        NodePool::Node& n = u.nodes.nodes()[i];
+        int status = 0;
+        if (n.pid > 0 && ::waitpid(n.pid, &status, WNOHANG) == n.pid) {
+          n.pid = -1;
+          n.ended = true;
+          n.status = status;
+          if (u.door_ended[i] != nullptr) u.door_ended[i]->cancel();
+        }
       }
     }
   }
@@ -494,7 +517,8 @@ Task<void> Host::RLoginLink(asio::ip::tcp::socket socket) {
     Log(board_who + ": refused: no caller's name");
     co_return co_await SendAway(Stream(std::move(socket)), kNoName);
   }
-  if (!UniverseOfLink(*board, opening.opening().terminal)) {
+  const std::optional<std::string> universe = UniverseOfLink(*board, opening.opening().terminal);
+  if (!universe || !Serves(*universe)) {
     Log(board_who + ": refused: its terminal type names a universe the board may not pick");
     co_return co_await SendAway(Stream(std::move(socket)), kNoUniverse);
   }
@@ -520,7 +544,8 @@ Task<void> Host::RLoginLink(asio::ip::tcp::socket socket) {
   relay->mine = Stream(std::move(mine));
   asio::co_spawn(io_, KeysToDoor(relay, opening.after()), asio::detached);
   asio::co_spawn(io_, DoorToCaller(relay), asio::detached);
-  ServeLink(Stream(std::move(theirs)), "rlogin " + address.to_string(), *board, std::move(caller), std::move(*ticket));
+  ServeLink(Stream(std::move(theirs)), "rlogin " + address.to_string(), *board, *universe, std::move(caller),
+            std::move(*ticket));
 }
 
 void Host::Serve(Stream stream, std::string way, AddressBook::Ticket ticket) {
@@ -550,17 +575,29 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
   const Counted counted(this);
   const std::string who = way + " " + ticket.address();
   if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
-  if (nodes_.Free() == 0) {
+  if (std::all_of(universes_.begin(), universes_.end(), [](const Universe& u) { return u.nodes.Free() == 0; })) {
     Log(who + ": all nodes busy");
     co_return co_await Farewell(stream, Said(kAllBusy));
   }
   LogInResult in;
+  Universe* universe = &universes_.front();
   {
     auto waiting = std::make_shared<Waiting>(stream, ticket);
     asio::co_spawn(io_, Watch(waiting), asio::detached);
     LogInLink link(stream);
     logging_in_.insert(&stream);
     in = co_await LogIn(link, context_, ticket.address());
+    if (in.account && universes_.size() > 1 && !stopping_) {
+      std::vector<std::string> codes;
+      for (const Universe& u : universes_) codes.push_back(u.code);
+      const std::optional<std::size_t> chosen = co_await ChooseUniverse(link, codes);
+      if (chosen) {
+        universe = &universes_[*chosen];
+      } else {
+        in.outcome = "no universe chosen";
+        in.account.reset();
+      }
+    }
     logging_in_.erase(&stream);
     waiting->live = false;
     waiting->line.cancel();
@@ -578,16 +615,18 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
   }
   ticket.Playing();
   const DoorCaller door{in.account->name, in.account->ansi, options_.minutes};
-  co_await Play(stream, caller, door);
+  co_await Play(stream, *universe, caller, door);
 }
 
-void Host::ServeLink(Stream stream, std::string way, const Board& board, LinkedCaller caller,
-                     BoardShares::Ticket ticket) {
-  asio::co_spawn(io_, LinkCall(std::move(stream), std::move(way), board.name, std::move(caller), std::move(ticket)),
+void Host::ServeLink(Stream stream, std::string way, const Board& board, const std::string& universe,
+                     LinkedCaller caller, BoardShares::Ticket ticket) {
+  Universe& u = *Find(universe);  // a board's, or a link's checked by Serves
+  asio::co_spawn(io_,
+                 LinkCall(std::move(stream), std::move(way), board.name, u, std::move(caller), std::move(ticket)),
                  asio::detached);
 }
 
-Task<void> Host::LinkCall(Stream stream, std::string way, std::string board, LinkedCaller caller,
+Task<void> Host::LinkCall(Stream stream, std::string way, std::string board, Universe& universe, LinkedCaller caller,
                           BoardShares::Ticket ticket) {
   const Counted counted(this);
   const BoardShares::Ticket held = std::move(ticket);  // the board's place, for the whole call
@@ -609,12 +648,13 @@ Task<void> Host::LinkCall(Stream stream, std::string way, std::string board, Lin
   if (in.claimed) Log(as + ": new linked caller");
   DoorCaller door{*in.player, true, options_.minutes};
   door.board = board;
-  co_await Play(stream, as, door);
+  co_await Play(stream, universe, as, door);
 }
 
-Task<void> Host::Play(Stream& stream, const std::string& caller, DoorCaller door) {
+Task<void> Host::Play(Stream& stream, Universe& universe, const std::string& caller_alone, DoorCaller door) {
+  const std::string caller = universe.Mark() + caller_alone;
   NodePool::Refusal why{};
-  std::optional<NodePool::Lease> lease = nodes_.Take(door.name, why);
+  std::optional<NodePool::Lease> lease = universe.nodes.Take(door.name, why);
   if (!lease && why == NodePool::Refusal::kPlaying) {
     Log(caller + ": refused: playing on another node already");
     co_return co_await Farewell(stream, "\r\nYou are playing on another node already.\r\n");
@@ -628,8 +668,8 @@ Task<void> Host::Play(Stream& stream, const std::string& caller, DoorCaller door
   const auto start = std::chrono::steady_clock::now();
   door.node = number;
   try {
-    const std::string drop = WriteDropFile(game_dir_, door);
-    node.pid = StartDoor(door_program_, game_dir_, drop, stream.native_handle(), lease->lock());
+    const std::string drop = WriteDropFile(universe.dir, door);
+    node.pid = StartDoor(door_program_, universe.dir, drop, stream.native_handle(), lease->lock());
   } catch (const std::exception& e) {
     Log(caller + ": node " + std::to_string(number) + ": " + e.what());
     node.pid = -1;
@@ -639,26 +679,29 @@ Task<void> Host::Play(Stream& stream, const std::string& caller, DoorCaller door
     co_return co_await Farewell(stream, "\r\nThe game cannot be started just now; please call again later.\r\n");
   }
   node.socket = stream.native_handle();
-  Log("node " + std::to_string(number) + " " + caller + ": call started");
+  const std::string node_line = universe.Mark() + "node " + std::to_string(number) + " " + caller_alone;
+  Log(node_line + ": call started");
   asio::steady_timer ended(io_, asio::steady_timer::time_point::max());
-  door_ended_[static_cast<std::size_t>(number - 1)] = &ended;
+  universe.door_ended[static_cast<std::size_t>(number - 1)] = &ended;
   while (!node.ended) {
     boost::system::error_code ec;
     co_await ended.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
-  door_ended_[static_cast<std::size_t>(number - 1)] = nullptr;
+  universe.door_ended[static_cast<std::size_t>(number - 1)] = nullptr;
   const bool gone = CallerGone(stream.native_handle());
-  Log("node " + std::to_string(number) + " " + caller + ": " + HowItEnded(node.status, gone) +
+  Log(node_line + ": " + HowItEnded(node.status, gone) +
       (stopping_ ? " (host going down)" : "") + ", after " + Length(std::chrono::steady_clock::now() - start));
   boost::system::error_code ec;
   stream.close(ec);
   if (web_) web_->CallEnded();
 }
 
-std::string Host::Scoreboard() const {
-  std::string name;
+std::string Host::Scoreboard(const std::string& universe) {
+  const Universe* u = Find(universe);
+  if (u == nullptr) return "";
+  fs::path name;
   try {
-    name = ReadOptions().scoreboard_file;
+    name = fs::path(u->dir) / ReadOptions(u->dir).scoreboard_file;
   } catch (const std::exception&) {
     return "";
   }

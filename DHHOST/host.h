@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,17 +67,19 @@ std::string LogLine(const std::string& text);
 // A listening socket on the address, or StartError naming what it was for.
 asio::ip::tcp::acceptor OpenListener(asio::io_context& io, const Listen& where, const std::string& what);
 
-// StartError unless the game directory (the current directory) holds a universe.
+// StartError unless the game directory holds a universe.
 void RequireUniverse(const std::string& game_dir);
-// True when the universe in the current directory has a player of that name.
-bool UniverseHasPlayer(const std::string& name);
+// True when the universe in the game directory has a player of that name.
+bool UniverseHasPlayer(const std::string& game_dir, const std::string& name);
 
 class SshServer;
 class WebServer;
 
 class Host {
  public:
-  // Opens every listener in the game directory (the current directory);
+  // Opens every listener; the host's own files are in the default universe's
+  // game directory (the current directory, game_dir), and the other
+  // universes' directories are options.universes (absolute paths).
   // StartError when one cannot be had.
   Host(asio::io_context& io, const HostOptions& options, const std::string& game_dir);
   ~Host();
@@ -94,18 +97,37 @@ class Host {
   void Serve(Stream stream, std::string way, AddressBook::Ticket ticket);
   // A board's caller whose link is accepted, on his telnet stream (the host's
   // end of his relayed RLogin or SSH connection): his player, then a node.
-  void ServeLink(Stream stream, std::string way, const Board& board, LinkedCaller caller,
-                 BoardShares::Ticket ticket);
+  // He plays in the universe of that code ("" the default), which the host
+  // serves.
+  void ServeLink(Stream stream, std::string way, const Board& board, const std::string& universe,
+                 LinkedCaller caller, BoardShares::Ticket ticket);
   // The boards as last read; safe on any thread.
   std::shared_ptr<const std::vector<Board>> Boards() const;
   BoardShares& shares() { return shares_; }
-  // The text of the scoreboard file named in DH5.DAT (empty when there is none yet).
-  std::string Scoreboard() const;
+  // True when the host serves the universe of that code ("" the default).
+  bool Serves(const std::string& universe) { return Find(universe) != nullptr; }
+  // The text of the universe's scoreboard file named in its DH5.DAT (empty
+  // when there is none yet).
+  std::string Scoreboard(const std::string& universe);
   // A line of the host's log.
   void Log(const std::string& text);
 
  private:
   struct Waiting;  // a log-in that waits for its first bytes, then in line
+
+  struct Universe {
+    Universe(std::string c, std::string d, int node_count)
+        : code(std::move(c)), dir(d), nodes(std::move(d), node_count),
+          door_ended(static_cast<std::size_t>(node_count)) {}
+    std::string code;  // "" the default universe
+    std::string dir;
+    NodePool nodes;
+    // The doors' ends, by node.
+    std::vector<asio::steady_timer*> door_ended;
+    // What its log lines begin with: "[CODE] ", or nothing for the default.
+    std::string Mark() const { return code.empty() ? "" : "[" + code + "] "; }
+  };
+  Universe* Find(const std::string& code);  // nullptr when not served
 
   // Counts a call (from its first byte to its end) while it lives.
   struct Counted {
@@ -122,10 +144,13 @@ class Host {
   // A board's RLogin link: its opening, the checks, then the relay and the call.
   Task<void> RLoginLink(asio::ip::tcp::socket socket);
   Task<void> Call(Stream stream, std::string way, AddressBook::Ticket ticket);
-  Task<void> LinkCall(Stream stream, std::string way, std::string board, LinkedCaller caller,
+  Task<void> LinkCall(Stream stream, std::string way, std::string board, Universe& universe, LinkedCaller caller,
                       BoardShares::Ticket ticket);
-  // The call of a caller who has his player: a node, the door, its end.
-  Task<void> Play(Stream& stream, const std::string& caller, DoorCaller door);
+  // The call of a caller who has his player: a node of the universe, the
+  // door, its end.
+  Task<void> Play(Stream& stream, Universe& universe, const std::string& caller, DoorCaller door);
+  // True when a universe has a player of that name.
+  bool AnyUniverseHasPlayer(const std::string& name) const;
   // Reads DHBOARDS.INI, each problem to the log and standard error; a file
   // that cannot be read keeps the boards read before.
   void ReadBoardsFile();
@@ -142,8 +167,11 @@ class Host {
 
   asio::io_context& io_;
   HostOptions options_;
-  std::string game_dir_, door_program_;
-  int run_lock_ = -1;  // kHostRunName, held
+  std::string door_program_;
+  // The default universe first; it never changes, and a node's lease points
+  // into its universe.
+  std::deque<Universe> universes_;
+  std::vector<int> run_locks_;  // each universe's kHostRunName, held
   AccountFile accounts_;
   const int hash_threads_;
   AddressBook addresses_;
@@ -159,14 +187,11 @@ class Host {
   std::set<asio::ip::tcp::socket*> openings_;
   std::unique_ptr<SshServer> ssh_;
   std::unique_ptr<WebServer> web_;
-  NodePool nodes_;
   std::set<Stream*> logging_in_;
   std::set<Waiting*> in_line_;
   int calls_ = 0;  // callers being served (logging in or playing)
   std::atomic<bool> stopping_ = false;
   asio::signal_set stop_signals_, reread_signals_, child_signals_;
-  // The doors' ends, by node.
-  std::vector<asio::steady_timer*> door_ended_;
   int log_fd_ = -1;
 };
 

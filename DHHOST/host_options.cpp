@@ -1,6 +1,10 @@
 #include "DHHOST/host_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+
+#include "DHHOST/boards.h"
 
 #include "store/command_line.h"
 
@@ -31,6 +35,27 @@ std::optional<Listen> ParseListen(const std::string& option, const std::string& 
   return Listen{address, static_cast<unsigned short>(port)};
 }
 
+// CODE=GAMEDIR.
+UniverseDir ParseUniverse(const std::string& text) {
+  const auto equals = text.find('=');
+  UniverseDir u;
+  if (equals != std::string::npos) u = {CodeOf(text.substr(0, equals)), text.substr(equals + 1)};
+  if (u.code.empty() || u.dir.empty()) {
+    throw CLI::ValidationError("--universe needs CODE=GAMEDIR, the code 1 to 8 letters and digits, not \"" + text +
+                               "\"");
+  }
+  return u;
+}
+
+// The same folder however it is written.
+std::string SameFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(dir, ec);
+  if (ec) return dir;
+  if (!p.has_filename()) p = p.parent_path();  // "/srv/blue/" as "/srv/blue"
+  return p.string();
+}
+
 }  // namespace
 
 std::string Listen::Text() const {
@@ -45,6 +70,17 @@ std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptio
   CLI::Option* dir =
       app.add_option("--dir", o.dir, "the game directory, which must hold a universe (default: the current one)")
           ->type_name("GAMEDIR");
+  CLI::Option* universes =
+      app.add_option_function<std::vector<std::string>>(
+             "--universe",
+             [&o](const std::vector<std::string>& texts) {
+               for (const std::string& text : texts) o.universes.push_back(ParseUniverse(text));
+             },
+             "another universe to serve, as often as wanted; its callers choose it from a menu, boards name it by "
+             "its code (needs --dir, which holds the host's own files)")
+          ->type_name("CODE=GAMEDIR")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
   const auto listen = [&](const char* name, std::optional<Listen>& where, const char* what) {
     app.add_option_function<std::string>(
            name, [&where, name](const std::string& text) { where = ParseListen(name, text); },
@@ -64,7 +100,7 @@ std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptio
   CLI::Option* key = app.add_option("--tls-key", o.tls_key, "the certificate's private key (PEM)")->type_name("FILE");
   cert->needs(key);
   key->needs(cert);
-  app.add_option("--nodes", o.nodes, "callers playing at once")->check(CLI::Range(1, kMostNodes))->capture_default_str();
+  app.add_option("--nodes", o.nodes, "callers playing at once, in each universe")->check(CLI::Range(1, kMostNodes))->capture_default_str();
   app.add_option("--minutes", o.minutes, "minutes a call may last")
       ->check(CLI::Range(1, kMostMinutes))
       ->capture_default_str();
@@ -80,6 +116,20 @@ std::optional<int> ParseHostOptions(int argc, const char* const* argv, HostOptio
   reset->excludes(add);
   app.callback([&] {
     if (dir->count() > 0 && o.dir.empty()) throw CLI::ValidationError("--dir needs a folder");
+    if (universes->count() > 0 && dir->count() == 0) {
+      throw CLI::ValidationError("--universe needs --dir, the default universe, which holds the host's own files");
+    }
+    std::vector<std::string> codes, dirs{SameFolder(o.dir)};
+    for (const UniverseDir& u : o.universes) {
+      if (std::find(codes.begin(), codes.end(), u.code) != codes.end()) {
+        throw CLI::ValidationError("--universe " + u.code + " is given twice");
+      }
+      if (std::find(dirs.begin(), dirs.end(), SameFolder(u.dir)) != dirs.end()) {
+        throw CLI::ValidationError("--universe " + u.code + ": " + u.dir + " is served as another universe already");
+      }
+      codes.push_back(u.code);
+      dirs.push_back(SameFolder(u.dir));
+    }
     if (!o.tls_cert.empty() && !o.web) throw CLI::ValidationError("--tls-cert is for the page, and --web is off");
     if (!o.ssh && !o.telnet && !o.web && !o.rlogin) throw CLI::ValidationError("every way in is off");
     if ((reset->count() > 0 && o.reset.empty()) || (add->count() > 0 && o.add.empty())) {

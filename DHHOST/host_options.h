@@ -2,6 +2,7 @@
 // DHHOST's command line: one table of its options, their help and checks.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DHHOST/limits.h"
 
@@ -14,14 +15,21 @@ struct Listen {
   std::string Text() const;  // "127.0.0.1:2323", "[::1]:2323"
 };
 
+// A universe served besides the default one, by its code.
+struct UniverseDir {
+  std::string code;  // in capitals (CodeOf)
+  std::string dir;
+};
+
 struct HostOptions {
-  std::string dir;  // empty: the current directory
+  std::string dir;  // the default universe's; empty: the current directory
+  std::vector<UniverseDir> universes;  // --universe, in the order given
   std::optional<Listen> ssh = Listen{"127.0.0.1", 2222};
   std::optional<Listen> telnet = Listen{"127.0.0.1", 2323};
   std::optional<Listen> web = Listen{"127.0.0.1", 8023};
   std::optional<Listen> rlogin;  // boards' RLogin links; off unless named
   std::string tls_cert, tls_key;  // both or neither: the page over HTTPS and WSS
-  int nodes = 4;
+  int nodes = 4;  // each universe's
   int minutes = 60;   // minutes a call
   int hash_memory = kDefaultHashMemoryMiB;  // MiB for the password checks at once
   std::string reset;  // --reset NAME: set NAME's password and leave

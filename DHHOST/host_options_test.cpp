@@ -51,12 +51,24 @@ TEST(HostOptions, LoopbackByDefaultAndEachWayInMovedOrOff) {
   EXPECT_EQ(Parse({"--reset=Alice Smith"}).options.reset, "Alice Smith");
 }
 
+TEST(HostOptions, UniversesByCodeBesideTheDefaultOne) {
+  const Parsed p = Parse({"--universe", "blue=/srv/blue", "--dir", "/srv/main", "--universe=T2=/srv/t2", "--nodes=3"});
+  ASSERT_EQ(p.status, std::nullopt) << p.err;
+  EXPECT_EQ(p.options.dir, "/srv/main");
+  ASSERT_EQ(p.options.universes.size(), 2U);
+  EXPECT_EQ(p.options.universes[0].code, "BLUE");
+  EXPECT_EQ(p.options.universes[0].dir, "/srv/blue");
+  EXPECT_EQ(p.options.universes[1].code, "T2");
+  EXPECT_EQ(p.options.universes[1].dir, "/srv/t2");
+  EXPECT_EQ(p.options.nodes, 3);
+}
+
 TEST(HostOptions, HelpListsEveryOptionOnStandardOutput) {
   const Parsed help = Parse({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--dir", "--ssh", "--telnet", "--web", "--tls-cert", "--tls-key", "--nodes", "--minutes",
-                             "--reset", "--add", "--rlogin", "127.0.0.1:2323"}) {
+                             "--reset", "--add", "--rlogin", "--universe", "127.0.0.1:2323"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
   }
 }
@@ -82,6 +94,15 @@ TEST(HostOptions, WhatItCannotUseIsAUsageErrorInOneLine) {
       {"--reset", "Alice Smith", "--add", "Bob Jones"},
       {"--what"},
       {"stray"},
+      {"--universe", "BLUE=/srv/blue"},
+      {"--dir", "/srv/main", "--universe", "/srv/blue"},
+      {"--dir", "/srv/main", "--universe", "=/srv/blue"},
+      {"--dir", "/srv/main", "--universe", "BLUE="},
+      {"--dir", "/srv/main", "--universe", "NINELETTR=/srv/blue"},
+      {"--dir", "/srv/main", "--universe", "BL-UE=/srv/blue"},
+      {"--dir", "/srv/main", "--universe", "BLUE=/srv/blue", "--universe", "blue=/srv/other"},
+      {"--dir", "/srv/main", "--universe", "BLUE=/srv/blue", "--universe", "TEST=/srv/blue/"},
+      {"--dir", "/srv/main", "--universe", "BLUE=/srv/x/../main"},
   };
   for (const auto& args : wrong) {
     const Parsed p = Parse(args);

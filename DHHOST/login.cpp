@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "DHHOST/boards.h"
 #include "DHHOST/limits.h"
 #include "DHHOST/names.h"
 
@@ -281,6 +282,26 @@ Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::strin
     }
     if (step == Step::kOver) co_return a.result;
   }
+}
+
+Task<std::optional<std::size_t>> ChooseUniverse(LogInLink& link, const std::vector<std::string>& codes) {
+  std::string menu = "\r\nWhich universe?";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    menu += (i == 0 ? " " : ", ") + std::to_string(i + 1) + " " + (codes[i].empty() ? "Main" : codes[i]);
+  }
+  menu += " (Enter: 1)? ";
+  for (int wrong = 0; wrong < kLogInTries; ++wrong) {
+    co_await link.Send(menu);
+    std::string typed;
+    if (co_await link.ReadLine(typed, true) != LogInLink::Answer::kLine) co_return std::nullopt;
+    if (typed.empty()) co_return 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      if (typed == std::to_string(i + 1) || (!codes[i].empty() && CodeOf(typed) == codes[i])) co_return i;
+    }
+    co_await link.Send("There is no universe " + typed + ".\r\n");
+  }
+  co_await link.Send("That was the last try: goodbye.\r\n");
+  co_return std::nullopt;
 }
 
 Task<LinkLogInResult> LinkLogIn(LogInLink& link, LogInContext& context, const LinkedCaller& caller) {

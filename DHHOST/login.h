@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DHHOST/accounts.h"
 #include "DHHOST/addresses.h"
@@ -74,6 +75,12 @@ struct LogInResult {
 };
 
 Task<LogInResult> LogIn(LogInLink& link, LogInContext& context, const std::string& address);
+
+// After the log-in, when the host serves several universes: the caller
+// picks one by its number or its code, Enter the first (the default, whose
+// code is ""); its index among codes, or none when he went or gave
+// kLogInTries wrong answers.
+Task<std::optional<std::size_t>> ChooseUniverse(LogInLink& link, const std::vector<std::string>& codes);
 
 struct LinkLogInResult {
   std::optional<std::string> player;  // set when the linked caller has his player

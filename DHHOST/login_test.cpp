@@ -221,5 +221,49 @@ TEST_F(LogInTest, ANameIsTakenInTheGamesFormAndSaidBack) {
   }
 }
 
+// The universe menu takes a number or a code, Enter the default one; three
+// answers that name none, or the caller's going, choose nothing.
+TEST(ChooseUniverse, ANumberACodeOrEnterAndThreeTriesAtMost) {
+  const struct {
+    const char* keys;
+    std::optional<std::size_t> chosen;
+  } cases[] = {
+      {"\r", 0},
+      {"2\r", 1},
+      {"nova\r", 1},
+      {"Test\r", 2},
+      {"4\rx\r3\r", 2},
+      {"0\rmain\r9\r3\r", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    asio::io_context io;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    Stream host(io, asio::generic::stream_protocol(AF_UNIX, 0), fds[0]);
+    const std::string keys = c.keys;
+    ASSERT_EQ(::send(fds[1], keys.data(), keys.size(), MSG_NOSIGNAL), static_cast<ssize_t>(keys.size()));
+    ::shutdown(fds[1], SHUT_WR);
+    std::optional<std::optional<std::size_t>> chosen;
+    const std::vector<std::string> codes = {"", "NOVA", "TEST"};
+    asio::co_spawn(
+        io,
+        [&]() -> Task<void> {
+          LogInLink link(host);
+          chosen = co_await ChooseUniverse(link, codes);
+          host.shutdown(Stream::shutdown_both);
+        },
+        asio::detached);
+    io.run_for(10s);
+    std::string shown;
+    char bytes[4096];
+    for (ssize_t n; (n = ::read(fds[1], bytes, sizeof bytes)) > 0;) shown.append(bytes, static_cast<std::size_t>(n));
+    ::close(fds[1]);
+    ASSERT_TRUE(chosen) << c.keys;
+    EXPECT_EQ(*chosen, c.chosen) << c.keys;
+    EXPECT_EQ(shown.find("Which universe? 1 Main, 2 NOVA, 3 TEST (Enter: 1)? "), 2U) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace dh::host

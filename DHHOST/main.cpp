@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -20,6 +21,7 @@ using namespace dh::host;
 int main(int argc, char** argv) {
   HostOptions options;
   if (const auto status = ParseHostOptions(argc, argv, options)) return *status;
+  for (UniverseDir& u : options.universes) u.dir = std::filesystem::absolute(u.dir).lexically_normal().string();
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
     std::cerr << "DHHOST: cannot change to " << options.dir << ": " << std::strerror(errno) << "\n";
     return 2;
@@ -31,7 +33,13 @@ int main(int argc, char** argv) {
   const std::string game_dir = std::filesystem::current_path().string();
   try {
     RequireUniverse(game_dir);
-    if (!options.reset.empty()) return ResetAccount(options.reset);
+    for (const UniverseDir& u : options.universes) RequireUniverse(u.dir);
+    const auto exists = [&](const std::string& name) {
+      return UniverseHasPlayer(game_dir, name) ||
+             std::any_of(options.universes.begin(), options.universes.end(),
+                         [&](const UniverseDir& u) { return UniverseHasPlayer(u.dir, name); });
+    };
+    if (!options.reset.empty()) return ResetAccount(options.reset, exists);
     if (!options.add.empty()) return AddAccount(options.add);
     asio::io_context io;
     Host host(io, options, game_dir);

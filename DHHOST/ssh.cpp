@@ -338,7 +338,7 @@ void SshServer::Connection(void* raw_session, std::string address, std::optional
         asio::post(host_.io(), [this, theirs, way = who, board = *c.board, caller = *c.link,
                                 t = std::move(*share)]() mutable {
           host_.ServeLink(Stream(host_.io(), asio::generic::stream_protocol(AF_UNIX, 0), theirs), way, board,
-                          std::move(caller), std::move(t));
+                          board.universe, std::move(caller), std::move(t));
         });
       } else {
         asio::post(host_.io(), [this, theirs, t = std::move(*ticket)]() mutable {

@@ -183,8 +183,8 @@ Task<void> WebServer::Accept() {
 
 // "/scoreboard?after=N": at once when N calls have not ended yet, else after
 // the next call's end (or the longest wait). The first line is the number of
-// calls ended so far.
-Task<std::string> WebServer::ScoreboardAfter(const std::string& target) {
+// calls ended so far, then the universe's scoreboard.
+Task<std::string> WebServer::ScoreboardAfter(const std::string& target, const std::string& universe) {
   const auto at = target.find("after=");
   if (at != std::string::npos && target.substr(at + 6) == std::to_string(calls_ended_) && !stopped_) {
     asio::steady_timer wait(acceptor_.get_executor(), kScoreboardWait);
@@ -193,7 +193,7 @@ Task<std::string> WebServer::ScoreboardAfter(const std::string& target) {
     co_await wait.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     waiting_.erase(&wait);
   }
-  co_return std::to_string(calls_ended_) + "\n" + host_.Scoreboard();
+  co_return std::to_string(calls_ended_) + "\n" + host_.Scoreboard(universe);
 }
 
 template <class S>
@@ -222,12 +222,18 @@ Task<void> WebServer::Session(S stream, AddressBook::Ticket ticket) {
       break;
     }
     http::response<http::string_body> reply;
-    const std::string path = target.substr(0, target.find('?'));
+    std::string path = target.substr(0, target.find('?'));
+    // "/CODE/..." is the page of the universe of that code; "/..." the default's.
+    std::string universe;
+    if (const auto slash = path.find('/', 1); slash != std::string::npos) {
+      universe = CodeOf(path.substr(1, slash - 1));
+      if (!universe.empty() && host_.Serves(universe)) path.erase(0, slash);
+    }
     if (req.method() != http::verb::get) {
       reply = Reply(req, http::status::method_not_allowed, "text/plain; charset=utf-8", "Only GET.\n");
     } else if (path == "/scoreboard") {
       beast::get_lowest_layer(stream).expires_never();
-      reply = Reply(req, http::status::ok, "text/plain; charset=utf-8", co_await ScoreboardAfter(target));
+      reply = Reply(req, http::status::ok, "text/plain; charset=utf-8", co_await ScoreboardAfter(target, universe));
       beast::get_lowest_layer(stream).expires_after(kPageRequestTime);
     } else if (const auto file = files_.find(path); file != files_.end()) {
       const File& f = file->second;

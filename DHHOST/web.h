@@ -41,7 +41,7 @@ class WebServer {
   template <class S, class Request>
   Task<void> Terminal(S stream, std::string address, Request request);
   Task<void> Accept();
-  Task<std::string> ScoreboardAfter(const std::string& target);
+  Task<std::string> ScoreboardAfter(const std::string& target, const std::string& universe);
 
   Host& host_;
   asio::ip::tcp::acceptor acceptor_;

@@ -60,8 +60,8 @@ std::string Quoted(const std::string& value) { return '"' + Stored(value) + '"';
 
 }  // namespace
 
-Options ReadOptions() {
-  const auto lines = ReadTextLines(kOptionsFileName);
+Options ReadOptions(const std::string& dir) {
+  const auto lines = ReadTextLines(dir.empty() ? kOptionsFileName : dir + "/" + kOptionsFileName);
   if (lines.size() < 4) {
     throw RunTimeError(kInputPastEnd, std::string(kOptionsFileName) + " has " + std::to_string(lines.size()) +
                                           " lines, not 4");

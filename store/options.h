@@ -20,7 +20,8 @@ struct Options {
   int max_time = 0;             // line 4, minutes per call
 };
 
-Options ReadOptions();
+// DH5.DAT of the game directory dir ("" the current directory).
+Options ReadOptions(const std::string& dir = "");
 
 // On a match of the caller's board names replaces them by the alias names
 // and returns true; otherwise leaves them unchanged and returns false. Names

@@ -317,7 +317,7 @@ TEST_F(HostE2e, ANewAccountCannotTakeAPlayerWhoPlaysWithoutOneButTheSysopCanGive
   const std::string host_program = std::string(DRIFTHAUL_BINARY_DIR) + "/DHHOST/DHHOST";
   const Outcome nobody = dir.Run(host_program, {"--reset", "Dan Brown"}, "secret9\nsecret9\n", Call{});
   EXPECT_EQ(nobody.status, 2);
-  EXPECT_EQ(nobody.err, "DHHOST: nobody called \"Dan Brown\" has an account or plays in this universe\n");
+  EXPECT_EQ(nobody.err, "DHHOST: nobody called \"Dan Brown\" has an account or plays in a universe of this host\n");
   const Outcome differ = dir.Run(host_program, {"--reset", "Carol King"}, "secret9\nsecret8\n", Call{});
   EXPECT_EQ(differ.status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "DHHOST.ACC"));
@@ -354,6 +354,15 @@ TEST_F(HostE2e, TheHostRefusesToStartInOneLineWithoutAUniverseOrItsPortOrBesideA
        other.path()},
       // A second host on the same game directory, whatever its ports.
       {{"--ssh", "127.0.0.1:0", "--telnet", "127.0.0.1:0", "--web", "127.0.0.1:0"},
+       "DHHOST: another DHHOST (process " + pid.substr(0, pid.size() - 1) + ") is running on " +
+           dir.path().string() + "\n",
+       {}},
+      // The same for each universe a host serves besides its default one.
+      {{"--ssh", "off", "--web", "off", "--telnet", "127.0.0.1:0", "--dir", other.path().string(), "--universe",
+        "NOVA=" + empty.string()},
+       "DHHOST: " + empty.string() + " holds no universe (no DHDATA.DAT): make one with DHINT500 first\n", {}},
+      {{"--ssh", "off", "--web", "off", "--telnet", "127.0.0.1:0", "--dir", other.path().string(), "--universe",
+        "NOVA=" + dir.path().string()},
        "DHHOST: another DHHOST (process " + pid.substr(0, pid.size() - 1) + ") is running on " +
            dir.path().string() + "\n",
        {}},

@@ -382,5 +382,97 @@ TEST_F(HostLinks, SighupReadsTheBoardsFileAgainWithoutDroppingACall) {
   ASSERT_TRUE(host.WaitForLog("the game ended the call", 3)) << host.Log();
 }
 
+// The body of GET target from the host's page.
+std::string PageGet(const HostRun& host, const std::string& target) {
+  const std::string port = host.page.substr(host.page.rfind(':') + 1);
+  Connection c(static_cast<unsigned short>(std::stoi(port)));
+  c.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close\r\n\r\n");
+  c.Closed();
+  const std::string& reply = c.received();
+  return reply.starts_with("HTTP/1.1 200") ? reply.substr(reply.find("\r\n\r\n") + 4) : "(" + reply + ")";
+}
+
+// Two universes served by one host: a telnet caller picks the second one
+// from the menu (another takes the default by Enter), a board whose entry
+// names the second links its caller there, another board's direct-to-door
+// link picks it, and each universe's page ranks its own players only.
+TEST_F(HostLinks, TwoUniversesHaveTheirOwnCallersNodesAndScoreboards) {
+  GameDir nova;
+  WriteBoards(BoardEntry("RED", "Red Planet", "\"127.0.0.2\"", "red-secret", 4) + "universe = \"nova\"\n" +
+              BoardEntry("GREEN", "Green Door", "\"127.0.0.3\"", "green-secret", 4) +
+              "other_universes = [\"NOVA\"]\n");
+  HostRun host(dir, {"--rlogin", "127.0.0.1:0", "--dir", dir.path().string(), "--universe",
+                     "nova=" + nova.path().string(), "--nodes", "1"});
+  const std::vector<std::string> telnet = {"telnet", "127.0.0.1", std::to_string(host.telnet_port)};
+  const std::string menu = "Which universe? 1 Main, 2 NOVA (Enter: 1)? ";
+  {
+    TerminalProgram t(telnet);
+    ASSERT_TRUE(MakeAccount(t, "Dan Brown", "danny99"));
+    ASSERT_TRUE(t.Steps({{menu, "3\r"}, {"There is no universe 3.", ""}, {menu, "2\r"}}));
+    ASSERT_TRUE(t.Steps(kToThePrompt));
+    ASSERT_TRUE(t.Steps(Move(3)));
+    ASSERT_TRUE(t.Steps(kQuit));
+    t.Finish();
+  }
+  ASSERT_TRUE(host.WaitForLog("[NOVA] node 1 \"Dan Brown\" telnet 127.0.0.1: the game ended the call")) << host.Log();
+  {
+    TerminalProgram t(telnet);
+    ASSERT_TRUE(MakeAccount(t, "Eve Green", "evie999"));
+    ASSERT_TRUE(t.Steps({{menu, "\r"}}));
+    ASSERT_TRUE(t.Steps(kToThePrompt));
+    ASSERT_TRUE(t.Steps(kQuit));
+    t.Finish();
+  }
+  ASSERT_TRUE(host.WaitForLog("node 1 \"Eve Green\" telnet 127.0.0.1: the game ended the call")) << host.Log();
+  EXPECT_THAT(host.Log(), Not(HasSubstr("[NOVA] node 1 \"Eve Green\"")));
+  {
+    auto link = Link(host, "127.0.0.2", Opening("red-secret", "Carol White"));
+    ASSERT_TRUE(link->WaitFor("Red Planet")) << link->received();
+    ASSERT_TRUE(link->Steps(kToThePrompt));
+    ASSERT_TRUE(link->Steps(kQuit));
+    EXPECT_TRUE(link->Closed());
+  }
+  ASSERT_TRUE(host.WaitForLog("[NOVA] node 1 \"Carol White\" of RED rlogin 127.0.0.2: the game ended the call"))
+      << host.Log();
+  {
+    // RED may not pick the default universe, nor GREEN one it is not given.
+    for (const auto& [from, opening] : {std::pair{"127.0.0.2", Opening("red-secret", "Ann Lee", "xtrn=Main")},
+                                        std::pair{"127.0.0.3", Opening("green-secret", "Ann Lee", "xtrn=TEST")}}) {
+      auto refused = Link(host, from, opening);
+      EXPECT_TRUE(refused->WaitFor("Your board's callers may not play that universe")) << refused->received();
+      EXPECT_TRUE(refused->Closed());
+    }
+    auto link = Link(host, "127.0.0.3", Opening("green-secret", "Fay Hill", "xtrn=nova/38400"));
+    ASSERT_TRUE(link->WaitFor("Green Door")) << link->received();
+    ASSERT_TRUE(link->Steps(kToThePrompt));
+    ASSERT_TRUE(link->Steps(kQuit));
+    EXPECT_TRUE(link->Closed());
+  }
+  ASSERT_TRUE(host.WaitForLog("[NOVA] node 1 \"Fay Hill\" of GREEN rlogin 127.0.0.3: the game ended the call"))
+      << host.Log();
+  EXPECT_EQ(nova.Player(kAlice).name(), "Dan Brown");
+  EXPECT_EQ(nova.Player(kAlice).sector(), 3);
+  EXPECT_EQ(nova.Player(kBob).name(), "Carol White");
+  EXPECT_EQ(nova.Player(kBob + 1).name(), "Fay Hill");
+  EXPECT_EQ(dir.Player(kAlice).name(), "Eve Green");
+  EXPECT_EQ(dir.Player(kBob).name_length(), 0);
+  EXPECT_EQ(dir.File("node-1/DOOR32.SYS").find("Dan Brown"), std::string::npos);
+  const std::string main_board = PageGet(host, "/scoreboard"), nova_board = PageGet(host, "/nova/scoreboard");
+  EXPECT_THAT(main_board, HasSubstr("Eve Green"));
+  EXPECT_THAT(main_board, Not(HasSubstr("Dan Brown")));
+  EXPECT_THAT(main_board, Not(HasSubstr("Carol White")));
+  EXPECT_THAT(nova_board, HasSubstr("Dan Brown"));
+  EXPECT_THAT(nova_board, HasSubstr("Carol White"));
+  EXPECT_THAT(nova_board, HasSubstr("Fay Hill"));
+  EXPECT_THAT(nova_board, Not(HasSubstr("Eve Green")));
+  EXPECT_THAT(PageGet(host, "/NOVA/"), HasSubstr("<script src=\"page.js\"></script>"));
+  EXPECT_EQ(host.Stop(), 0);
+  // The host's own files are in the default universe's directory only.
+  for (const char* file : {"DHHOST.ACC", "DHHOST.LOG", "DHLINKS.DAT"}) {
+    EXPECT_TRUE(fs::exists(dir.path() / file)) << file;
+    EXPECT_FALSE(fs::exists(nova.path() / file)) << file;
+  }
+}
+
 }  // namespace
 }  // namespace dh::e2e

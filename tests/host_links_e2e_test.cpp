@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
@@ -110,9 +111,12 @@ class DoorProgram : public Caller {
   // True when the program ends by itself within `seconds`, with status 0.
   bool Ended(double seconds) {
     int status = 0;
-    for (int i = 0; i < seconds * 50; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) return pid_ = -1, WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      ReadSome(20);
+      // At the end of its output the client may not have exited yet: a
+      // read then returns at once, so wait a moment before looking again.
+      if (!ReadSome(20)) ::poll(nullptr, 0, 20);
     }
     return false;
   }

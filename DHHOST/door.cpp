@@ -28,7 +28,10 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
                            caller.name + "\r\n" + caller.name + "\r\n10\r\n" + std::to_string(caller.minutes) + "\r\n" +
                            (caller.ansi ? "1" : "0") + "\r\n" + std::to_string(caller.node) + "\r\n";
   try {
-    ReplaceFile(path, text);
+    // Made anew for every call: a crash ends the call it was made for.
+    Replacing unflushed;
+    unflushed.flushed = false;
+    ReplaceFile(path, text, 0664, unflushed);
   } catch (const RunTimeError& e) {
     throw std::runtime_error(e.what());
   }

@@ -51,7 +51,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, c
     const timespec times[2] = {{0, UTIME_OMIT}, *how.modified};
     return ::futimens(fd, times) == 0;
   };
-  const bool written = WriteWhole(fd, bytes) && stamped() && ::fsync(fd) == 0;
+  const bool written = WriteWhole(fd, bytes) && stamped() && (!how.flushed || ::fsync(fd) == 0);
   const int err = errno;
   if (::close(fd) != 0 && written) {
     const int close_err = errno;
@@ -79,6 +79,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, mode_t mode, c
     Fail(path, "replace", rename_err);
   }
   if (how.after_rename) how.after_rename();
+  if (!how.flushed) return true;
   // The new name reaches the disk with its folder.
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";

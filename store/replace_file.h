@@ -18,12 +18,16 @@ namespace dh {
 // What a replacement may be given besides its bytes: the new file's
 // modification time (else the time it is written); a last word, called with
 // the new bytes on disk just before they take the old file's place (false
-// there leaves the old file as it is); and what to do once they have taken
-// it, before the folder is flushed.
+// there leaves the old file as it is); what to do once they have taken it,
+// before the folder is flushed; and whether to flush at all: a file made
+// anew for every call, which nothing reads after a crash before it is made
+// again, need not wait for the disk. Unflushed, readers still see the old
+// file or the new one whole, never a mixture.
 struct Replacing {
   std::optional<timespec> modified;
   std::function<bool()> before_rename;
   std::function<void()> after_rename;
+  bool flushed = true;
 };
 
 // Replaces path by bytes, made with the given permission bits (less the

@@ -293,8 +293,10 @@ void WriteScoreboard(Game& game, const std::string& path) {
   }
   // Only storing the ranking and putting the new file in the old one's
   // place exclude other nodes, under the ranking guard; a leaver who finds
-  // there a scoreboard viewed after his own does neither. The file is on
-  // disk before the guard is taken, and its folder flushed after it goes.
+  // there a scoreboard viewed after his own does neither. The file is not
+  // waited onto the disk: every leaver makes it again from the data file,
+  // and a flush at every exit makes every other node's writes to the data
+  // file wait for the disk with it.
   std::optional<RecordFile::Guard> guard;
   if (path.empty()) {
     guard.emplace(data.file(), kRankingGuard);
@@ -311,7 +313,8 @@ void WriteScoreboard(Game& game, const std::string& path) {
                    Store(data, ranking);
                    return true;
                  },
-                 .after_rename = [&] { guard.reset(); }});
+                 .after_rename = [&] { guard.reset(); },
+                 .flushed = false});
 }
 
 }  // namespace dh

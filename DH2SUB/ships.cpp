@@ -167,35 +167,30 @@ int FirstFreeCell(DataFile& data) {
   return data.ScanPlayers(2, [](int, const PlayerRecord& c) { return c.occupant_player() == 0; });
 }
 
-bool PlaceShip(Game& game, int player) {
-  DataFile& data = game.Data();
-  {
-    RecordFile::Guard guard(data.file(), kOccupantListGuard);
-    const int s = data.ReadPlayer(player).sector();
-    if (!data.map().IsSector(s)) return false;
-    const int cell = FirstFreeCell(data);
-    if (cell != 0) {
-      int head = 0;
-      data.UpdateSector(s, [&](SectorRecord& rec) {
-        head = rec.occupants() == cell ? 0 : rec.occupants();
-        rec.set_occupants(cell);
-      });
-      data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
-        rec.set_occupant_next(head);
-        rec.set_occupant_player(player);
-      });
-      return false;
-    }
-  }
-  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
-  LogSysop(game, text);
-  PrintLine(game, text);
+namespace {
+
+// PlaceShip's change, for a caller that holds kOccupantListGuard exclusive:
+// false when there is no free cell.
+bool PlaceHeld(DataFile& data, int player) {
+  const int s = data.ReadPlayer(player).sector();
+  if (!data.map().IsSector(s)) return true;
+  const int cell = FirstFreeCell(data);
+  if (cell == 0) return false;
+  int head = 0;
+  data.UpdateSector(s, [&](SectorRecord& rec) {
+    head = rec.occupants() == cell ? 0 : rec.occupants();
+    rec.set_occupants(cell);
+  });
+  data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
+    rec.set_occupant_next(head);
+    rec.set_occupant_player(player);
+  });
   return true;
 }
 
-void RemoveShip(Game& game, int player) {
+// RemoveShip's change, for a caller that holds kOccupantListGuard exclusive.
+void RemoveHeld(Game& game, int player) {
   DataFile& data = game.Data();
-  RecordFile::Guard guard(data.file(), kOccupantListGuard);
   const int s = data.ReadPlayer(player).sector();
   const OccupantList list = ListedShips(game, s);
   for (std::size_t i = 0; i < list.cells.size(); ++i) {
@@ -208,6 +203,39 @@ void RemoveShip(Game& game, int player) {
     }
     return;
   }
+}
+
+// No free cell: the sysop is told, and so is the caller.
+bool NotPlaced(Game& game) {
+  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
+  LogSysop(game, text);
+  PrintLine(game, text);
+  return true;
+}
+
+}  // namespace
+
+bool PlaceShip(Game& game, int player) {
+  {
+    const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+    if (PlaceHeld(game.Data(), player)) return false;
+  }
+  return NotPlaced(game);
+}
+
+void RemoveShip(Game& game, int player) {
+  const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+  RemoveHeld(game, player);
+}
+
+bool RelistShip(Game& game, int player, const std::function<void()>& change) {
+  {
+    const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+    RemoveHeld(game, player);
+    change();
+    if (PlaceHeld(game.Data(), player)) return false;
+  }
+  return NotPlaced(game);
 }
 
 bool CallerShipLost(Game& game) {

@@ -1,5 +1,6 @@
 #pragma once
 // Ships in sectors (the occupant lists), deaths, new ships and deletions.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,11 @@ bool PlaceShip(Game& game, int player);
 // Takes the player's ship out of its sector's list, walked as
 // ReadOccupants walks it; a ship in no sector is in no list.
 void RemoveShip(Game& game, int player);
+// RemoveShip, then change (which may change the player's sector and may
+// lock records, but takes no guard), then PlaceShip, under one hold of
+// kOccupantListGuard: a move waits once for the lists, and other nodes see
+// the ship in its old list or its new one. True = failed, as PlaceShip.
+bool RelistShip(Game& game, int player, const std::function<void()>& change);
 // killer: a player record, the victim himself, or -1 the Cabal. quiet = 1
 // writes no sysop-log line.
 void KillPlayer(Game& game, int quiet, int victim, int killer);

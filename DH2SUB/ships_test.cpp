@@ -1,5 +1,6 @@
 #include "DH2SUB/ships.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,32 @@ TEST_F(ShipsTest, ANewShipGoesFirstIntoTheLowestFreeCell) {
   EXPECT_EQ(Player(2).occupant_player(), 5);
   EXPECT_EQ(Player(2).occupant_next(), 0);
   EXPECT_THAT(Ships(3), ElementsAre(7, 5));
+}
+
+// A move relists the ship under one hold of the lists' guard: another node
+// finds the guard held all the while the sector changes, so it sees the
+// ship in the old list or the new one, never in none.
+TEST_F(ShipsTest, ARelistedShipLeavesOneListForAnotherUnderOneHoldOfTheGuard) {
+  u.AddPlayer(5, "Eve", 3);
+  u.AddPlayer(7, "Gus", 3);
+  u.AddPlayer(8, "Hal", 6);
+  const int other_node = ::open(kDataFileName, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other_node, 0);
+  int held = F_UNLCK;
+  EXPECT_FALSE(RelistShip(game, 5, [&] {
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kGuardBase + GuardByte(kOccupantListGuard);
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(other_node, F_OFD_GETLK, &fl), 0);
+    held = fl.l_type;
+    data().UpdatePlayer(5, [](PlayerRecord& r) { r.set_sector(6); });
+  }));
+  ::close(other_node);
+  EXPECT_EQ(held, F_WRLCK);
+  EXPECT_THAT(Ships(3), ElementsAre(7));
+  EXPECT_THAT(Ships(6), ElementsAre(5, 8));
 }
 
 TEST_F(ShipsTest, AShipInNoSectorIsNeitherPlacedNorRemoved) {

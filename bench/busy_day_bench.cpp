@@ -6,8 +6,9 @@
 // runs it while the others wait. Beside it, the same driver with the same
 // calls starting /bin/true instead: what starting programs alone allows.
 // Reported: calls a second, the median, 99th percentile and worst call (from
-// the program's start to its end), the calls that did not end as planned;
-// DHCHECK runs on the board at the end.
+// the program's start to its end), the same apart for the calls that ask for
+// the ranking, for those that move and for those that do neither, the calls
+// that did not end as planned; DHCHECK runs on the board at the end.
 //
 // The full day (30,000 players, 1,000 calls) takes a while; CI runs the
 // short ones.
@@ -128,12 +129,35 @@ class Planner {
   std::size_t next_ = 0;
 };
 
+// What a call does besides logging on and quitting, as far as its time
+// goes: the computer's ranking of every player, else moves, else neither.
+enum class CallKind { kRanking, kMoves, kOther };
+
+CallKind KindOf(const std::string& keys) {
+  if (keys.find("C41") != std::string::npos) return CallKind::kRanking;
+  return keys.find('M') != std::string::npos ? CallKind::kMoves : CallKind::kOther;
+}
+
 struct Running {
   int node = 0;
   Clock::time_point start;
+  CallKind kind = CallKind::kOther;
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The median, 99th percentile and worst of the durations, as counters
+// named with the prefix.
+void CountDurations(benchmark::State& state, const std::string& prefix, std::vector<double> durations) {
+  if (durations.empty()) return;
+  std::sort(durations.begin(), durations.end());
+  const auto at = [&](double q) {
+    return durations[static_cast<std::size_t>(std::ceil(q * static_cast<double>(durations.size()))) - 1];
+  };
+  state.counters[prefix + "median_s"] = at(0.5);
+  state.counters[prefix + "p99_s"] = at(0.99);
+  state.counters[prefix + "worst_s"] = durations.back();
+}
 
 // A thousand nodes are a thousand processes at once, each with its files.
 void RaiseLimitsFor(int nodes) {
@@ -163,6 +187,7 @@ void BM_BusyDay(benchmark::State& state) {
     std::filesystem::create_directories(folders.back());
   }
   std::vector<double> durations;
+  std::map<CallKind, std::vector<double>> by_kind;
   int failed = 0, unplanned = 0;
   std::string failure;
   for (auto _ : state) {
@@ -176,7 +201,7 @@ void BM_BusyDay(benchmark::State& state) {
       const std::filesystem::path& folder = folders[static_cast<std::size_t>(node)];
       const pid_t pid =
           e2e::StartProgram(board.dir.path(), folder, program, board.dir.CallArguments(*call, folder), call->keys, *call);
-      running[pid] = {node, Clock::now()};
+      running[pid] = {node, Clock::now(), KindOf(call->keys)};
     };
     const Clock::time_point day_start = Clock::now();
     for (int n = 0; n < nodes && started < calls; ++n) start_on(n);
@@ -190,6 +215,7 @@ void BM_BusyDay(benchmark::State& state) {
       const Running call = it->second;
       running.erase(it);
       durations.push_back(Seconds(end - call.start));
+      by_kind[call.kind].push_back(durations.back());
       const std::filesystem::path& folder = folders[static_cast<std::size_t>(call.node)];
       if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
         ++failed;
@@ -207,14 +233,13 @@ void BM_BusyDay(benchmark::State& state) {
     state.SkipWithError("no player could call");
     return;
   }
-  std::sort(durations.begin(), durations.end());
-  const auto at = [&](double q) {
-    return durations[static_cast<std::size_t>(std::ceil(q * static_cast<double>(durations.size()))) - 1];
-  };
   state.counters["calls"] = static_cast<double>(durations.size());
-  state.counters["median_s"] = at(0.5);
-  state.counters["p99_s"] = at(0.99);
-  state.counters["worst_s"] = durations.back();
+  CountDurations(state, "", durations);
+  if (game) {
+    CountDurations(state, "ranking_", by_kind[CallKind::kRanking]);
+    CountDurations(state, "moves_", by_kind[CallKind::kMoves]);
+    CountDurations(state, "other_", by_kind[CallKind::kOther]);
+  }
   state.counters["unplanned"] = unplanned;
   if (failed != 0) state.SkipWithError((std::to_string(failed) + " calls failed, the last with: " + failure).c_str());
   BoardNode node(board);

@@ -20,9 +20,10 @@ namespace dh {
 // the new bytes on disk just before they take the old file's place (false
 // there leaves the old file as it is); what to do once they have taken it,
 // before the folder is flushed; and whether to flush at all: a file made
-// anew for every call, which nothing reads after a crash before it is made
-// again, need not wait for the disk. Unflushed, readers still see the old
-// file or the new one whole, never a mixture.
+// anew at every call from what is kept elsewhere (a node's drop file, the
+// scoreboard), which a crash may leave old, or on some file systems empty,
+// until the next call makes it again, need not wait for the disk. Unflushed,
+// readers still see the old file or the new one whole, never a mixture.
 struct Replacing {
   std::optional<timespec> modified;
   std::function<bool()> before_rename;

@@ -129,11 +129,14 @@ void Store(DataFile& data, const Ranking& ranking) {
   data.UpdatePlayers(changed, [&](int r, PlayerRecord& p) { SetRankFields(p, value[r - 2], next[r - 2]); });
 }
 
-// A ranking viewed, then stored under the exclusive guard.
-Ranking Rank(Game& game, ShieldsCount shields) {
+// A ranking viewed, then stored under the exclusive guard; and, when asked,
+// the player records read before the guard goes, as that ranking left them.
+Ranking Rank(Game& game, ShieldsCount shields, std::vector<PlayerRecord>* stored = nullptr) {
   const Ranking ranking = View(game, shields);
-  const RecordFile::Guard guard(game.Data().file(), kRankingGuard);
-  Store(game.Data(), ranking);
+  DataFile& data = game.Data();
+  const RecordFile::Guard guard(data.file(), kRankingGuard);
+  Store(data, ranking);
+  if (stored != nullptr) *stored = data.ReadRangeAs<PlayerRecord>(2, data.map().last_player_record);
   return ranking;
 }
 
@@ -166,8 +169,8 @@ std::vector<TeamRank> RankTeamsOf(const Ranking& ranking, int teams) {
 
 }  // namespace
 
-int RankPlayers(Game& game) {
-  const Ranking ranking = Rank(game, ShieldsCount::kYes);
+int RankPlayers(Game& game, std::vector<PlayerRecord>* ranked) {
+  const Ranking ranking = Rank(game, ShieldsCount::kYes, ranked);
   // A progress dot for every 20th record of each of the three passes, once
   // the ranking's guard is let go.
   if (!game.RankingQuiet) {

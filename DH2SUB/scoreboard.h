@@ -14,8 +14,10 @@ struct TeamRank {
 };
 
 // Writes rank_value and rank_next of every player record; returns the record
-// of the best player, 0 when there is none.
-int RankPlayers(Game& game);
+// of the best player, 0 when there is none. ranked, when given, receives the
+// player records (from record 2) as this ranking left them, before another
+// node can store a ranking of its own: the list to show from the head.
+int RankPlayers(Game& game, std::vector<PlayerRecord>* ranked = nullptr);
 // Whether a ship's shields count towards its worth: in the game's ranking
 // they do, in the sysop's report they do not.
 enum class ShieldsCount { kYes, kNo };

@@ -7,18 +7,6 @@
 #include "store/num.h"
 
 namespace dh {
-namespace {
-
-// The player records, read in one go under the ranking guard taken shared,
-// so that a ranking another node stores is seen whole.
-std::vector<PlayerRecord> ReadRankedPlayers(Game& game) {
-  DataFile& data = game.Data();
-  const RecordFile::Guard guard(data.file(), kRankingGuard, RecordFile::Access::kShared);
-  return data.ReadRangeAs<PlayerRecord>(2, data.map().last_player_record);
-}
-
-}  // namespace
-
 void SectorFinder(Game& game) {
   Terminal& term = game.term;
   const int start = game.CurrentSector;
@@ -47,8 +35,8 @@ void RankingTable(Game& game) {
   Terminal& term = game.term;
   term.ShowLine("");
   term.ShowText("Ranking players.");
-  const int head = RankPlayers(game);
-  const std::vector<PlayerRecord> players = ReadRankedPlayers(game);
+  std::vector<PlayerRecord> players;
+  const int head = RankPlayers(game, &players);
   term.ShowLine("");
   const DateTime now = game.clock.Now();
   term.Color(kGreen);

@@ -1,8 +1,11 @@
 // The sector finder and the ranking table.
 #include "DH500T/computer/computer.h"
 
+#include "DH2SUB/scoreboard.h"
 #include "DH2SUB/ships.h"
+#include "DH2SUB/utility.h"
 #include "DH500T/computer/computer_fixture.h"
+#include "door/script_kit.h"
 #include "store/text_file.h"
 
 namespace dh::testing {
@@ -98,6 +101,38 @@ TEST_F(RankingTableTest, ADestroyedShipRanksLastAndAnEmptySlotNotAtAll) {
   EXPECT_THAT(std::vector<std::string>(lines.begin() + 6, lines.end()),
               ElementsAre("   1         12200        Alice Smith", "   2         12100        Carl Cole",
                           "   3             0   12   Bob Jones"));
+}
+
+// A screen at which another node acts when the first progress dot is sent.
+class ActAtFirstDot : public ScriptKit {
+ public:
+  ActAtFirstDot(RetryState& r, Clock& clock, std::function<void()> act) : ScriptKit(r, clock), act_(std::move(act)) {}
+  void KitSendText() override {
+    if (act_ && block.KitOutput == ".") std::exchange(act_, nullptr)();
+    ScriptKit::KitSendText();
+  }
+
+ private:
+  std::function<void()> act_;
+};
+
+// Another node makes Carl the richest and stores its ranking while Alice's
+// dots are drawn: her table is the ranking she made, every player in it.
+TEST_F(RankingTableTest, ShowsTheRankingItMadeWhileAnotherNodeStoresOne) {
+  ActAtFirstDot kit(u.retry, u.clock, [] {
+    Node other;
+    other.game.RankingQuiet = true;
+    other.game.Data().UpdatePlayer(4, [](PlayerRecord& r) { r.set_credits(1000000); });
+    RankPlayers(other.game);
+  });
+  Terminal term(kit);
+  Game alice(term, u.clock, u.random);
+  OpenDataFile(alice);
+  RankingTable(alice);
+  const std::vector<std::string> lines = kit.Lines();
+  EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+              ElementsAre("   1         13000   12   Bob Jones", "   2         12200        Alice Smith",
+                          "   3         12100        Carl Cole"));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // The parts of the universe checker: one file for each kind of record or
 // file it checks, each adding what it finds, with the one sound mend of each
 // problem that has one, to the findings of a run.
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "store/data_file.h"
@@ -42,12 +45,33 @@ class Findings {
 };
 
 // The records of one kind as read in one go, indexed by their own numbers
-// (a player by his record number) from `first` on.
+// (a player by his record number) from `first` on: a view of the
+// Universe's copy of DHDATA.DAT, in which each record is its 90 bytes and
+// nothing else.
 template <class R>
-struct Records {
-  int first = 1;
-  std::vector<R> list;
-  const R& operator[](int n) const { return list[static_cast<std::size_t>(n - first)]; }
+class Records {
+ public:
+  Records() = default;
+  // The records from `bytes` on; none when bytes is null.
+  Records(int first, const std::uint8_t* bytes)
+      : first_(first), records_(bytes == nullptr ? nullptr : std::launder(reinterpret_cast<const R*>(bytes))) {
+    static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
+  }
+  const R& operator[](int n) const { return records_[n - first_]; }
+
+ private:
+  int first_ = 1;
+  const R* records_ = nullptr;
+};
+
+// What the occupant lists need of player record p, as its cell and as its
+// ship, taken by CheckPlayers as the players go by: the walk along the links
+// then stays in this small table instead of jumping through the records.
+struct ListSlot {
+  std::int16_t next = 0;    // occupant_next
+  std::int16_t player = 0;  // occupant_player
+  std::int16_t sector = 0;  // the ship's sector
+  bool ship = false;        // a ship: the record is no free one
 };
 
 // The game directory's files as the checker holds them, and the records of
@@ -65,13 +89,16 @@ struct Universe {
   Records<PortRecord> ports;
   Records<PlanetRecord> planets;
   Records<TeamRecord> teams;
-  // The players on each team, by team number, counted by CheckPlayers as
-  // the players go by.
+  // The players on each team, by team number, and each player record's
+  // slot (by record number), taken by CheckPlayers as the players go by.
   std::vector<int> team_members;
+  std::vector<ListSlot> list_slots;
+  // The records read by Load, records 2 on (memory that nothing fills first).
+  std::unique_ptr<std::uint8_t[]> records;
 
+  // Reads every record after the settings in one read under one shared
+  // lock over them all: one view of the universe at one moment.
   void Load();
-  // The player records as they stand now.
-  Records<PlayerRecord> ReadPlayers() const;
   const RecordMap& Map() const { return data->map(); }
   // Player p has a ship (his record is no free one).
   bool Exists(int p) const { return Map().IsPlayer(p) && !players[p].empty(); }
@@ -89,7 +116,7 @@ void CheckJournal(Universe& u, Findings& found);
 void CheckSettings(Universe& u, Findings& found);
 void CheckPlayers(Universe& u, Findings& found);
 void CheckSectors(Universe& u, Findings& found);
-void CheckOccupantLists(Universe& u, Findings& found);
+void CheckOccupantLists(Universe& u, Findings& found);  // after CheckPlayers
 void CheckPorts(Universe& u, Findings& found);
 void CheckPlanets(Universe& u, Findings& found);
 void CheckTeams(Universe& u, Findings& found);  // after CheckPlayers
@@ -113,12 +140,28 @@ struct Field {
 std::vector<Field> FieldsOf(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
 // An integer's or a single's value in the record.
 double ValueOf(const RawRecord& record, const Field& field);
+// Whether that value is below 0, from its sign alone: an integer's top bit,
+// a single's sign bit when it is no 0 (exponent byte 0).
+inline bool Negative(const RawRecord& record, const Field& field) {
+  const std::uint8_t* at = record.bytes.data() + field.slot.offset;
+  return field.slot.width == 4 ? at[3] != 0 && (at[2] & 0x80) != 0 : (at[1] & 0x80) != 0;
+}
+
+// The finding and the mend of Negatives, for a record with a count below 0
+// that `name` names.
+void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,
+                    const std::vector<Field>& counts);
 
 // One finding for every field of the record below 0, fields that play
 // never takes below 0; the mend sets each such field of record n, as the
-// record then stands, to 0.
-void Negatives(Universe& u, Findings& found, const Name& who, int n, const RawRecord& record,
-               const std::vector<Field>& counts);
+// record then stands, to 0. who() names the record.
+template <class Who>
+void Negatives(Universe& u, Findings& found, const Who& who, int n, const RawRecord& record,
+               const std::vector<Field>& counts) {
+  for (const Field& c : counts) {
+    if (Negative(record, c)) return NegativeCounts(u, found, who(), n, record, counts);
+  }
+}
 
 // One finding for each fraction of an amount (ten-thousandths, 0 ... 10000)
 // above 10000.

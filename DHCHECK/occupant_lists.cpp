@@ -3,25 +3,10 @@
 // list; no list that loops, leaves the player records or shares a cell; no
 // cell taken for a ship that is not there. Every problem has one mend: the
 // lists rebuilt from the players' sectors.
-#include <cstdint>
-
 #include "DH2SUB/ships.h"
 #include "DHCHECK/checker.h"
 
 namespace dh::checker {
-namespace {
-
-// What the lists need of player record p, as its cell and as its ship, read
-// in one pass in record order: the walk along the links then stays in this
-// small table instead of jumping through the records.
-struct Slot {
-  std::int16_t next = 0;    // occupant_next
-  std::int16_t player = 0;  // occupant_player
-  std::int16_t sector = 0;  // the ship's sector
-  bool ship = false;        // a ship: the record is no free one
-};
-
-}  // namespace
 
 void CheckOccupantLists(Universe& u, Findings& found) {
   const RecordMap& m = u.Map();
@@ -31,12 +16,7 @@ void CheckOccupantLists(Universe& u, Findings& found) {
   const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
   std::vector<int> list_of(cells, 0);  // the sector whose list holds the cell
   std::vector<int> cell_of(cells, 0);  // the cell that lists the ship
-  std::vector<Slot> slot(cells);
-  for (int p = 2; p <= m.last_player_record; ++p) {
-    const PlayerRecord& r = u.players[p];
-    slot[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
-               static_cast<std::int16_t>(r.sector()), !r.empty()};
-  }
+  const std::vector<ListSlot>& slot = u.list_slots;
   const auto exists = [&](int q) { return m.IsPlayer(q) && slot[q].ship; };
   for (int s = 1; s <= m.sectors(); ++s) {
     const auto who = [s] { return "sector " + N(s); };

@@ -11,7 +11,8 @@ namespace {
 // never takes credits past 2^44.
 constexpr float kMostCredits = 17592186044416.0f;
 
-void CheckSector(Universe& u, Findings& found, int p, const Name& who) {
+template <class Who>
+void CheckSector(Universe& u, Findings& found, int p, const Who& who) {
   const RecordMap& m = u.Map();
   const int sector = u.players[p].sector();
   if (sector >= 0 && sector <= m.sectors()) return;
@@ -26,7 +27,8 @@ void CheckSector(Universe& u, Findings& found, int p, const Name& who) {
              });
 }
 
-void CheckKiller(Universe& u, Findings& found, int p, const Name& who) {
+template <class Who>
+void CheckKiller(Universe& u, Findings& found, int p, const Who& who) {
   const PlayerRecord& r = u.players[p];
   const int killer = r.killed_by();
   if (killer > 0 && !u.Exists(killer)) {
@@ -64,7 +66,8 @@ void CheckKiller(Universe& u, Findings& found, int p, const Name& who) {
 void CheckPlayer(Universe& u, Findings& found, int p, const std::vector<Field>& counts) {
   const RecordMap& m = u.Map();
   const PlayerRecord& r = u.players[p];
-  const Name who = [&u, p] { return u.Who(p); };
+  // Named only when there is a finding.
+  const auto who = [&u, p] { return u.Who(p); };
   if (r.name_length() < 0) {
     found.Left(who() + ": its name length is " + N(r.name_length()) +
                ", so the game takes the record for no player and for no free record (name or delete the player in "
@@ -132,13 +135,18 @@ void CheckPlayers(Universe& u, Findings& found) {
   const std::vector<Field> counts =
       FieldsOf(PlayerRecord::Slots(), {"turns_left", "fighters", "holds", "ore", "organics", "equipment", "shields",
                                        "quarks", "cloaking", "credits", "ground_troops"});
-  u.team_members.assign(static_cast<std::size_t>(u.Map().team_record_count) + 1, 0);
-  for (int p = 2; p <= u.Map().last_player_record; ++p) {
-    if (u.players[p].empty()) {
+  const RecordMap& m = u.Map();
+  u.team_members.assign(static_cast<std::size_t>(m.team_record_count) + 1, 0);
+  u.list_slots.assign(static_cast<std::size_t>(m.last_player_record) + 1, {});
+  for (int p = 2; p <= m.last_player_record; ++p) {
+    const PlayerRecord& r = u.players[p];
+    u.list_slots[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
+                       static_cast<std::int16_t>(r.sector()), !r.empty()};
+    if (r.empty()) {
       CheckFreeRecord(u, found, p);
     } else {
       CheckPlayer(u, found, p, counts);
-      CountTeamPlace(u.Map(), u.players[p], u.team_members);
+      CountTeamPlace(m, r, u.team_members);
     }
   }
 }

@@ -72,20 +72,27 @@ double ValueOf(const RawRecord& record, const Field& field) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8));
 }
 
+Counts::Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names)
+    : fields(FieldsOf(slots, names)) {
+  for (const Field& c : fields) signs[static_cast<std::size_t>(c.slot.offset + (c.slot.width == 4 ? 2 : 1))] = 0x80;
+}
+
 void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,
-                    const std::vector<Field>& counts) {
+                    const Counts& counts) {
   std::string list;
-  for (const Field& c : counts) {
+  for (const Field& c : counts.fields) {
     if (Negative(record, c)) list += (list.empty() ? "" : ", ") + c.name + " " + Num(ValueOf(record, c));
   }
-  found.Mend(name + ": negative " + list, "set the negative counts of " + name + " to 0", [&u, n, counts] {
-    u.data->Update(n, [&](RawRecord& r) {
-      for (const Field& c : counts) {
-        // Zero bytes are 0 as an integer and as a single alike.
-        if (Negative(r, c)) std::fill_n(r.bytes.begin() + c.slot.offset, c.slot.width, 0);
-      }
-    });
-  });
+  if (list.empty()) return;  // only singles of 0 with their sign bit set
+  found.Mend(name + ": negative " + list, "set the negative counts of " + name + " to 0",
+             [&u, n, fields = counts.fields] {
+               u.data->Update(n, [&](RawRecord& r) {
+                 for (const Field& c : fields) {
+                   // Zero bytes are 0 as an integer and as a single alike.
+                   if (Negative(r, c)) std::fill_n(r.bytes.begin() + c.slot.offset, c.slot.width, 0);
+                 }
+               });
+             });
 }
 
 void Fractions(Findings& found, const Name& who, const RawRecord& record, const std::vector<Field>& fractions) {

@@ -2,6 +2,7 @@
 // The parts of the universe checker: one file for each kind of record or
 // file it checks, each adding what it finds, with the one sound mend of each
 // problem that has one, to the findings of a run.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -147,20 +148,32 @@ inline bool Negative(const RawRecord& record, const Field& field) {
   return field.slot.width == 4 ? at[3] != 0 && (at[2] & 0x80) != 0 : (at[1] & 0x80) != 0;
 }
 
-// The finding and the mend of Negatives, for a record with a count below 0
-// that `name` names.
-void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,
-                    const std::vector<Field>& counts);
-
-// One finding for every field of the record below 0, fields that play
-// never takes below 0; the mend sets each such field of record n, as the
-// record then stands, to 0. who() names the record.
-template <class Who>
-void Negatives(Universe& u, Findings& found, const Who& who, int n, const RawRecord& record,
-               const std::vector<Field>& counts) {
-  for (const Field& c : counts) {
-    if (Negative(record, c)) return NegativeCounts(u, found, who(), n, record, counts);
+// Fields of a kind that play never takes below 0, and the bits of a record
+// that hold their signs, for a quick look at a whole record: a record with
+// none of them set has no count below 0.
+struct Counts {
+  Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
+  bool AnySign(const RawRecord& record) const {
+    std::uint8_t any = 0;
+    for (int i = 0; i < kRecordSize; ++i) any |= record.bytes[i] & signs[i];
+    return any != 0;
   }
+
+  std::vector<Field> fields;  // as FieldsOf gives them
+  std::array<std::uint8_t, kRecordSize> signs{};
+};
+
+// The findings of Negatives for a record with a sign bit of a count set,
+// which `name` names.
+void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,
+                    const Counts& counts);
+
+// One finding for every count of the record below 0; the mend sets each
+// such field of record n, as the record then stands, to 0. who() names the
+// record.
+template <class Who>
+void Negatives(Universe& u, Findings& found, const Who& who, int n, const RawRecord& record, const Counts& counts) {
+  if (counts.AnySign(record)) NegativeCounts(u, found, who(), n, record, counts);
 }
 
 // One finding for each fraction of an amount (ten-thousandths, 0 ... 10000)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "store/mbf.h"
@@ -74,7 +75,9 @@ double ValueOf(const RawRecord& record, const Field& field) {
 
 Counts::Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names)
     : fields(FieldsOf(slots, names)) {
-  for (const Field& c : fields) signs[static_cast<std::size_t>(c.slot.offset + (c.slot.width == 4 ? 2 : 1))] = 0x80;
+  std::array<std::uint8_t, 8 * (kWords + 1)> bytes{};
+  for (const Field& c : fields) bytes[static_cast<std::size_t>(c.slot.offset + (c.slot.width == 4 ? 2 : 1))] = 0x80;
+  std::memcpy(signs.data(), bytes.data(), bytes.size());
 }
 
 void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,

@@ -4,6 +4,7 @@
 // problem that has one, to the findings of a run.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -65,16 +66,6 @@ class Records {
   const R* records_ = nullptr;
 };
 
-// What the occupant lists need of player record p, as its cell and as its
-// ship, taken by CheckPlayers as the players go by: the walk along the links
-// then stays in this small table instead of jumping through the records.
-struct ListSlot {
-  std::int16_t next = 0;    // occupant_next
-  std::int16_t player = 0;  // occupant_player
-  std::int16_t sector = 0;  // the ship's sector
-  bool ship = false;        // a ship: the record is no free one
-};
-
 // The game directory's files as the checker holds them, and the records of
 // DHDATA.DAT.
 struct Universe {
@@ -90,10 +81,9 @@ struct Universe {
   Records<PortRecord> ports;
   Records<PlanetRecord> planets;
   Records<TeamRecord> teams;
-  // The players on each team, by team number, and each player record's
-  // slot (by record number), taken by CheckPlayers as the players go by.
+  // The players on each team, by team number, counted by CheckPlayers as
+  // the players go by.
   std::vector<int> team_members;
-  std::vector<ListSlot> list_slots;
   // The records read by Load, records 2 on (memory that nothing fills first).
   std::unique_ptr<std::uint8_t[]> records;
 
@@ -117,7 +107,7 @@ void CheckJournal(Universe& u, Findings& found);
 void CheckSettings(Universe& u, Findings& found);
 void CheckPlayers(Universe& u, Findings& found);
 void CheckSectors(Universe& u, Findings& found);
-void CheckOccupantLists(Universe& u, Findings& found);  // after CheckPlayers
+void CheckOccupantLists(Universe& u, Findings& found);
 void CheckPorts(Universe& u, Findings& found);
 void CheckPlanets(Universe& u, Findings& found);
 void CheckTeams(Universe& u, Findings& found);  // after CheckPlayers
@@ -153,15 +143,27 @@ inline bool Negative(const RawRecord& record, const Field& field) {
 // none of them set has no count below 0.
 struct Counts {
   Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
+  // The record is looked at eight bytes at a time, its last two (integer
+  // 21) on their own.
   bool AnySign(const RawRecord& record) const {
-    std::uint8_t any = 0;
-    for (int i = 0; i < kRecordSize; ++i) any |= record.bytes[i] & signs[i];
-    return any != 0;
+    std::uint64_t any = 0;
+    for (std::size_t w = 0; w < kWords; ++w) {
+      std::uint64_t word;
+      std::memcpy(&word, record.bytes.data() + 8 * w, 8);
+      any |= word & signs[w];
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, record.bytes.data() + 8 * kWords, 2);
+    return (any | (tail & signs[kWords])) != 0;
   }
 
+  static constexpr std::size_t kWords = kRecordSize / 8;
   std::vector<Field> fields;  // as FieldsOf gives them
-  std::array<std::uint8_t, kRecordSize> signs{};
+  // The sign bits, eight bytes of the record to a word as they lie in
+  // memory, the last word for the last two bytes.
+  std::array<std::uint64_t, kWords + 1> signs{};
 };
+static_assert(kRecordSize == 8 * Counts::kWords + 2);
 
 // The findings of Negatives for a record with a sign bit of a count set,
 // which `name` names.

@@ -3,10 +3,28 @@
 // list; no list that loops, leaves the player records or shares a cell; no
 // cell taken for a ship that is not there. Every problem has one mend: the
 // lists rebuilt from the players' sectors.
+#include <cstdint>
+
 #include "DH2SUB/ships.h"
 #include "DHCHECK/checker.h"
 
 namespace dh::checker {
+namespace {
+
+// What the lists need of player record p, as its cell and as its ship, read
+// in one pass in record order, and what the walk along the links learns of
+// it: the walk then stays in this small table instead of jumping through the
+// records, and finds all it needs of a cell in one place.
+struct Slot {
+  std::int16_t next = 0;    // occupant_next
+  std::int16_t player = 0;  // occupant_player
+  std::int16_t sector = 0;  // the ship's sector
+  std::int16_t list = 0;    // the sector whose list holds the cell
+  std::int16_t cell = 0;    // the cell that lists the ship
+  bool ship = false;        // a ship: the record is no free one
+};
+
+}  // namespace
 
 void CheckOccupantLists(Universe& u, Findings& found) {
   const RecordMap& m = u.Map();
@@ -14,9 +32,12 @@ void CheckOccupantLists(Universe& u, Findings& found) {
     found.Mend(text, "rebuilt the occupant lists from the players' sectors", [&u] { RebuildOccupantLists(*u.data); });
   };
   const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
-  std::vector<int> list_of(cells, 0);  // the sector whose list holds the cell
-  std::vector<int> cell_of(cells, 0);  // the cell that lists the ship
-  const std::vector<ListSlot>& slot = u.list_slots;
+  std::vector<Slot> slot(cells);
+  for (int p = 2; p <= m.last_player_record; ++p) {
+    const PlayerRecord& r = u.players[p];
+    slot[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
+               static_cast<std::int16_t>(r.sector()), 0, 0, !r.empty()};
+  }
   const auto exists = [&](int q) { return m.IsPlayer(q) && slot[q].ship; };
   for (int s = 1; s <= m.sectors(); ++s) {
     const auto who = [s] { return "sector " + N(s); };
@@ -28,15 +49,15 @@ void CheckOccupantLists(Universe& u, Findings& found) {
         list_problem(from() + " cell " + N(c) + ", which is no player record");
         break;
       }
-      if (list_of[c] == s) {
+      if (slot[c].list == s) {
         list_problem(from() + " cell " + N(c) + " again (a loop)");
         break;
       }
-      if (list_of[c] != 0) {
-        list_problem(from() + " cell " + N(c) + ", which is in the list of sector " + N(list_of[c]) + " too");
+      if (slot[c].list != 0) {
+        list_problem(from() + " cell " + N(c) + ", which is in the list of sector " + N(slot[c].list) + " too");
         break;
       }
-      list_of[c] = s;
+      slot[c].list = static_cast<std::int16_t>(s);
       const int q = slot[c].player;
       const auto cell = [&] { return who() + ": cell " + N(c) + " of its occupant list"; };
       if (q == 0) {
@@ -49,19 +70,19 @@ void CheckOccupantLists(Universe& u, Findings& found) {
       } else if (slot[q].sector != s) {
         list_problem(cell() + " stands for " + u.Who(q) + ", whose ship is " +
                      (u.players[q].sector() <= 0 ? "not in space" : "in sector " + N(u.players[q].sector())));
-      } else if (cell_of[q] != 0) {
-        list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
+      } else if (slot[q].cell != 0) {
+        list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(slot[q].cell) + " already");
       } else {
-        cell_of[q] = c;
+        slot[q].cell = static_cast<std::int16_t>(c);
       }
     }
   }
   for (int p = 2; p <= m.last_player_record; ++p) {
-    if (slot[p].ship && m.IsSector(slot[p].sector) && cell_of[p] == 0) {
+    if (slot[p].ship && m.IsSector(slot[p].sector) && slot[p].cell == 0) {
       list_problem(u.Who(p) + ": the ship in sector " + N(slot[p].sector) + " is in no occupant list");
     }
     const int q = slot[p].player;
-    if (q != 0 && list_of[p] == 0) {
+    if (q != 0 && slot[p].list == 0) {
       list_problem("cell " + N(p) + ": taken for " + (exists(q) ? u.Who(q) : "record " + N(q)) +
                    ", but in no sector's occupant list");
     }

@@ -131,7 +131,7 @@ void CheckPlayer(Universe& u, Findings& found, int p, const Counts& counts) {
                  : killer < kCabal && killer != kDeletedPlayer && killer != kShipToInitialise) {
     KilledByNobody(u, found, p);
   }
-  Negatives(u, found, [&u, p] { return u.Who(p); }, m.Player(p), r.raw, counts);
+  Negatives(u, found, [&u, p] { return u.Who(p); }, p, r.raw, counts);  // p is his record number
 }
 
 // A free record keeps what the next new player given it starts with; a
@@ -158,11 +158,8 @@ void CheckPlayers(Universe& u, Findings& found) {
                                               "shields", "quarks", "cloaking", "credits", "ground_troops"});
   const RecordMap& m = u.Map();
   u.team_members.assign(static_cast<std::size_t>(m.team_record_count) + 1, 0);
-  u.list_slots.assign(static_cast<std::size_t>(m.last_player_record) + 1, {});
   for (int p = 2; p <= m.last_player_record; ++p) {
     const PlayerRecord& r = u.players[p];
-    u.list_slots[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
-                       static_cast<std::int16_t>(r.sector()), !r.empty()};
     if (r.empty()) {
       CheckFreeRecord(u, found, p);
     } else {

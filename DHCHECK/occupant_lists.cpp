@@ -5,6 +5,8 @@
 // lists rebuilt from the players' sectors.
 #include <cstdint>
 
+#include <algorithm>
+
 #include "DH2SUB/ships.h"
 #include "DHCHECK/checker.h"
 
@@ -24,6 +26,34 @@ struct Slot {
   bool ship = false;        // a ship: the record is no free one
 };
 
+// The lists are gathered kLanes at a time, link by link side by side: a walk
+// along one list waits for each link before the next, while several walks
+// wait for theirs together.
+constexpr int kLanes = 8;
+
+// The cells of the lists of sectors s ... s + n - 1 (n <= kLanes), in order,
+// into lists[0 ... n - 1]: each up to its end (cell 0, left out), a cell
+// that is no player record (the last one taken), or one cell more than there
+// are player records, by which a list has met a cell a second time.
+void Gather(const Universe& u, const std::vector<Slot>& slot, int s, int n, std::vector<int>* lists) {
+  const RecordMap& m = u.Map();
+  int at[kLanes];
+  for (int i = 0; i < n; ++i) {
+    lists[i].clear();
+    at[i] = u.sectors[s + i].occupants();
+  }
+  for (bool going = true; going;) {
+    going = false;
+    for (int i = 0; i < n; ++i) {
+      const int c = at[i];
+      if (c == 0) continue;
+      lists[i].push_back(c);
+      at[i] = m.IsPlayer(c) && static_cast<int>(lists[i].size()) <= m.players() ? slot[c].next : 0;
+      going = true;
+    }
+  }
+}
+
 }  // namespace
 
 void CheckOccupantLists(Universe& u, Findings& found) {
@@ -39,9 +69,13 @@ void CheckOccupantLists(Universe& u, Findings& found) {
                static_cast<std::int16_t>(r.sector()), 0, 0, !r.empty()};
   }
   const auto exists = [&](int q) { return m.IsPlayer(q) && slot[q].ship; };
+  std::vector<int> lanes[kLanes];
   for (int s = 1; s <= m.sectors(); ++s) {
+    const int lane = (s - 1) % kLanes;
+    if (lane == 0) Gather(u, slot, s, std::min(kLanes, m.sectors() - s + 1), lanes);
     const auto who = [s] { return "sector " + N(s); };
-    for (int c = u.sectors[s].occupants(), prev = 0; c != 0; prev = c, c = slot[c].next) {
+    int prev = 0;
+    for (const int c : lanes[lane]) {
       const auto from = [&] {
         return who() + ": its occupant list " + (prev == 0 ? "starts at" : "goes from cell " + N(prev) + " to");
       };
@@ -75,6 +109,7 @@ void CheckOccupantLists(Universe& u, Findings& found) {
       } else {
         slot[q].cell = static_cast<std::int16_t>(c);
       }
+      prev = c;
     }
   }
   for (int p = 2; p <= m.last_player_record; ++p) {

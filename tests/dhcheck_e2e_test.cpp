@@ -181,6 +181,10 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        "Sector 1: its occupant list goes from cell 2 to cell 2 again (a loop)", true},
       {"a shared cell", [&] { dir.ChangeSector(5, [](SectorRecord& r) { r.set_occupants(kAlice); }); },
        "Sector 5: its occupant list starts at cell 2, which is in the list of sector 1 too", true},
+      // (The lists are walked eight sectors at a time: sector 12 is in the
+      // second eight, and meets a cell the first eight took.)
+      {"a shared cell eight sectors on", [&] { dir.ChangeSector(12, [](SectorRecord& r) { r.set_occupants(kAlice); }); },
+       "Sector 12: its occupant list starts at cell 2, which is in the list of sector 1 too", true},
       {"a free cell", [&] { dir.ChangeSector(6, [](SectorRecord& r) { r.set_occupants(10); }); },
        "Sector 6: cell 10 of its occupant list is a free cell", true},
       {"a cell beyond the players", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_occupant_next(500); }); },

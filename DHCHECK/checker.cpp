@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "store/mbf.h"
 #include "store/num.h"
+#include "store/read_once.h"
 
 namespace dh::checker {
 namespace {
 
 constexpr int kMostFraction = 10000;
-
-template <class R>
-Records<R> ReadKind(DataFile& data, int number, int first, int last) {
-  return {number, data.ReadRangeAs<R>(first, last)};
-}
 
 // A field's name without the index of "amount[2]".
 std::string_view Base(std::string_view field) { return field.substr(0, field.find('[')); }
@@ -34,15 +31,19 @@ std::string Spoken(std::string_view field) {
 
 void Universe::Load() {
   const RecordMap& m = Map();
-  players = ReadPlayers();
-  sectors = ReadKind<SectorRecord>(*data, 1, m.last_player_record + 1, m.last_sector_record);
-  ports = ReadKind<PortRecord>(*data, 1, m.last_sector_record + 1, m.last_port_record);
-  planets = ReadKind<PlanetRecord>(*data, 1, m.last_port_record + 1, m.last_planet_record);
-  teams = ReadKind<TeamRecord>(*data, 1, m.last_planet_record + 1, m.last_planet_record + m.team_record_count);
-}
-
-Records<PlayerRecord> Universe::ReadPlayers() const {
-  return ReadKind<PlayerRecord>(*data, 2, 2, Map().last_player_record);
+  const int last = m.last_planet_record + m.team_record_count;
+  if (last < 2) return;
+  const auto size = static_cast<std::size_t>(last - 1) * kRecordSize;
+  records = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  ReadRangeOnce(data->file(), 2, last, {records.get(), size});
+  const auto at = [&](int n) -> const std::uint8_t* {
+    return n <= last ? records.get() + static_cast<std::size_t>(n - 2) * kRecordSize : nullptr;
+  };
+  players = {2, at(2)};
+  sectors = {1, at(m.last_player_record + 1)};
+  ports = {1, at(m.last_sector_record + 1)};
+  planets = {1, at(m.last_port_record + 1)};
+  teams = {1, at(m.last_planet_record + 1)};
 }
 
 std::string Universe::Who(int p) const {
@@ -72,22 +73,29 @@ double ValueOf(const RawRecord& record, const Field& field) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8));
 }
 
-void Negatives(Universe& u, Findings& found, const Name& who, int n, const RawRecord& record,
-               const std::vector<Field>& counts) {
+Counts::Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names)
+    : fields(FieldsOf(slots, names)) {
+  std::array<std::uint8_t, 8 * (kWords + 1)> bytes{};
+  for (const Field& c : fields) bytes[static_cast<std::size_t>(c.slot.offset + (c.slot.width == 4 ? 2 : 1))] = 0x80;
+  std::memcpy(signs.data(), bytes.data(), bytes.size());
+}
+
+void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,
+                    const Counts& counts) {
   std::string list;
-  for (const Field& c : counts) {
-    if (ValueOf(record, c) < 0) list += (list.empty() ? "" : ", ") + c.name + " " + Num(ValueOf(record, c));
+  for (const Field& c : counts.fields) {
+    if (Negative(record, c)) list += (list.empty() ? "" : ", ") + c.name + " " + Num(ValueOf(record, c));
   }
-  if (list.empty()) return;
-  const std::string name = who();
-  found.Mend(name + ": negative " + list, "set the negative counts of " + name + " to 0", [&u, n, counts] {
-    u.data->Update(n, [&](RawRecord& r) {
-      for (const Field& c : counts) {
-        // Zero bytes are 0 as an integer and as a single alike.
-        if (ValueOf(r, c) < 0) std::fill_n(r.bytes.begin() + c.slot.offset, c.slot.width, 0);
-      }
-    });
-  });
+  if (list.empty()) return;  // only singles of 0 with their sign bit set
+  found.Mend(name + ": negative " + list, "set the negative counts of " + name + " to 0",
+             [&u, n, fields = counts.fields] {
+               u.data->Update(n, [&](RawRecord& r) {
+                 for (const Field& c : fields) {
+                   // Zero bytes are 0 as an integer and as a single alike.
+                   if (Negative(r, c)) std::fill_n(r.bytes.begin() + c.slot.offset, c.slot.width, 0);
+                 }
+               });
+             });
 }
 
 void Fractions(Findings& found, const Name& who, const RawRecord& record, const std::vector<Field>& fractions) {

@@ -2,11 +2,16 @@
 // The parts of the universe checker: one file for each kind of record or
 // file it checks, each adding what it finds, with the one sound mend of each
 // problem that has one, to the findings of a run.
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "store/data_file.h"
@@ -42,12 +47,23 @@ class Findings {
 };
 
 // The records of one kind as read in one go, indexed by their own numbers
-// (a player by his record number) from `first` on.
+// (a player by his record number) from `first` on: a view of the
+// Universe's copy of DHDATA.DAT, in which each record is its 90 bytes and
+// nothing else.
 template <class R>
-struct Records {
-  int first = 1;
-  std::vector<R> list;
-  const R& operator[](int n) const { return list[static_cast<std::size_t>(n - first)]; }
+class Records {
+ public:
+  Records() = default;
+  // The records from `bytes` on; none when bytes is null.
+  Records(int first, const std::uint8_t* bytes)
+      : first_(first), records_(bytes == nullptr ? nullptr : std::launder(reinterpret_cast<const R*>(bytes))) {
+    static_assert(sizeof(R) == kRecordSize && std::is_trivially_copyable_v<R>);
+  }
+  const R& operator[](int n) const { return records_[n - first_]; }
+
+ private:
+  int first_ = 1;
+  const R* records_ = nullptr;
 };
 
 // The game directory's files as the checker holds them, and the records of
@@ -68,10 +84,12 @@ struct Universe {
   // The players on each team, by team number, counted by CheckPlayers as
   // the players go by.
   std::vector<int> team_members;
+  // The records read by Load, records 2 on (memory that nothing fills first).
+  std::unique_ptr<std::uint8_t[]> records;
 
+  // Reads every record after the settings in one read under one shared
+  // lock over them all: one view of the universe at one moment.
   void Load();
-  // The player records as they stand now.
-  Records<PlayerRecord> ReadPlayers() const;
   const RecordMap& Map() const { return data->map(); }
   // Player p has a ship (his record is no free one).
   bool Exists(int p) const { return Map().IsPlayer(p) && !players[p].empty(); }
@@ -113,12 +131,52 @@ struct Field {
 std::vector<Field> FieldsOf(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
 // An integer's or a single's value in the record.
 double ValueOf(const RawRecord& record, const Field& field);
+// Whether that value is below 0, from its sign alone: an integer's top bit,
+// a single's sign bit when it is no 0 (exponent byte 0).
+inline bool Negative(const RawRecord& record, const Field& field) {
+  const std::uint8_t* at = record.bytes.data() + field.slot.offset;
+  return field.slot.width == 4 ? at[3] != 0 && (at[2] & 0x80) != 0 : (at[1] & 0x80) != 0;
+}
 
-// One finding for every field of the record below 0, fields that play
-// never takes below 0; the mend sets each such field of record n, as the
-// record then stands, to 0.
-void Negatives(Universe& u, Findings& found, const Name& who, int n, const RawRecord& record,
-               const std::vector<Field>& counts);
+// Fields of a kind that play never takes below 0, and the bits of a record
+// that hold their signs, for a quick look at a whole record: a record with
+// none of them set has no count below 0.
+struct Counts {
+  Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
+  // The record is looked at eight bytes at a time, its last two (integer
+  // 21) on their own.
+  bool AnySign(const RawRecord& record) const {
+    std::uint64_t any = 0;
+    for (std::size_t w = 0; w < kWords; ++w) {
+      std::uint64_t word;
+      std::memcpy(&word, record.bytes.data() + 8 * w, 8);
+      any |= word & signs[w];
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, record.bytes.data() + 8 * kWords, 2);
+    return (any | (tail & signs[kWords])) != 0;
+  }
+
+  static constexpr std::size_t kWords = kRecordSize / 8;
+  std::vector<Field> fields;  // as FieldsOf gives them
+  // The sign bits, eight bytes of the record to a word as they lie in
+  // memory, the last word for the last two bytes.
+  std::array<std::uint64_t, kWords + 1> signs{};
+};
+static_assert(kRecordSize == 8 * Counts::kWords + 2);
+
+// The findings of Negatives for a record with a sign bit of a count set,
+// which `name` names.
+void NegativeCounts(Universe& u, Findings& found, const std::string& name, int n, const RawRecord& record,
+                    const Counts& counts);
+
+// One finding for every count of the record below 0; the mend sets each
+// such field of record n, as the record then stands, to 0. who() names the
+// record.
+template <class Who>
+void Negatives(Universe& u, Findings& found, const Who& who, int n, const RawRecord& record, const Counts& counts) {
+  if (counts.AnySign(record)) NegativeCounts(u, found, who(), n, record, counts);
+}
 
 // One finding for each fraction of an amount (ten-thousandths, 0 ... 10000)
 // above 10000.

@@ -5,6 +5,8 @@
 // lists rebuilt from the players' sectors.
 #include <cstdint>
 
+#include <algorithm>
+
 #include "DH2SUB/ships.h"
 #include "DHCHECK/checker.h"
 
@@ -12,14 +14,45 @@ namespace dh::checker {
 namespace {
 
 // What the lists need of player record p, as its cell and as its ship, read
-// in one pass in record order: the walk along the links then stays in this
-// small table instead of jumping through the records.
+// in one pass in record order, and what the walk along the links learns of
+// it: the walk then stays in this small table instead of jumping through the
+// records, and finds all it needs of a cell in one place.
 struct Slot {
   std::int16_t next = 0;    // occupant_next
   std::int16_t player = 0;  // occupant_player
   std::int16_t sector = 0;  // the ship's sector
+  std::int16_t list = 0;    // the sector whose list holds the cell
+  std::int16_t cell = 0;    // the cell that lists the ship
   bool ship = false;        // a ship: the record is no free one
 };
+
+// The lists are gathered kLanes at a time, link by link side by side: a walk
+// along one list waits for each link before the next, while several walks
+// wait for theirs together.
+constexpr int kLanes = 8;
+
+// The cells of the lists of sectors s ... s + n - 1 (n <= kLanes), in order,
+// into lists[0 ... n - 1]: each up to its end (cell 0, left out), a cell
+// that is no player record (the last one taken), or one cell more than there
+// are player records, by which a list has met a cell a second time.
+void Gather(const Universe& u, const std::vector<Slot>& slot, int s, int n, std::vector<int>* lists) {
+  const RecordMap& m = u.Map();
+  int at[kLanes];
+  for (int i = 0; i < n; ++i) {
+    lists[i].clear();
+    at[i] = u.sectors[s + i].occupants();
+  }
+  for (bool going = true; going;) {
+    going = false;
+    for (int i = 0; i < n; ++i) {
+      const int c = at[i];
+      if (c == 0) continue;
+      lists[i].push_back(c);
+      at[i] = m.IsPlayer(c) && static_cast<int>(lists[i].size()) <= m.players() ? slot[c].next : 0;
+      going = true;
+    }
+  }
+}
 
 }  // namespace
 
@@ -29,18 +62,20 @@ void CheckOccupantLists(Universe& u, Findings& found) {
     found.Mend(text, "rebuilt the occupant lists from the players' sectors", [&u] { RebuildOccupantLists(*u.data); });
   };
   const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
-  std::vector<int> list_of(cells, 0);  // the sector whose list holds the cell
-  std::vector<int> cell_of(cells, 0);  // the cell that lists the ship
   std::vector<Slot> slot(cells);
   for (int p = 2; p <= m.last_player_record; ++p) {
     const PlayerRecord& r = u.players[p];
     slot[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
-               static_cast<std::int16_t>(r.sector()), !r.empty()};
+               static_cast<std::int16_t>(r.sector()), 0, 0, !r.empty()};
   }
   const auto exists = [&](int q) { return m.IsPlayer(q) && slot[q].ship; };
+  std::vector<int> lanes[kLanes];
   for (int s = 1; s <= m.sectors(); ++s) {
+    const int lane = (s - 1) % kLanes;
+    if (lane == 0) Gather(u, slot, s, std::min(kLanes, m.sectors() - s + 1), lanes);
     const auto who = [s] { return "sector " + N(s); };
-    for (int c = u.sectors[s].occupants(), prev = 0; c != 0; prev = c, c = slot[c].next) {
+    int prev = 0;
+    for (const int c : lanes[lane]) {
       const auto from = [&] {
         return who() + ": its occupant list " + (prev == 0 ? "starts at" : "goes from cell " + N(prev) + " to");
       };
@@ -48,15 +83,15 @@ void CheckOccupantLists(Universe& u, Findings& found) {
         list_problem(from() + " cell " + N(c) + ", which is no player record");
         break;
       }
-      if (list_of[c] == s) {
+      if (slot[c].list == s) {
         list_problem(from() + " cell " + N(c) + " again (a loop)");
         break;
       }
-      if (list_of[c] != 0) {
-        list_problem(from() + " cell " + N(c) + ", which is in the list of sector " + N(list_of[c]) + " too");
+      if (slot[c].list != 0) {
+        list_problem(from() + " cell " + N(c) + ", which is in the list of sector " + N(slot[c].list) + " too");
         break;
       }
-      list_of[c] = s;
+      slot[c].list = static_cast<std::int16_t>(s);
       const int q = slot[c].player;
       const auto cell = [&] { return who() + ": cell " + N(c) + " of its occupant list"; };
       if (q == 0) {
@@ -69,19 +104,20 @@ void CheckOccupantLists(Universe& u, Findings& found) {
       } else if (slot[q].sector != s) {
         list_problem(cell() + " stands for " + u.Who(q) + ", whose ship is " +
                      (u.players[q].sector() <= 0 ? "not in space" : "in sector " + N(u.players[q].sector())));
-      } else if (cell_of[q] != 0) {
-        list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(cell_of[q]) + " already");
+      } else if (slot[q].cell != 0) {
+        list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(slot[q].cell) + " already");
       } else {
-        cell_of[q] = c;
+        slot[q].cell = static_cast<std::int16_t>(c);
       }
+      prev = c;
     }
   }
   for (int p = 2; p <= m.last_player_record; ++p) {
-    if (slot[p].ship && m.IsSector(slot[p].sector) && cell_of[p] == 0) {
+    if (slot[p].ship && m.IsSector(slot[p].sector) && slot[p].cell == 0) {
       list_problem(u.Who(p) + ": the ship in sector " + N(slot[p].sector) + " is in no occupant list");
     }
     const int q = slot[p].player;
-    if (q != 0 && list_of[p] == 0) {
+    if (q != 0 && slot[p].list == 0) {
       list_problem("cell " + N(p) + ": taken for " + (exists(q) ? u.Who(q) : "record " + N(q)) +
                    ", but in no sector's occupant list");
     }

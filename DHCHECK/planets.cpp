@@ -14,8 +14,7 @@ void GiveToNobody(Universe& u, int k, int owner) {
 
 void CheckPlanets(Universe& u, Findings& found) {
   const std::vector<Field> fractions = FieldsOf(PlanetRecord::Slots(), {"amount_fraction"});
-  const std::vector<Field> counts =
-      FieldsOf(PlanetRecord::Slots(), {"troops", "productivity", "amount", "amount_fraction"});
+  const Counts counts(PlanetRecord::Slots(), {"troops", "productivity", "amount", "amount_fraction"});
   for (int k = 1; k <= u.Map().planets(); ++k) {
     const PlanetRecord& r = u.planets[k];
     if (r.name_length() == 0) continue;

@@ -5,7 +5,7 @@ namespace dh::checker {
 
 void CheckPorts(Universe& u, Findings& found) {
   const std::vector<Field> fractions = FieldsOf(PortRecord::Slots(), {"amount_fraction"});
-  const std::vector<Field> counts = FieldsOf(PortRecord::Slots(), {"amount", "productivity", "amount_fraction"});
+  const Counts counts(PortRecord::Slots(), {"amount", "productivity", "amount_fraction"});
   for (int k = 1; k <= u.Map().ports(); ++k) {
     const PortRecord& r = u.ports[k];
     const std::string who = "port " + N(k) + " (" + r.name() + ")";

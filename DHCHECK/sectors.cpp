@@ -33,7 +33,7 @@ void CheckPlanetLink(Universe& u, Findings& found, int s, std::vector<int>& plan
   }
 }
 
-void CheckSector(Universe& u, Findings& found, int s, const std::vector<Field>& counts,
+void CheckSector(Universe& u, Findings& found, int s, const Counts& counts,
                  std::vector<int>& planet_sector) {
   const RecordMap& m = u.Map();
   const SectorRecord& r = u.sectors[s];
@@ -95,7 +95,7 @@ void CheckCabalGroup(Universe& u, Findings& found, int g) {
 
 void CheckSectors(Universe& u, Findings& found) {
   const RecordMap& m = u.Map();
-  const std::vector<Field> counts = FieldsOf(SectorRecord::Slots(), {"fighters"});
+  const Counts counts(SectorRecord::Slots(), {"fighters"});
   std::vector<int> planet_sector(static_cast<std::size_t>(m.planets()) + 1, 0);
   for (int s = 1; s <= m.sectors(); ++s) CheckSector(u, found, s, counts, planet_sector);
   for (int g = 1; g <= std::min(kCabalGroups, m.sectors()); ++g) CheckCabalGroup(u, found, g);

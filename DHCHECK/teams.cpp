@@ -7,10 +7,12 @@
 namespace dh::checker {
 namespace {
 
-// The members of every team, by team number, from one pass over the players.
-std::vector<int> Members(const RecordMap& m, const Records<PlayerRecord>& players) {
+// The members of every team, by team number, from one pass over the players
+// as they stand now.
+std::vector<int> Members(DataFile& data) {
+  const RecordMap& m = data.map();
   std::vector<int> count(static_cast<std::size_t>(m.team_record_count) + 1, 0);
-  for (int p = 2; p <= m.last_player_record; ++p) CountTeamPlace(m, players[p], count);
+  data.ViewPlayers([&](int, const PlayerRecord& r) { CountTeamPlace(m, r, count); });
   return count;
 }
 
@@ -32,7 +34,7 @@ void CheckTeams(Universe& u, Findings& found) {
                    (r.active() == 1 ? "in use" : "free") + ", but " + Plural(count[t], "player is", "players are") +
                    " on it",
                "recounted the members of team " + N(t), [&u, t, now] {
-                 if (now->empty()) *now = Members(u.Map(), u.ReadPlayers());
+                 if (now->empty()) *now = Members(*u.data);
                  const int members = (*now)[t];
                  u.data->UpdateTeam(t, [members](TeamRecord& rec) {
                    rec.set_members(members);

@@ -145,6 +145,18 @@ TEST_F(DhcheckE2e, APlayedUniverseIsCleanAndCheckingChangesNothing) {
   EXPECT_EQ(dir.Run(program, {"--dir", "no-such-folder"}, "", Call{}, dir.work()).status, 2);
 }
 
+// A single whose exponent byte is 0 is 0, whatever its sign bit says: no
+// negative count.
+TEST_F(DhcheckE2e, ASingleOfZeroWithItsSignBitSetIsNoNegativeCount) {
+  dir.ChangePlayer(kBob, [](PlayerRecord& r) {
+    r.set_credits(0.0f);
+    r.raw.bytes[SingleOffset(2) + 2] = 0x80;
+  });
+  const Outcome run = Check();
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_THAT(run.Lines(), Contains("No problems found."));
+}
+
 TEST_F(DhcheckE2e, TheCommandLineHasHelpAndRefusesWhatItDoesNotKnowInOneLine) {
   const std::string program = GameDir::Program("DHCHECK");
   const Outcome help = dir.Run(program, {"--help"}, "", Call{});
@@ -181,6 +193,10 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
        "Sector 1: its occupant list goes from cell 2 to cell 2 again (a loop)", true},
       {"a shared cell", [&] { dir.ChangeSector(5, [](SectorRecord& r) { r.set_occupants(kAlice); }); },
        "Sector 5: its occupant list starts at cell 2, which is in the list of sector 1 too", true},
+      // (The lists are walked eight sectors at a time: sector 12 is in the
+      // second eight, and meets a cell the first eight took.)
+      {"a shared cell eight sectors on", [&] { dir.ChangeSector(12, [](SectorRecord& r) { r.set_occupants(kAlice); }); },
+       "Sector 12: its occupant list starts at cell 2, which is in the list of sector 1 too", true},
       {"a free cell", [&] { dir.ChangeSector(6, [](SectorRecord& r) { r.set_occupants(10); }); },
        "Sector 6: cell 10 of its occupant list is a free cell", true},
       {"a cell beyond the players", [&] { dir.ChangePlayer(kAlice, [](PlayerRecord& r) { r.set_occupant_next(500); }); },
@@ -402,6 +418,9 @@ TEST_F(DhcheckE2e, EachDamageIsNamedAndRepairMendsWhatHasOneSoundMend) {
          });
        },
        "Bob Jones (player 3): negative fighters -7, holds -1", true},
+      // (Integer 21, the last two bytes of the record.)
+      {"negative ground troops", [&] { dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_ground_troops(-3); }); },
+       "Bob Jones (player 3): negative ground troops -3", true},
       {"a port's stock below 0", [&] { ChangePort(2, [](PortRecord& r) { r.set_amount(kOre, -5); }); },
        "): negative ore amount -5", true},
       {"a port's fraction above 10000", [&] { ChangePort(3, [](PortRecord& r) { r.set_amount_fraction(kOrganics, 12000); }); },

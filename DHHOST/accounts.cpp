@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "DHHOST/limits.h"
 #include "DHHOST/links.h"
@@ -85,6 +86,8 @@ bool DecodeBase64(std::string_view field, std::uint8_t* bytes, std::size_t size)
          decoded == size;
 }
 
+// The hash as the host writes it, decoded; none for any other text (a cut
+// line loses part of the last field).
 std::optional<StoredHash> ReadHash(std::string_view text) {
   StoredHash h;
   if (!Take(text, "$argon2id$v=19$m=") || !TakeNumber(text, ',', h.memory_kib) || !Take(text, "t=") ||
@@ -145,9 +148,6 @@ bool PasswordMatches(const Account& account, const std::string& password, CheckR
 
 namespace {
 
-// A hash as the host reads it; a cut line loses part of its last field.
-bool HashIsWhole(const std::string& hash) { return ReadHash(hash).has_value(); }
-
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
 }
@@ -185,7 +185,7 @@ std::vector<AccountFile::Line> AccountFile::ReadAll() const {
                      ", which counts";
     } else if (tab1 != 1 || (text[0] != '0' && text[0] != '1')) {
       line.problem = "its colour flag is not 0 or 1";
-    } else if (!HashIsWhole(a.hash)) {
+    } else if (!ReadHash(a.hash)) {
       line.problem = "its password hash is damaged";
     }
   }

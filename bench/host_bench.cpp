@@ -431,6 +431,7 @@ void BM_TwoHundredFiftyPasswordChecksOnTheHostsPool(benchmark::State& state) {
   }
   if (wrong != 0) state.SkipWithError("a right password did not match");
   state.counters["held"] = checks.RegionsHeld();
+  if (checks.RegionsHeld() != 0) state.SkipWithError("regions held after the checks");
   checks.Join();
 }
 BENCHMARK(BM_TwoHundredFiftyPasswordChecksOnTheHostsPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -34,7 +34,7 @@ void CheckRegions::Give(CheckRegion& region) {
 int CheckRegions::Held() const {
   const std::lock_guard lock(mutex_);
   int held = 0;
-  for (const Region& r : regions_) held += r.memory != nullptr;
+  for (const Region& r : regions_) held += r.busy || r.memory;
   return held;
 }
 

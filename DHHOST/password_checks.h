@@ -28,7 +28,7 @@ class CheckRegions {
   CheckRegion& Take();
   // The check on that region is over.
   void Give(CheckRegion& region);
-  // The regions that hold their memory.
+  // The regions in use by a check or holding their memory for the next.
   int Held() const;
 
  private:

@@ -36,6 +36,7 @@ TEST(CheckRegionsTest, MemoryIsKeptWhileChecksWaitAndGivenBackWhenTheLineIsEmpty
   d.reset(new std::uint8_t[16]);
   CheckRegion& e = regions.Take();
   regions.Give(e);
+  EXPECT_TRUE(d);
   EXPECT_EQ(regions.Held(), 1);
   regions.Give(d);
   EXPECT_EQ(regions.Held(), 0);

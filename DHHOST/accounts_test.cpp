@@ -136,7 +136,8 @@ TEST_F(AccountsTest, AHostHashIsCheckedOnTheRegionAsLibsodiumChecksIt) {
     EXPECT_TRUE(PasswordMatches(account, password, region));
     ASSERT_TRUE(region);
     const std::uint8_t* made = region.get();
-    for (const std::string& wrong : {password + "x", password.substr(0, password.size() - 1), "X" + password.substr(1)}) {
+    const std::string wrongs[] = {password + "x", password.substr(0, password.size() - 1), "X" + password.substr(1)};
+    for (const std::string& wrong : wrongs) {
       EXPECT_FALSE(PasswordMatches(account, wrong, region)) << wrong;
       EXPECT_NE(::crypto_pwhash_str_verify(account.hash.c_str(), wrong.data(), wrong.size()), 0);
     }

@@ -190,8 +190,7 @@ Task<Step> CheckPassword(Attempt& a, Account account) {
       asio::steady_timer wait(co_await asio::this_coro::executor, delay);
       co_await wait.async_wait(asio::use_awaitable);
     }
-    const bool right = answer == LogInLink::Answer::kLine &&
-                       co_await a.context.checks.Matches(account, password);
+    const bool right = answer == LogInLink::Answer::kLine && co_await a.context.checks.Matches(account, password);
     if (right) {
       a.result.account = std::move(account);
       co_return Step::kOver;

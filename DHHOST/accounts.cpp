@@ -1,16 +1,20 @@
 #include "DHHOST/accounts.h"
 
+#include <argon2.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
+#include "DHHOST/limits.h"
 #include "DHHOST/links.h"
 #include "store/fault.h"
 #include "store/replace_file.h"
@@ -42,21 +46,107 @@ std::string HashPassword(const std::string& password) {
   return hash;
 }
 
-bool PasswordMatches(const Account& account, const std::string& password) {
-  return ::crypto_pwhash_str_verify(account.hash.c_str(), password.data(), password.size()) == 0;
+namespace {
+
+static_assert(kHashMemoryPerCheck == crypto_pwhash_MEMLIMIT_INTERACTIVE);
+
+// A hash as crypto_pwhash_str writes it, decoded.
+struct StoredHash {
+  static constexpr std::size_t kSaltBytes = crypto_pwhash_SALTBYTES, kHashBytes = 32;  // as libsodium writes them
+  std::uint32_t memory_kib = 0, passes = 0, lanes = 0;
+  std::uint8_t salt[kSaltBytes] = {}, hash[kHashBytes] = {};
+
+  bool HostLimits() const {
+    return memory_kib == kHashMemoryPerCheck / 1024 && passes == crypto_pwhash_OPSLIMIT_INTERACTIVE && lanes == 1;
+  }
+};
+
+bool Take(std::string_view& text, std::string_view part) {
+  if (!text.starts_with(part)) return false;
+  text.remove_prefix(part.size());
+  return true;
+}
+
+// A decimal number from 1 up, without sign or leading zero, and the
+// character after it.
+bool TakeNumber(std::string_view& text, char after, std::uint32_t& n) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || n == 0 || text[0] == '0' || end == text.data() + text.size() || *end != after) {
+    return false;
+  }
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return true;
+}
+
+// Exactly size bytes in unpadded standard base64.
+bool DecodeBase64(std::string_view field, std::uint8_t* bytes, std::size_t size) {
+  std::size_t decoded = 0;
+  return ::sodium_base642bin(bytes, size, field.data(), field.size(), nullptr, &decoded, nullptr,
+                             sodium_base64_VARIANT_ORIGINAL_NO_PADDING) == 0 &&
+         decoded == size;
+}
+
+// The hash as the host writes it, decoded; none for any other text (a cut
+// line loses part of the last field).
+std::optional<StoredHash> ReadHash(std::string_view text) {
+  StoredHash h;
+  if (!Take(text, "$argon2id$v=19$m=") || !TakeNumber(text, ',', h.memory_kib) || !Take(text, "t=") ||
+      !TakeNumber(text, ',', h.passes) || !Take(text, "p=") || !TakeNumber(text, '$', h.lanes)) {
+    return std::nullopt;
+  }
+  const auto salt_end = text.find('$');
+  if (salt_end == std::string_view::npos || !DecodeBase64(text.substr(0, salt_end), h.salt, sizeof h.salt) ||
+      !DecodeBase64(text.substr(salt_end + 1), h.hash, sizeof h.hash)) {
+    return std::nullopt;
+  }
+  return h;
+}
+
+// The region of the check running on this thread, which libargon2 asks for
+// through its allocation callbacks; it stays the caller's after the check.
+thread_local CheckRegion* t_region = nullptr;
+
+int LendRegion(std::uint8_t** memory, std::size_t bytes) {
+  if (bytes > kHashMemoryPerCheck) return ARGON2_MEMORY_ALLOCATION_ERROR;
+  if (!*t_region) t_region->reset(new (std::nothrow) std::uint8_t[kHashMemoryPerCheck]);
+  *memory = t_region->get();
+  return *memory != nullptr ? ARGON2_OK : ARGON2_MEMORY_ALLOCATION_ERROR;
+}
+
+void KeepRegion(std::uint8_t*, std::size_t) {}
+
+}  // namespace
+
+bool PasswordMatches(const Account& account, const std::string& password, CheckRegion& region) {
+  std::optional<StoredHash> stored = ReadHash(account.hash);
+  if (!stored) return false;
+  if (!stored->HostLimits()) {
+    region.reset();  // libsodium maps the memory of the limits the hash names
+    return ::crypto_pwhash_str_verify(account.hash.c_str(), password.data(), password.size()) == 0;
+  }
+  std::uint8_t out[StoredHash::kHashBytes];
+  argon2_context c{};
+  c.out = out;
+  c.outlen = sizeof out;
+  // libargon2 writes to the password only when it is asked to clear it.
+  c.pwd = reinterpret_cast<std::uint8_t*>(const_cast<char*>(password.data()));
+  c.pwdlen = static_cast<std::uint32_t>(password.size());
+  c.salt = stored->salt;
+  c.saltlen = sizeof stored->salt;
+  c.t_cost = stored->passes;
+  c.m_cost = stored->memory_kib;
+  c.lanes = c.threads = stored->lanes;
+  c.version = ARGON2_VERSION_13;
+  c.allocate_cbk = LendRegion;
+  c.free_cbk = KeepRegion;
+  t_region = &region;
+  const bool right = ::argon2id_ctx(&c) == ARGON2_OK && ::sodium_memcmp(out, stored->hash, sizeof out) == 0;
+  t_region = nullptr;
+  ::sodium_memzero(out, sizeof out);
+  return right;
 }
 
 namespace {
-
-// A hash as crypto_pwhash_str makes it: an Argon2id string whose last field
-// is the 32-byte hash in base64 (43 characters), which a cut line loses.
-bool HashIsWhole(const std::string& hash) {
-  constexpr std::size_t kHashField = 43;
-  return hash.starts_with("$argon2id$") && hash.size() < crypto_pwhash_STRBYTES &&
-         ::crypto_pwhash_str_needs_rehash(hash.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1 &&
-         hash.size() - hash.rfind('$') - 1 == kHashField;
-}
 
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
@@ -95,7 +185,7 @@ std::vector<AccountFile::Line> AccountFile::ReadAll() const {
                      ", which counts";
     } else if (tab1 != 1 || (text[0] != '0' && text[0] != '1')) {
       line.problem = "its colour flag is not 0 or 1";
-    } else if (!HashIsWhole(a.hash)) {
+    } else if (!ReadHash(a.hash)) {
       line.problem = "its password hash is damaged";
     }
   }

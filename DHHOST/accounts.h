@@ -12,6 +12,8 @@
 // as nothing, and a damaged line takes only its own account out of use (its
 // name, when it can be read, cannot log in until --reset mends the line); a
 // change of another account keeps the line as it stands.
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,9 +55,20 @@ class NamesLock {
 
 // Calls sodium_init once; true when libsodium is usable.
 bool StartSodium();
-// The password's Argon2id hash, with a fresh salt.
+// The password's Argon2id hash, with a fresh salt, at libsodium's interactive
+// limits (the host's own).
 std::string HashPassword(const std::string& password);
-bool PasswordMatches(const Account& account, const std::string& password);
+
+// The memory of one password check at the host's own limits
+// (kHashMemoryPerCheck), made by the first check that needs it and kept for
+// the next: a thread that checks one password after another does not map and
+// unmap it for each (the threads of one process take turns at that).
+using CheckRegion = std::unique_ptr<std::uint8_t[]>;
+// A hash the host writes, "$argon2id$v=19$m=M,t=T,p=P$salt$hash" in unpadded
+// standard base64 (a 16-byte salt, a 32-byte hash), is checked on the region
+// when its limits are the host's own, and by libsodium by the limits it names
+// otherwise (the region given back first); any other text matches nothing.
+bool PasswordMatches(const Account& account, const std::string& password, CheckRegion& region);
 
 class AccountFile {
  public:

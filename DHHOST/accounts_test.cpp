@@ -1,8 +1,12 @@
 #include "DHHOST/accounts.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
+#include <string_view>
+
+#include "DHHOST/limits.h"
 #include "DHHOST/links.h"
 #include "testing/test_dir.h"
 
@@ -14,6 +18,7 @@ class AccountsTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(StartSodium()); }
   TestDir dir_;
   AccountFile file_;
+  CheckRegion region_;
 };
 
 TEST_F(AccountsTest, AnAccountIsFoundByItsNameAndItsPasswordOnlyMatches) {
@@ -24,9 +29,9 @@ TEST_F(AccountsTest, AnAccountIsFoundByItsNameAndItsPasswordOnlyMatches) {
   ASSERT_TRUE(alice);
   EXPECT_FALSE(alice->ansi);
   EXPECT_TRUE(alice->hash.starts_with("$argon2id$"));
-  EXPECT_TRUE(PasswordMatches(*alice, "sesame"));
-  EXPECT_FALSE(PasswordMatches(*alice, "Sesame"));
-  EXPECT_FALSE(PasswordMatches(*alice, "other1"));
+  EXPECT_TRUE(PasswordMatches(*alice, "sesame", region_));
+  EXPECT_FALSE(PasswordMatches(*alice, "Sesame", region_));
+  EXPECT_FALSE(PasswordMatches(*alice, "other1", region_));
   EXPECT_FALSE(file_.Find("alice smith"));
   // The file holds hashes only, and only its owner may read it.
   const std::string bytes = FileBytes(kAccountFileName);
@@ -51,15 +56,15 @@ TEST_F(AccountsTest, NoAccountTakesALinkedCallersPlayerNorALinkAnAccount) {
 TEST_F(AccountsTest, ANameHasOneAccountAndANewPasswordReplacesTheOld) {
   ASSERT_TRUE(file_.Add({"Alice Smith", HashPassword("sesame"), false}));
   EXPECT_FALSE(file_.Add({"Alice Smith", HashPassword("mine00"), true}));
-  EXPECT_TRUE(PasswordMatches(*file_.Find("Alice Smith"), "sesame"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Alice Smith"), "sesame", region_));
   file_.SetHash("Alice Smith", HashPassword("newone"));
   const auto alice = file_.Find("Alice Smith");
-  EXPECT_TRUE(PasswordMatches(*alice, "newone"));
-  EXPECT_FALSE(PasswordMatches(*alice, "sesame"));
+  EXPECT_TRUE(PasswordMatches(*alice, "newone", region_));
+  EXPECT_FALSE(PasswordMatches(*alice, "sesame", region_));
   EXPECT_FALSE(alice->ansi);  // kept
   // A name without an account gets one.
   file_.SetHash("Carol King", HashPassword("carol1"));
-  EXPECT_TRUE(PasswordMatches(*file_.Find("Carol King"), "carol1"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Carol King"), "carol1", region_));
   // Nothing of the rewrites is left beside the file.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(".")) files += entry.is_regular_file();
@@ -82,10 +87,10 @@ TEST_F(AccountsTest, AHandEditedFileLosesOnlyItsDamagedLines) {
                            "1\tAlice Smith\t" + carol + "\n" +      // a second Alice
                            "1\tCarol King\t" + carol;               // no line end
   PutFile(kAccountFileName, file);
-  EXPECT_TRUE(PasswordMatches(*file_.Find("Alice Smith"), "sesame"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Alice Smith"), "sesame", region_));
   EXPECT_FALSE(file_.Find("Bob Jones")->ansi);
-  EXPECT_TRUE(PasswordMatches(*file_.Find("Bob Jones"), "bobby1"));
-  EXPECT_TRUE(PasswordMatches(*file_.Find("Carol King"), "carol1"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Bob Jones"), "bobby1", region_));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Carol King"), "carol1", region_));
   EXPECT_FALSE(file_.Find("Eve Adams"));  // her name is not whole on her line
   EXPECT_THROW(file_.Find("Fay Grey"), DamagedAccount);
   try {
@@ -116,8 +121,110 @@ TEST_F(AccountsTest, AHandEditedFileLosesOnlyItsDamagedLines) {
   EXPECT_NE(kept.find("\n1\tEve Adams\n"), std::string::npos) << kept;
   // The sysop mends a damaged account by giving it a password.
   file_.SetHash("Dan Brown", HashPassword("danny1"));
-  EXPECT_TRUE(PasswordMatches(*file_.Find("Dan Brown"), "danny1"));
+  EXPECT_TRUE(PasswordMatches(*file_.Find("Dan Brown"), "danny1", region_));
   EXPECT_EQ(file_.Problems().size(), problems.size() - 1);
+}
+
+// A hash at the host's own limits is checked on the caller's region, which
+// it makes once and keeps; its answer is libsodium's for the same hash.
+TEST_F(AccountsTest, AHostHashIsCheckedOnTheRegionAsLibsodiumChecksIt) {
+  const std::string long_one(kLogInLineLimit, 'x');
+  for (const std::string& password : {std::string("sesame"), std::string("caf\xc3\xa9 \x01!"), long_one}) {
+    SCOPED_TRACE(password);
+    const Account account{"Alice Smith", HashPassword(password), true};
+    CheckRegion region;
+    EXPECT_TRUE(PasswordMatches(account, password, region));
+    ASSERT_TRUE(region);
+    const std::uint8_t* made = region.get();
+    const std::string wrongs[] = {password + "x", password.substr(0, password.size() - 1), "X" + password.substr(1)};
+    for (const std::string& wrong : wrongs) {
+      EXPECT_FALSE(PasswordMatches(account, wrong, region)) << wrong;
+      EXPECT_NE(::crypto_pwhash_str_verify(account.hash.c_str(), wrong.data(), wrong.size()), 0);
+    }
+    EXPECT_EQ(region.get(), made);  // the same memory for every check
+  }
+}
+
+// A whole hash at other limits than the host's is checked by libsodium by
+// the limits it names, and the region is given back before it maps its own.
+TEST_F(AccountsTest, AHashAtOtherLimitsIsCheckedByLibsodium) {
+  char quick[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(::crypto_pwhash_str(quick, "sesame", 6, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+  PutFile(kAccountFileName, std::string("1\tAlice Smith\t") + quick + "\n");
+  const auto alice = file_.Find("Alice Smith");
+  ASSERT_TRUE(alice);
+  EXPECT_TRUE(PasswordMatches(*alice, "sesame", region_));
+  EXPECT_FALSE(region_);
+  region_.reset(new std::uint8_t[1]);
+  EXPECT_FALSE(PasswordMatches(*alice, "sesame1", region_));
+  EXPECT_FALSE(region_);
+  EXPECT_TRUE(file_.Problems().empty());
+}
+
+// Every hash the host does not write, however close, matches no password
+// (each is made from a real hash of the one tried) and marks its account's
+// line damaged.
+TEST_F(AccountsTest, AHashNotAsTheHostWritesItMatchesNothing) {
+  const std::string h = HashPassword("sesame");
+  ASSERT_TRUE(h.starts_with("$argon2id$v=19$m=65536,t=2,p=1$")) << h;
+  const std::string limits = "$argon2id$v=19$m=65536,t=2,p=1$";
+  const std::size_t salt_at = limits.size(), hash_at = h.rfind('$') + 1;
+  const std::string salt = h.substr(salt_at, hash_at - 1 - salt_at), hash = h.substr(hash_at);
+  ASSERT_EQ(salt.size(), 22u);
+  ASSERT_EQ(hash.size(), 43u);
+  // The same bytes in base64 whose unused low bits are set.
+  const auto loose = [](std::string field, unsigned bits) {
+    constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    field.back() = kDigits[kDigits.find(field.back()) | bits];
+    return field;
+  };
+  char argon2i[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(::crypto_pwhash_argon2i_str(argon2i, "sesame", 6, crypto_pwhash_argon2i_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_argon2i_MEMLIMIT_INTERACTIVE),
+            0);
+  ASSERT_EQ(::crypto_pwhash_str_verify(argon2i, "sesame", 6), 0);
+  const std::vector<std::string> refused = {
+      "",
+      "$",
+      limits,
+      h.substr(0, h.size() - 1),                                    // cut short
+      h + "A",                                                      // one character more
+      h + "=",                                                      // padded
+      limits + salt + "==$" + hash,                                 // padded salt
+      limits + salt.substr(1) + "$" + hash,                         // short salt
+      limits + salt + "$" + hash + "$",                             // a field more
+      limits + salt + "$$" + hash,                                  //
+      limits + loose(salt, 1) + "$" + hash,                         // loose base64
+      limits + salt + "$" + loose(hash, 1),                         //
+      limits + salt + "$" + hash.substr(0, 20) + "-" + hash.substr(21),  // URL-safe digit
+      h + std::string(1, '\0'),                                     // a NUL after
+      " " + h,                                                      //
+      argon2i,                                                      // another algorithm
+      "$argon2d$" + h.substr(10),                                   //
+      "$argon2id$v=16$" + h.substr(15),                             // another version
+      "$argon2id$" + h.substr(15),                                  // no version
+      "$argon2id$v=19$m=065536,t=2,p=1$" + salt + "$" + hash,       // leading zero
+      "$argon2id$v=19$m=+65536,t=2,p=1$" + salt + "$" + hash,       // sign
+      "$argon2id$v=19$m=65536,t=02,p=1$" + salt + "$" + hash,       //
+      "$argon2id$v=19$m=65536,t=2,p=0$" + salt + "$" + hash,        // no lanes
+      "$argon2id$v=19$m=4294967296,t=2,p=1$" + salt + "$" + hash,   // beyond 32 bits
+      "$argon2id$v=19$t=2,m=65536,p=1$" + salt + "$" + hash,        // other order
+      "$argon2id$v=19$m=65536,t=2,p=1,k=1$" + salt + "$" + hash,    // a limit more
+      "$argon2id$v=19$m=65536,t=2$" + salt + "$" + hash,            // a limit less
+      "$2b$12$" + salt + hash.substr(0, 31),                        // bcrypt
+  };
+  std::string file;
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(PasswordMatches({"Alice Smith", refused[i], true}, "sesame", region_)) << refused[i];
+    file += "1\tCaller " + std::to_string(i) + "\t" + refused[i] + "\n";
+  }
+  PutFile(kAccountFileName, file);
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_THROW(file_.Find("Caller " + std::to_string(i)), DamagedAccount) << refused[i];
+  }
+  EXPECT_FALSE(region_);  // none of them came to a check
+  EXPECT_TRUE(PasswordMatches({"Alice Smith", h, true}, "sesame", region_));
 }
 
 }  // namespace

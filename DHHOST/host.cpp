@@ -247,8 +247,8 @@ Host::Host(asio::io_context& io, const HostOptions& options, const std::string& 
       options_(options),
       hash_threads_(HashThreads(options.hash_memory)),
       addresses_(hash_threads_ * kLogInsPerHashThread),
-      hashes_(static_cast<std::size_t>(hash_threads_)),
-      context_{hashes_, files_, accounts_, addresses_, links_,
+      checks_(hash_threads_),
+      context_{checks_, files_, accounts_, addresses_, links_,
                [this](const std::string& name) { return AnyUniverseHasPlayer(name); }},
       stop_signals_(io, SIGTERM, SIGINT, SIGQUIT),
       reread_signals_(io, SIGHUP),
@@ -274,7 +274,7 @@ Host::Host(asio::io_context& io, const HostOptions& options, const std::string& 
 }
 
 Host::~Host() {
-  hashes_.join();
+  checks_.Join();
   files_.join();
   if (log_fd_ >= 0) ::close(log_fd_);
   for (const int fd : run_locks_) ::close(fd);
@@ -575,7 +575,7 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
   const Counted counted(this);
   const std::string who = way + " " + ticket.address();
   if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
-  if (std::all_of(universes_.begin(), universes_.end(), [](const Universe& u) { return u.nodes.Free() == 0; })) {
+  if (std::all_of(universes_.begin(), universes_.end(), [](const Universe& u) { return !u.nodes.AnyFree(); })) {
     Log(who + ": all nodes busy");
     co_return co_await Farewell(stream, Said(kAllBusy));
   }

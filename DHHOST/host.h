@@ -23,6 +23,7 @@
 #include "DHHOST/door.h"
 #include "DHHOST/links.h"
 #include "DHHOST/login.h"
+#include "DHHOST/password_checks.h"
 #include "DHHOST/nodes.h"
 #include "DHHOST/host_options.h"
 
@@ -176,7 +177,8 @@ class Host {
   const int hash_threads_;
   AddressBook addresses_;
   // A log-in's account lookup never waits behind other callers' hashes.
-  asio::thread_pool hashes_, files_{1};
+  PasswordChecks checks_;
+  asio::thread_pool files_{1};
   LogInContext context_;
   std::optional<asio::ip::tcp::acceptor> telnet_, rlogin_;
   LinkFile links_;

@@ -190,8 +190,7 @@ Task<Step> CheckPassword(Attempt& a, Account account) {
       asio::steady_timer wait(co_await asio::this_coro::executor, delay);
       co_await wait.async_wait(asio::use_awaitable);
     }
-    const bool right = answer == LogInLink::Answer::kLine &&
-                       co_await OffThread(a.context.hashes, [&] { return PasswordMatches(account, password); });
+    const bool right = answer == LogInLink::Answer::kLine && co_await a.context.checks.Matches(account, password);
     if (right) {
       a.result.account = std::move(account);
       co_return Step::kOver;
@@ -239,7 +238,7 @@ Task<Step> MakeAccount(Attempt& a, const std::string& name) {
   bool added = false;
   std::string fault;
   try {
-    made.hash = co_await OffThread(a.context.hashes, [&] { return HashPassword(password); });
+    made.hash = co_await a.context.checks.Hash(password);
     added = co_await OffThread(a.context.files, [&] { return a.context.accounts.Add(made); });
   } catch (const std::exception& e) {
     fault = e.what();

@@ -13,6 +13,7 @@
 #include "DHHOST/asio.h"
 #include "DHHOST/limits.h"
 #include "DHHOST/links.h"
+#include "DHHOST/password_checks.h"
 #include "door/keys.h"
 #include "door/telnet.h"
 
@@ -57,7 +58,7 @@ class LogInLink {
 
 // What the log-in needs of the host.
 struct LogInContext {
-  asio::thread_pool& hashes;  // for the password hashes
+  PasswordChecks& checks;     // for the password hashes
   asio::thread_pool& files;   // for the accounts and the universe
   AccountFile& accounts;
   AddressBook& addresses;

@@ -108,7 +108,7 @@ class LogInTest : public ::testing::Test {
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     Stream host(io, asio::generic::stream_protocol(AF_UNIX, 0), fds[0]);
     AddressBook addresses(8, delays);
-    LogInContext context{hashes_, files_, accounts_, addresses, links_, [](const std::string& name) {
+    LogInContext context{checks_, files_, accounts_, addresses, links_, [](const std::string& name) {
                            return name == "Carol King";  // plays through a board
                          }};
     Run run;
@@ -148,7 +148,8 @@ class LogInTest : public ::testing::Test {
   TestDir dir_;
   AccountFile accounts_;
   LinkFile links_;
-  asio::thread_pool hashes_{1}, files_{1};
+  PasswordChecks checks_{1};
+  asio::thread_pool files_{1};
 };
 
 // Each wrong password makes the next check wait longer, the third ends the

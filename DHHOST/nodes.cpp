@@ -71,17 +71,16 @@ std::optional<NodePool::Lease> NodePool::Take(const std::string& name, Refusal& 
   return lease;
 }
 
-int NodePool::Free() const {
-  int free = 0;
+bool NodePool::AnyFree() const {
   for (int number = 1; number <= static_cast<int>(nodes_.size()); ++number) {
     if (nodes_[static_cast<std::size_t>(number - 1)].leased) continue;
     const int lock = Lock(number);
     if (lock >= 0) {
-      ++free;
       ::close(lock);
+      return true;
     }
   }
-  return free;
+  return false;
 }
 
 }  // namespace dh::host

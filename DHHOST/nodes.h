@@ -53,8 +53,9 @@ class NodePool {
   // The first free node for the player; none, and why, when he is on a node
   // already (this host's or another's) or no node is free.
   std::optional<Lease> Take(const std::string& name, Refusal& why);
-  // Nodes neither leased here nor held by a game of another host.
-  int Free() const;
+  // True when a node is neither leased here nor held by a game of another
+  // host (the search ends at the first).
+  bool AnyFree() const;
   std::vector<Node>& nodes() { return nodes_; }
 
  private:

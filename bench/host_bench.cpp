@@ -29,6 +29,7 @@
 
 #include "DHHOST/accounts.h"
 #include "DHHOST/asio.h"
+#include "DHHOST/password_checks.h"
 #include "testing/test_dir.h"
 #include "tests/door_run.h"
 #include "tests/host_run.h"
@@ -378,8 +379,9 @@ void BM_PasswordCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_PasswordCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor of BM_TwoHundredFiftyLogInsAtOnce: its 250 checks alone, on as
-// many threads as there are cores.
+// The 250 checks of BM_TwoHundredFiftyLogInsAtOnce by libsodium alone, on as
+// many threads as there are cores: each check maps and unmaps its memory,
+// and the threads take turns at that.
 void BM_TwoHundredFiftyPasswordChecksOnEveryCore(benchmark::State& state) {
   char hash[crypto_pwhash_STRBYTES];
   if (::sodium_init() < 0 || ::crypto_pwhash_str(hash, "password", 8, crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -399,6 +401,40 @@ void BM_TwoHundredFiftyPasswordChecksOnEveryCore(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TwoHundredFiftyPasswordChecksOnEveryCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The host's own check: the same hash through libargon2 on a region kept
+// from one check to the next.
+void BM_PasswordCheckOnAKeptRegion(benchmark::State& state) {
+  if (!dh::host::StartSodium()) state.SkipWithError("libsodium");
+  const dh::host::Account account{"Caller", dh::host::HashPassword("password"), true};
+  dh::host::CheckRegion region;
+  for (auto _ : state) benchmark::DoNotOptimize(dh::host::PasswordMatches(account, "password", region));
+}
+BENCHMARK(BM_PasswordCheckOnAKeptRegion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of BM_TwoHundredFiftyLogInsAtOnce: the same 250 checks through
+// the host's pool of check threads, one a core, on regions they reuse;
+// "held" counts the regions still held once all are over.
+void BM_TwoHundredFiftyPasswordChecksOnTheHostsPool(benchmark::State& state) {
+  if (!dh::host::StartSodium()) state.SkipWithError("libsodium");
+  const dh::host::Account account{"Caller", dh::host::HashPassword("password"), true};
+  dh::host::PasswordChecks checks(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+  int wrong = 0;
+  for (auto _ : state) {
+    dh::host::asio::io_context io;
+    for (int i = 0; i < 250; ++i) {
+      dh::host::asio::co_spawn(
+          io, [&]() -> dh::host::Task<void> { wrong += !co_await checks.Matches(account, "password"); },
+          dh::host::asio::detached);
+    }
+    io.run();
+  }
+  if (wrong != 0) state.SkipWithError("a right password did not match");
+  state.counters["held"] = checks.RegionsHeld();
+  if (checks.RegionsHeld() != 0) state.SkipWithError("regions held after the checks");
+  checks.Join();
+}
+BENCHMARK(BM_TwoHundredFiftyPasswordChecksOnTheHostsPool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The host's own cost: the same call by a caller whose account holds a hash
 // at libsodium's least limits, which the host checks in microseconds instead

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 
 need=""
 for pkg in cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev strace \
-           libboost-dev libssl-dev libssh-dev libsodium-dev libtomlplusplus-dev openssh-client openssl telnet \
-           rsh-client rsh-redone-client putty-tools chromium; do
+           libboost-dev libssl-dev libssh-dev libsodium-dev libargon2-dev libtomlplusplus-dev openssh-client \
+           openssl telnet rsh-client rsh-redone-client putty-tools chromium; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need="$need $pkg"
 done
 # Node.js may come from elsewhere than Debian; only a missing one is installed.

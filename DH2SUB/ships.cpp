@@ -210,12 +210,19 @@ void RemoveShip(Game& game, int player) {
   }
 }
 
-bool CallerShipLost(Game& game) {
+std::optional<PlayerRecord> CallerShip(Game& game) {
   const PlayerRecord me = game.Data().ReadPlayer(game.PlayerRec);
+  if (ToldShipLost(game, me)) return std::nullopt;
+  return me;
+}
+
+bool ToldShipLost(Game& game, const PlayerRecord& me) {
   if (!ShipLostMeanwhile(game, me)) return false;
   if (me.name() == game.PlayerName) ReportDeath(game, me.killed_by());
   return true;
 }
+
+bool CallerShipLost(Game& game) { return !CallerShip(game); }
 
 void ReportDeath(Game& game, int killer) {
   Terminal& term = game.term;

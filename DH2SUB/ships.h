@@ -56,10 +56,15 @@ inline bool ShipLostMeanwhile(const Game& game, const PlayerRecord& me) {
 inline bool ShipGoneFrom(const Game& game, const PlayerRecord& me) {
   return ShipLostMeanwhile(game, me) || me.sector() != game.CurrentSector;
 }
-// Reads the caller's record: true when his ship was lost meanwhile, and he is
-// then told of his death as his next log-on would tell him (nothing when the
-// record is no longer his). His call ends next.
+// Reads the caller's record: his ship as stored, or nothing when it was lost
+// meanwhile, and he is then told of his death as his next log-on would tell
+// him (nothing when the record is no longer his). His call ends next.
+std::optional<PlayerRecord> CallerShip(Game& game);
+// The same for a caller that needs only to know: true when it was lost.
 bool CallerShipLost(Game& game);
+// The same for the caller's record as read by the caller: true when it holds
+// his ship lost meanwhile, and he is then told as CallerShip tells him.
+bool ToldShipLost(Game& game, const PlayerRecord& me);
 // The log-on's word of a ship destroyed by `killer` (killed_by as stored).
 void ReportDeath(Game& game, int killer);
 // The before_command of the game's menus (DH2SUB/menu.h): LeaveGame once the

@@ -70,10 +70,11 @@ void ShowSectorFighters(Game& game, const SectorRecord& sector) {
 
 }  // namespace
 
-void ShowSector(Game& game) {
+void ShowSector(Game& game) { ShowSector(game, ViewSector(game)); }
+
+void ShowSector(Game& game, const SectorView& view) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
-  const SectorView view = ViewSector(game);
   if (ShipLostMeanwhile(game, view.me)) return;  // the prompt that follows ends the call
   game.CurrentSector = view.me.sector();
   const SectorRecord& sector = view.sector;
@@ -81,14 +82,15 @@ void ShowSector(Game& game) {
   term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));
   if (sector.port() != 0) {
-    const PortRecord port = data.ReadPort(sector.port());
+    // A number that names no port is refused here, after the sector's line.
+    const PortRecord port = view.port ? *view.port : data.ReadPort(sector.port());
     term.Color(kBlue);
     term.ShowText("Ports: ");
     term.Color(kBrown);
     term.ShowLine(port.name() + ", class" + Num(port.port_class()));
   }
   if (sector.planet() != 0) {
-    const PlanetRecord planet = data.ReadPlanet(sector.planet());
+    const PlanetRecord planet = view.planet ? *view.planet : data.ReadPlanet(sector.planet());
     term.Color(kMagenta);
     term.ShowText("Planet: ");
     term.Color(kCyan);

@@ -153,10 +153,13 @@ SectorView ViewSector(Game& game) {
   Walk walk;
   {
     const RecordFile::Guard guard(data.file(), kOccupantListGuard, RecordFile::Access::kShared);
-    const RecordFile::Lock held(data.file(), 2, m.last_sector_record, RecordFile::Access::kShared);
+    const RecordFile::Lock held(data.file(), 2, m.last_planet_record, RecordFile::Access::kShared);
     view.me = data.ReadHeldAs<PlayerRecord>(m.Player(game.PlayerRec));
     if (ShipLostMeanwhile(game, view.me)) return view;
     view.sector = data.ReadHeldAs<SectorRecord>(m.Sector(view.me.sector()));
+    const int port = view.sector.port(), planet = view.sector.planet();
+    if (m.IsPort(port)) view.port = data.ReadHeldAs<PortRecord>(m.Port(port));
+    if (m.IsPlanet(planet)) view.planet = data.ReadHeldAs<PlanetRecord>(m.Planet(planet));
     walk = WalkHeld(data, view.me.sector());
   }
   view.ships = walk.damage.empty() ? std::move(walk.list) : Mended(game, view.me.sector());

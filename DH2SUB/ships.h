@@ -30,13 +30,17 @@ struct OccupantList {
 // list is rebuilt from the players' sectors, the sysop log gets a line, and
 // the sector's list as rebuilt is returned.
 OccupantList ReadOccupants(Game& game, int sector);
-// The caller's ship, the sector it stands in and that sector's ships, read
-// as one view: the list under its guard taken shared, all three under one
-// shared lock over the players and sectors (a damaged list is mended as
-// ReadOccupants mends it). For a ship lost meanwhile only `me` is read.
+// The caller's ship, the sector it stands in, its port and planet and that
+// sector's ships, read as one view: the list under its guard taken shared,
+// all of them under one shared lock over the players, sectors, ports and
+// planets (a damaged list is mended as ReadOccupants mends it). For a ship
+// lost meanwhile only `me` is read.
 struct SectorView {
   PlayerRecord me;
   SectorRecord sector;
+  // The sector's port and planet, when it names one of the universe's.
+  std::optional<PortRecord> port;
+  std::optional<PlanetRecord> planet;
   OccupantList ships;
 };
 SectorView ViewSector(Game& game);

@@ -48,31 +48,22 @@ EntryPoint MoveCommand(Game& game) {
   return EntryPoint::Arrive;
 }
 
+// The sector the ship arrives in is read with the view its display shows.
 EntryPoint Arrive(Game& game) {
-  DataFile& data = game.Data();
-  const RecordMap& m = game.Map();
-  PlayerRecord me;
-  SectorRecord sector;
-  bool free = false;
-  {
-    // The ship, its sector and the owner of the sector's fighters, read as
-    // one view under one lock.
-    const RecordFile::Lock view(data.file(), 2, m.last_sector_record, RecordFile::Access::kShared);
-    me = data.ReadHeldAs<PlayerRecord>(m.Player(game.PlayerRec));
-    if (!ShipLostMeanwhile(game, me)) {
-      game.CurrentSector = me.sector();
-      sector = data.ReadHeldAs<SectorRecord>(game.SectorRec());
-      const int owner = sector.fighter_owner();
-      free = owner == game.PlayerRec || sector.fighters() == 0 ||
-             (m.IsPlayer(owner) && me.on_team() == 1 &&
-              data.ReadHeldAs<PlayerRecord>(m.Player(owner)).team() == game.MyTeam);
-    }
-  }
+  const SectorView view = ViewSector(game);
+  const PlayerRecord& me = view.me;
   if (ToldShipLost(game, me)) return EntryPoint::LeaveGame;
+  game.CurrentSector = me.sector();
+  const SectorRecord& sector = view.sector;
   for (int i = 1; i <= kWarps; ++i) game.WarpList[i] = sector.warp(i);
+  const int owner = sector.fighter_owner();
+  const bool free = owner == game.PlayerRec || sector.fighters() == 0 ||
+                    (game.Map().IsPlayer(owner) && me.on_team() == 1 &&
+                     game.Data().ReadPlayer(owner).team() == game.MyTeam);
   if (!free) return EntryPoint::GuardedSector;
   if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
-  return ShowSectorAndPrompt(game);
+  ShowSector(game, view);
+  return EntryPoint::CommandLoop;
 }
 
 EntryPoint ShowSectorAndPrompt(Game& game) {

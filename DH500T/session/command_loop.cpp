@@ -103,7 +103,9 @@ const Menu<EntryPoint>& Commands() {
 
 EntryPoint CommandLoop(Game& game) {
   if (const Command away = Refresh(game)) return *away;
-  return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop);
+  return CommandPrompt(game);
 }
+
+EntryPoint CommandPrompt(Game& game) { return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop); }
 
 }  // namespace dh

@@ -63,7 +63,7 @@ EntryPoint Arrive(Game& game) {
   if (!free) return EntryPoint::GuardedSector;
   if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
   ShowSector(game, view);
-  return EntryPoint::CommandLoop;
+  return CommandPrompt(game);
 }
 
 EntryPoint ShowSectorAndPrompt(Game& game) {

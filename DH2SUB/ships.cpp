@@ -152,8 +152,7 @@ SectorView ViewSector(Game& game) {
   SectorView view;
   Walk walk;
   {
-    const RecordFile::Guard guard(data.file(), kOccupantListGuard, RecordFile::Access::kShared);
-    const RecordFile::Lock held(data.file(), 2, m.last_planet_record, RecordFile::Access::kShared);
+    const RecordFile::Lock held(data.file(), kOccupantListGuard, 2, m.last_planet_record);
     view.me = data.ReadHeldAs<PlayerRecord>(m.Player(game.PlayerRec));
     if (ShipLostMeanwhile(game, view.me)) return view;
     view.sector = data.ReadHeldAs<SectorRecord>(m.Sector(view.me.sector()));

@@ -53,6 +53,7 @@ RecordFile::RecordFile(std::string path, int record_size, RetryState& retry, Clo
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  size_ = static_cast<std::size_t>(st.st_size);
 }
 
 RecordFile::~RecordFile() {
@@ -174,22 +175,24 @@ bool RecordFile::SetLock(int command, struct flock& fl) {
 std::size_t RecordFile::ReadUpTo(long long offset, std::span<std::uint8_t> into) {
   const auto from = static_cast<std::size_t>(offset);
   if (from + into.size() > mapped_) {
-    // The file may have grown since it was mapped.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-      const int err = errno;
-      throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
+    // The file may have grown since its size was last seen.
+    if (from + into.size() > size_) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
+      }
+      size_ = static_cast<std::size_t>(st.st_size);
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (size > mapped_) {
-      void* map = map_ == nullptr ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0)
-                                  : ::mremap(const_cast<std::uint8_t*>(map_), mapped_, size, MREMAP_MAYMOVE);
+    if (size_ > mapped_) {
+      void* map = map_ == nullptr ? ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0)
+                                  : ::mremap(const_cast<std::uint8_t*>(map_), mapped_, size_, MREMAP_MAYMOVE);
       if (map == MAP_FAILED) {
         const int err = errno;
         throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
       }
       map_ = static_cast<const std::uint8_t*>(map);
-      mapped_ = size;
+      mapped_ = size_;
     }
   }
   if (from >= mapped_) return 0;

@@ -148,9 +148,10 @@ class RecordFile {
   int fd_ = -1;
   unsigned long long device_ = 0, inode_ = 0;
   // The map of the file as far as it reached when last mapped; made anew
-  // when a read goes past it and the file has grown.
+  // when a read goes past it and the file has grown. size_ is the file's
+  // size when last seen (at the open, or by a read past it).
   const std::uint8_t* map_ = nullptr;
-  std::size_t mapped_ = 0;
+  std::size_t mapped_ = 0, size_ = 0;
 };
 
 constexpr long long kGuardBase = 0x40000000LL;

@@ -299,6 +299,29 @@ TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
   ExpectEveryLockFree();
 }
 
+// A file another node makes longer after this one opened and read it is
+// read to its new end; a record past that end is error 63.
+TEST_F(RecordLockTest, RecordsAnotherNodeAddsAreReadPastTheOldEnd) {
+  RetryState other_retry;
+  RecordFile other(kPath, 4, other_retry, clock);
+  EXPECT_EQ(file.Read(9), Bytes(4, 0));
+  other.Write(10, Bytes(4, 10));
+  other.Write(11, Bytes(4, 11));
+  EXPECT_EQ(file.Read(10), Bytes(4, 10));
+  EXPECT_EQ(file.ReadRange(9, 11), (Bytes{0, 0, 0, 0, 10, 10, 10, 10, 11, 11, 11, 11}));
+  try {
+    file.Read(12);
+    ADD_FAILURE() << "read past the end";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), kBadRecordNumber);
+  }
+  // A file opened and grown before its first read.
+  RecordFile late(kPath, 4, retry, clock);
+  other.Write(12, Bytes(4, 12));
+  EXPECT_EQ(late.Read(1), Bytes(4, 0));
+  EXPECT_EQ(late.Read(12), Bytes(4, 12));
+}
+
 TEST_F(RecordLockTest, ARecordAnotherNodeNeverLetsGoSpendsTheRunsRetries) {
   RetryState other_retry;
   RecordFile other(kPath, 4, other_retry, clock);

@@ -116,16 +116,20 @@ Walk WalkList(DataFile& data, int s) {
   return WalkHeld(data, s);
 }
 
-// ReadOccupants for a caller that holds kOccupantListGuard.
-OccupantList ListedShips(Game& game, int s) {
+// Sector s's list as walked; one the walk found damaged, after every list
+// is rebuilt from the players' sectors (the sysop log says so). The caller
+// holds kOccupantListGuard exclusive.
+OccupantList Sound(Game& game, int s, Walk walk) {
   DataFile& data = game.Data();
-  Walk walk = WalkList(data, s);
   if (walk.damage.empty()) return std::move(walk.list);
   RebuildOccupantLists(data);
   LogSysop(game, StampText(game.clock.Now()) + " The occupant list of sector" + Num(s) + " " + walk.damage +
                      ": every occupant list rebuilt from the players' sectors");
   return WalkList(data, s).list;
 }
+
+// ReadOccupants for a caller that holds kOccupantListGuard exclusive.
+OccupantList ListedShips(Game& game, int s) { return Sound(game, s, WalkList(game.Data(), s)); }
 
 // A list a reader found damaged, mended under the guard taken exclusive,
 // from the lists as they stand by then: another node may have mended them
@@ -198,8 +202,15 @@ bool PlaceShip(Game& game, int player) {
 void RemoveShip(Game& game, int player) {
   DataFile& data = game.Data();
   RecordFile::Guard guard(data.file(), kOccupantListGuard);
-  const int s = data.ReadPlayer(player).sector();
-  const OccupantList list = ListedShips(game, s);
+  // The ship's sector and that sector's list, read under one lock.
+  int s = 0;
+  Walk walk;
+  {
+    const RecordFile::Lock view(data.file(), 2, data.map().last_sector_record, RecordFile::Access::kShared);
+    s = data.ReadHeldAs<PlayerRecord>(data.map().Player(player)).sector();
+    walk = WalkHeld(data, s);
+  }
+  const OccupantList list = Sound(game, s, std::move(walk));
   for (std::size_t i = 0; i < list.cells.size(); ++i) {
     if (list.cells[i].player != player) continue;
     const int next = FreeCell(data, list.cells[i].cell);

@@ -139,6 +139,58 @@ OccupantList Mended(Game& game, int s) {
   return ListedShips(game, s);
 }
 
+// PlaceShip under kOccupantListGuard, which the caller holds exclusive:
+// false when no cell is free.
+bool PlaceHeld(Game& game, int player) {
+  DataFile& data = game.Data();
+  const int s = data.ReadPlayer(player).sector();
+  if (!data.map().IsSector(s)) return true;
+  const int cell = FirstFreeCell(data);
+  if (cell == 0) return false;
+  int head = 0;
+  data.UpdateSector(s, [&](SectorRecord& rec) {
+    head = rec.occupants() == cell ? 0 : rec.occupants();
+    rec.set_occupants(cell);
+  });
+  data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
+    rec.set_occupant_next(head);
+    rec.set_occupant_player(player);
+  });
+  return true;
+}
+
+// What PlaceShip logs and shows when no cell is free, once the guard is let go.
+bool NoRoom(Game& game) {
+  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
+  LogSysop(game, text);
+  PrintLine(game, text);
+  return true;
+}
+
+// RemoveShip under kOccupantListGuard, which the caller holds exclusive.
+void RemoveHeld(Game& game, int player) {
+  DataFile& data = game.Data();
+  // The ship's sector and that sector's list, read under one lock.
+  int s = 0;
+  Walk walk;
+  {
+    const RecordFile::Lock view(data.file(), 2, data.map().last_sector_record, RecordFile::Access::kShared);
+    s = data.ReadHeldAs<PlayerRecord>(data.map().Player(player)).sector();
+    walk = WalkHeld(data, s);
+  }
+  const OccupantList list = Sound(game, s, std::move(walk));
+  for (std::size_t i = 0; i < list.cells.size(); ++i) {
+    if (list.cells[i].player != player) continue;
+    const int next = FreeCell(data, list.cells[i].cell);
+    if (i == 0) {
+      data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
+    } else {
+      data.UpdatePlayer(list.cells[i - 1].cell, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 OccupantList ReadOccupants(Game& game, int sector) {
@@ -174,53 +226,26 @@ int FirstFreeCell(DataFile& data) {
 }
 
 bool PlaceShip(Game& game, int player) {
-  DataFile& data = game.Data();
   {
-    RecordFile::Guard guard(data.file(), kOccupantListGuard);
-    const int s = data.ReadPlayer(player).sector();
-    if (!data.map().IsSector(s)) return false;
-    const int cell = FirstFreeCell(data);
-    if (cell != 0) {
-      int head = 0;
-      data.UpdateSector(s, [&](SectorRecord& rec) {
-        head = rec.occupants() == cell ? 0 : rec.occupants();
-        rec.set_occupants(cell);
-      });
-      data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
-        rec.set_occupant_next(head);
-        rec.set_occupant_player(player);
-      });
-      return false;
-    }
+    RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+    if (PlaceHeld(game, player)) return false;
   }
-  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
-  LogSysop(game, text);
-  PrintLine(game, text);
-  return true;
+  return NoRoom(game);
 }
 
 void RemoveShip(Game& game, int player) {
-  DataFile& data = game.Data();
-  RecordFile::Guard guard(data.file(), kOccupantListGuard);
-  // The ship's sector and that sector's list, read under one lock.
-  int s = 0;
-  Walk walk;
+  RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+  RemoveHeld(game, player);
+}
+
+bool RelistShip(Game& game, int player, const std::function<void(PlayerRecord&)>& change) {
   {
-    const RecordFile::Lock view(data.file(), 2, data.map().last_sector_record, RecordFile::Access::kShared);
-    s = data.ReadHeldAs<PlayerRecord>(data.map().Player(player)).sector();
-    walk = WalkHeld(data, s);
+    RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+    RemoveHeld(game, player);
+    game.Data().UpdatePlayer(player, change);
+    if (PlaceHeld(game, player)) return false;
   }
-  const OccupantList list = Sound(game, s, std::move(walk));
-  for (std::size_t i = 0; i < list.cells.size(); ++i) {
-    if (list.cells[i].player != player) continue;
-    const int next = FreeCell(data, list.cells[i].cell);
-    if (i == 0) {
-      data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
-    } else {
-      data.UpdatePlayer(list.cells[i - 1].cell, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
-    }
-    return;
-  }
+  return NoRoom(game);
 }
 
 std::optional<PlayerRecord> CallerShip(Game& game) {

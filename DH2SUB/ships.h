@@ -1,5 +1,6 @@
 #pragma once
 // Ships in sectors (the occupant lists), deaths, new ships and deletions.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ bool PlaceShip(Game& game, int player);
 // Takes the player's ship out of its sector's list, walked as
 // ReadOccupants walks it; a ship in no sector is in no list.
 void RemoveShip(Game& game, int player);
+// RemoveShip, then the player's record changed by `change` (its sector,
+// say), then PlaceShip, as one change of the lists: no reader sees them
+// between. True = failed as PlaceShip fails.
+bool RelistShip(Game& game, int player, const std::function<void(PlayerRecord&)>& change);
 // killer: a player record, the victim himself, or -1 the Cabal. quiet = 1
 // writes no sysop-log line.
 void KillPlayer(Game& game, int quiet, int victim, int killer);

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
+#include "testing/kernel_locks.h"
 #include "testing/universe.h"
 
 namespace dh::testing {
@@ -232,6 +234,31 @@ TEST_F(ShipsTest, AWalkWaitsForAListChangeInProgressOnAnotherNode) {
   EXPECT_EQ(status, 0);
   EXPECT_THAT(cells, ElementsAre(std::pair(4, 4), std::pair(3, 3), std::pair(2, 2)));
   EXPECT_FALSE(FileExists(kSysopLogName));
+}
+
+// A ship moved between lists is in one of them whenever another node reads
+// them: a reader that comes while the record changes waits for the move to
+// end, and finds it in its new list only.
+TEST_F(ShipsTest, AShipRelistedIsNeverSeenInNeitherList) {
+  for (int p : {2, 3}) u.AddPlayer(p, "P" + std::to_string(p), 5);
+  std::vector<int> seen_in_5, seen_in_6;
+  std::thread reader;
+  EXPECT_FALSE(RelistShip(game, 2, [&](PlayerRecord& r) {
+    r.set_last_sector(r.sector());
+    r.set_sector(6);
+    reader = std::thread([&] {
+      Node other;
+      for (const OccupantCell& c : ReadOccupants(other.game, 5).cells) seen_in_5.push_back(c.player);
+      for (const OccupantCell& c : ReadOccupants(other.game, 6).cells) seen_in_6.push_back(c.player);
+    });
+    EXPECT_TRUE(Eventually([] { return BlockedOnLock(kDataFileName); })) << "the reader never waited";
+  }));
+  reader.join();
+  EXPECT_THAT(seen_in_5, ElementsAre(3));
+  EXPECT_THAT(seen_in_6, ElementsAre(2));
+  EXPECT_THAT(Ships(5), ElementsAre(3));
+  EXPECT_THAT(Ships(6), ElementsAre(2));
+  EXPECT_EQ(Player(2).last_sector(), 5);
 }
 
 TEST_F(ShipsTest, NoFreeCellIsLoggedShownAndChangesNothing) {

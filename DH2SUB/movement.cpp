@@ -22,15 +22,15 @@ TurnSpent SpendTurn(Game& game) {
 }
 
 bool MoveShip(Game& game, int destination) {
-  const bool failed = RelistShip(game, game.PlayerRec, [&] {
-    game.Data().UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
-      if (ShipLostMeanwhile(game, r)) return;  // it stays out of space, and so in no list
-      r.set_last_sector(r.sector());
-      r.set_sector(destination);
-    });
-  });
-  if (failed) game.MustLeave = true;
-  return failed;
+  if (!RelistShip(game, game.PlayerRec, [&](PlayerRecord& r) {
+        if (ShipLostMeanwhile(game, r)) return;  // it stays out of space, and so in no list
+        r.set_last_sector(r.sector());
+        r.set_sector(destination);
+      })) {
+    return false;
+  }
+  game.MustLeave = true;
+  return true;
 }
 
 }  // namespace dh

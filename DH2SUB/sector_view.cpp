@@ -1,5 +1,8 @@
 #include "DH2SUB/sector_view.h"
 
+#include <map>
+#include <vector>
+
 #include "DH2SUB/ships.h"
 #include "DH2SUB/utility.h"
 #include "store/num.h"
@@ -14,30 +17,39 @@ std::string TeamTag(const PlayerRecord& p) {
 
 void ShowOtherShips(Game& game, const OccupantList& ships) {
   Terminal& term = game.term;
-  DataFile& data = game.Data();
+  // Each ship as it was seen. The cloaked ones are worn down in one update
+  // of their records, and the screen is written after they are free again,
+  // so a slow caller never keeps another node waiting. A ship the list's
+  // view found uncloaked is seen as it found it: lowering a cloaking of 0
+  // changes nothing to write.
+  std::map<int, PlayerRecord> seen;
+  for (const OccupantCell& c : ships.cells) {
+    if (c.player != game.PlayerRec && c.player != 0) seen.emplace(c.player, c.record);
+  }
+  std::vector<int> cloaked;
+  for (const auto& [other, record] : seen) {
+    if (record.cloaking() != 0) cloaked.push_back(other);
+  }
+  game.Data().UpdatePlayers(cloaked, [&](int other, PlayerRecord& p) {
+    const auto ship = seen.find(other);
+    if (ship == seen.end() || ship->second.cloaking() == 0) return;  // a record between them
+    ship->second = p;
+    p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
+  });
   term.Color(kWhite);
   term.ShowText("Other Ships: ");
   bool shown = false;
   for (const OccupantCell& c : ships.cells) {
     const int other = c.player;
     if (other == game.PlayerRec || other == 0) continue;
-    // The ship as it was seen; the screen is written after its record is
-    // free again, so a slow caller never keeps another node waiting. A ship
-    // the list's view found uncloaked is seen as it found it: lowering a
-    // cloaking of 0 changes nothing to write.
-    PlayerRecord seen = c.record;
-    if (seen.cloaking() != 0) {
-      data.UpdatePlayer(other, [&](PlayerRecord& p) {
-        seen = p;
-        p.set_cloaking(p.cloaking() < 10 ? 0 : p.cloaking() - 10);
-      });
-    }
-    if (seen.cloaking() >= 10) continue;
+    const PlayerRecord& seen_ship = seen.at(other);
+    if (seen_ship.cloaking() >= 10) continue;
     term.ShowLine("");
     term.Color(kGreen);
     term.Bright();
     term.NewLineFirst = 1;
-    term.ShowText("   " + seen.name() + TeamTag(seen) + " with [" + Num(seen.fighters()) + " ] fighters");
+    term.ShowText("   " + seen_ship.name() + TeamTag(seen_ship) + " with [" + Num(seen_ship.fighters()) +
+                  " ] fighters");
     shown = true;
   }
   if (shown) {
@@ -70,10 +82,11 @@ void ShowSectorFighters(Game& game, const SectorRecord& sector) {
 
 }  // namespace
 
-void ShowSector(Game& game) {
+void ShowSector(Game& game) { ShowSector(game, ViewSector(game)); }
+
+void ShowSector(Game& game, const SectorView& view) {
   Terminal& term = game.term;
   DataFile& data = game.Data();
-  const SectorView view = ViewSector(game);
   if (ShipLostMeanwhile(game, view.me)) return;  // the prompt that follows ends the call
   game.CurrentSector = view.me.sector();
   const SectorRecord& sector = view.sector;
@@ -81,14 +94,15 @@ void ShowSector(Game& game) {
   term.Color(kGreen);
   term.ShowLine("Sector:" + Num(game.CurrentSector));
   if (sector.port() != 0) {
-    const PortRecord port = data.ReadPort(sector.port());
+    // A number that names no port is refused here, after the sector's line.
+    const PortRecord port = view.port ? *view.port : data.ReadPort(sector.port());
     term.Color(kBlue);
     term.ShowText("Ports: ");
     term.Color(kBrown);
     term.ShowLine(port.name() + ", class" + Num(port.port_class()));
   }
   if (sector.planet() != 0) {
-    const PlanetRecord planet = data.ReadPlanet(sector.planet());
+    const PlanetRecord planet = view.planet ? *view.planet : data.ReadPlanet(sector.planet());
     term.Color(kMagenta);
     term.ShowText("Planet: ");
     term.Color(kCyan);

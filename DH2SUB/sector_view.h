@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DH2SUB/game.h"
+#include "DH2SUB/ships.h"
 
 namespace dh {
 
@@ -12,6 +13,8 @@ namespace dh {
 // CurrentSector from the caller's record. Shows nothing once the caller's
 // ship was destroyed on another node.
 void ShowSector(Game& game);
+// The same from a view the caller has just read (ViewSector).
+void ShowSector(Game& game, const SectorView& view);
 // The label in its colour, then the sector's warps in theirs, separated by
 // commas, and the end of the line.
 void ShowWarpList(Game& game, const std::string& label, int label_color, int warp_color);

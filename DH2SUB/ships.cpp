@@ -116,10 +116,11 @@ Walk WalkList(DataFile& data, int s) {
   return WalkHeld(data, s);
 }
 
-// ReadOccupants for a caller that holds kOccupantListGuard.
-OccupantList ListedShips(Game& game, int s) {
+// Sector s's list as walked; one the walk found damaged, after every list
+// is rebuilt from the players' sectors (the sysop log says so). The caller
+// holds kOccupantListGuard exclusive.
+OccupantList Sound(Game& game, int s, Walk walk) {
   DataFile& data = game.Data();
-  Walk walk = WalkList(data, s);
   if (walk.damage.empty()) return std::move(walk.list);
   RebuildOccupantLists(data);
   LogSysop(game, StampText(game.clock.Now()) + " The occupant list of sector" + Num(s) + " " + walk.damage +
@@ -127,12 +128,67 @@ OccupantList ListedShips(Game& game, int s) {
   return WalkList(data, s).list;
 }
 
+// ReadOccupants for a caller that holds kOccupantListGuard exclusive.
+OccupantList ListedShips(Game& game, int s) { return Sound(game, s, WalkList(game.Data(), s)); }
+
 // A list a reader found damaged, mended under the guard taken exclusive,
 // from the lists as they stand by then: another node may have mended them
 // first.
 OccupantList Mended(Game& game, int s) {
   const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
   return ListedShips(game, s);
+}
+
+// PlaceShip under kOccupantListGuard, which the caller holds exclusive:
+// false when no cell is free.
+bool PlaceHeld(Game& game, int player) {
+  DataFile& data = game.Data();
+  const int s = data.ReadPlayer(player).sector();
+  if (!data.map().IsSector(s)) return true;
+  const int cell = FirstFreeCell(data);
+  if (cell == 0) return false;
+  int head = 0;
+  data.UpdateSector(s, [&](SectorRecord& rec) {
+    head = rec.occupants() == cell ? 0 : rec.occupants();
+    rec.set_occupants(cell);
+  });
+  data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
+    rec.set_occupant_next(head);
+    rec.set_occupant_player(player);
+  });
+  return true;
+}
+
+// What PlaceShip logs and shows when no cell is free, once the guard is let go.
+bool NoRoom(Game& game) {
+  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
+  LogSysop(game, text);
+  PrintLine(game, text);
+  return true;
+}
+
+// RemoveShip under kOccupantListGuard, which the caller holds exclusive.
+void RemoveHeld(Game& game, int player) {
+  DataFile& data = game.Data();
+  // The ship's sector and that sector's list, read under one lock.
+  int s = 0;
+  Walk walk;
+  {
+    const RecordFile::Lock view(data.file(), 2, data.map().last_sector_record, RecordFile::Access::kShared);
+    s = data.ReadHeldAs<PlayerRecord>(data.map().Player(player)).sector();
+    walk = WalkHeld(data, s);
+  }
+  const OccupantList list = Sound(game, s, std::move(walk));
+  for (std::size_t i = 0; i < list.cells.size(); ++i) {
+    if (list.cells[i].player != player) continue;
+    const int next = FreeCell(data, list.cells[i].cell);
+    if (i == 0) {
+      data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
+    } else {
+      data.UpdatePlayer(list.cells[i - 1].cell, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
+    }
+    return;
+  }
 }
 
 }  // namespace
@@ -152,11 +208,13 @@ SectorView ViewSector(Game& game) {
   SectorView view;
   Walk walk;
   {
-    const RecordFile::Guard guard(data.file(), kOccupantListGuard, RecordFile::Access::kShared);
-    const RecordFile::Lock held(data.file(), 2, m.last_sector_record, RecordFile::Access::kShared);
+    const RecordFile::Lock held(data.file(), kOccupantListGuard, 2, m.last_planet_record);
     view.me = data.ReadHeldAs<PlayerRecord>(m.Player(game.PlayerRec));
     if (ShipLostMeanwhile(game, view.me)) return view;
     view.sector = data.ReadHeldAs<SectorRecord>(m.Sector(view.me.sector()));
+    const int port = view.sector.port(), planet = view.sector.planet();
+    if (m.IsPort(port)) view.port = data.ReadHeldAs<PortRecord>(m.Port(port));
+    if (m.IsPlanet(planet)) view.planet = data.ReadHeldAs<PlanetRecord>(m.Planet(planet));
     walk = WalkHeld(data, view.me.sector());
   }
   view.ships = walk.damage.empty() ? std::move(walk.list) : Mended(game, view.me.sector());
@@ -167,83 +225,42 @@ int FirstFreeCell(DataFile& data) {
   return data.ScanPlayers(2, [](int, const PlayerRecord& c) { return c.occupant_player() == 0; });
 }
 
-namespace {
-
-// PlaceShip's change, for a caller that holds kOccupantListGuard exclusive:
-// false when there is no free cell.
-bool PlaceHeld(DataFile& data, int player) {
-  const int s = data.ReadPlayer(player).sector();
-  if (!data.map().IsSector(s)) return true;
-  const int cell = FirstFreeCell(data);
-  if (cell == 0) return false;
-  int head = 0;
-  data.UpdateSector(s, [&](SectorRecord& rec) {
-    head = rec.occupants() == cell ? 0 : rec.occupants();
-    rec.set_occupants(cell);
-  });
-  data.UpdatePlayer(cell, [&](PlayerRecord& rec) {
-    rec.set_occupant_next(head);
-    rec.set_occupant_player(player);
-  });
-  return true;
-}
-
-// RemoveShip's change, for a caller that holds kOccupantListGuard exclusive.
-void RemoveHeld(Game& game, int player) {
-  DataFile& data = game.Data();
-  const int s = data.ReadPlayer(player).sector();
-  const OccupantList list = ListedShips(game, s);
-  for (std::size_t i = 0; i < list.cells.size(); ++i) {
-    if (list.cells[i].player != player) continue;
-    const int next = FreeCell(data, list.cells[i].cell);
-    if (i == 0) {
-      data.UpdateSector(s, [&](SectorRecord& rec) { rec.set_occupants(next); });
-    } else {
-      data.UpdatePlayer(list.cells[i - 1].cell, [&](PlayerRecord& cell) { cell.set_occupant_next(next); });
-    }
-    return;
-  }
-}
-
-// No free cell: the sysop is told, and so is the caller.
-bool NotPlaced(Game& game) {
-  const std::string text = "ERROR IN PLACING PEOPLE IN SECTOR - NOT ENOUGH ROOM!, ADD.P SUB";
-  LogSysop(game, text);
-  PrintLine(game, text);
-  return true;
-}
-
-}  // namespace
-
 bool PlaceShip(Game& game, int player) {
   {
-    const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
-    if (PlaceHeld(game.Data(), player)) return false;
+    RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+    if (PlaceHeld(game, player)) return false;
   }
-  return NotPlaced(game);
+  return NoRoom(game);
 }
 
 void RemoveShip(Game& game, int player) {
-  const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+  RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
   RemoveHeld(game, player);
 }
 
-bool RelistShip(Game& game, int player, const std::function<void()>& change) {
+bool RelistShip(Game& game, int player, const std::function<void(PlayerRecord&)>& change) {
   {
-    const RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
+    RecordFile::Guard guard(game.Data().file(), kOccupantListGuard);
     RemoveHeld(game, player);
-    change();
-    if (PlaceHeld(game.Data(), player)) return false;
+    game.Data().UpdatePlayer(player, change);
+    if (PlaceHeld(game, player)) return false;
   }
-  return NotPlaced(game);
+  return NoRoom(game);
 }
 
-bool CallerShipLost(Game& game) {
+std::optional<PlayerRecord> CallerShip(Game& game) {
   const PlayerRecord me = game.Data().ReadPlayer(game.PlayerRec);
+  if (ToldShipLost(game, me)) return std::nullopt;
+  return me;
+}
+
+bool ToldShipLost(Game& game, const PlayerRecord& me) {
   if (!ShipLostMeanwhile(game, me)) return false;
   if (me.name() == game.PlayerName) ReportDeath(game, me.killed_by());
   return true;
 }
+
+bool CallerShipLost(Game& game) { return !CallerShip(game); }
 
 void ReportDeath(Game& game, int killer) {
   Terminal& term = game.term;

@@ -31,13 +31,17 @@ struct OccupantList {
 // list is rebuilt from the players' sectors, the sysop log gets a line, and
 // the sector's list as rebuilt is returned.
 OccupantList ReadOccupants(Game& game, int sector);
-// The caller's ship, the sector it stands in and that sector's ships, read
-// as one view: the list under its guard taken shared, all three under one
-// shared lock over the players and sectors (a damaged list is mended as
-// ReadOccupants mends it). For a ship lost meanwhile only `me` is read.
+// The caller's ship, the sector it stands in, its port and planet and that
+// sector's ships, read as one view: the list under its guard taken shared,
+// all of them under one shared lock over the players, sectors, ports and
+// planets (a damaged list is mended as ReadOccupants mends it). For a ship
+// lost meanwhile only `me` is read.
 struct SectorView {
   PlayerRecord me;
   SectorRecord sector;
+  // The sector's port and planet, when it names one of the universe's.
+  std::optional<PortRecord> port;
+  std::optional<PlanetRecord> planet;
   OccupantList ships;
 };
 SectorView ViewSector(Game& game);
@@ -57,10 +61,15 @@ inline bool ShipLostMeanwhile(const Game& game, const PlayerRecord& me) {
 inline bool ShipGoneFrom(const Game& game, const PlayerRecord& me) {
   return ShipLostMeanwhile(game, me) || me.sector() != game.CurrentSector;
 }
-// Reads the caller's record: true when his ship was lost meanwhile, and he is
-// then told of his death as his next log-on would tell him (nothing when the
-// record is no longer his). His call ends next.
+// Reads the caller's record: his ship as stored, or nothing when it was lost
+// meanwhile, and he is then told of his death as his next log-on would tell
+// him (nothing when the record is no longer his). His call ends next.
+std::optional<PlayerRecord> CallerShip(Game& game);
+// The same for a caller that needs only to know: true when it was lost.
 bool CallerShipLost(Game& game);
+// The same for the caller's record as read by the caller: true when it holds
+// his ship lost meanwhile, and he is then told as CallerShip tells him.
+bool ToldShipLost(Game& game, const PlayerRecord& me);
 // The log-on's word of a ship destroyed by `killer` (killed_by as stored).
 void ReportDeath(Game& game, int killer);
 // The before_command of the game's menus (DH2SUB/menu.h): LeaveGame once the
@@ -81,11 +90,10 @@ bool PlaceShip(Game& game, int player);
 // Takes the player's ship out of its sector's list, walked as
 // ReadOccupants walks it; a ship in no sector is in no list.
 void RemoveShip(Game& game, int player);
-// RemoveShip, then change (which may change the player's sector and may
-// lock records, but takes no guard), then PlaceShip, under one hold of
-// kOccupantListGuard: a move waits once for the lists, and other nodes see
-// the ship in its old list or its new one. True = failed, as PlaceShip.
-bool RelistShip(Game& game, int player, const std::function<void()>& change);
+// RemoveShip, then the player's record changed by `change` (its sector,
+// say), then PlaceShip, as one change of the lists: no reader sees them
+// between. True = failed as PlaceShip fails.
+bool RelistShip(Game& game, int player, const std::function<void(PlayerRecord&)>& change);
 // killer: a player record, the victim himself, or -1 the Cabal. quiet = 1
 // writes no sysop-log line.
 void KillPlayer(Game& game, int quiet, int victim, int killer);

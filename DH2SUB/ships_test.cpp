@@ -1,6 +1,5 @@
 #include "DH2SUB/ships.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,12 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "DH2SUB/events.h"
 #include "DH2SUB/utility.h"
 #include "store/message_files.h"
 #include "store/text_file.h"
+#include "testing/kernel_locks.h"
 #include "testing/universe.h"
 
 namespace dh::testing {
@@ -65,32 +66,6 @@ TEST_F(ShipsTest, ANewShipGoesFirstIntoTheLowestFreeCell) {
   EXPECT_EQ(Player(2).occupant_player(), 5);
   EXPECT_EQ(Player(2).occupant_next(), 0);
   EXPECT_THAT(Ships(3), ElementsAre(7, 5));
-}
-
-// A move relists the ship under one hold of the lists' guard: another node
-// finds the guard held all the while the sector changes, so it sees the
-// ship in the old list or the new one, never in none.
-TEST_F(ShipsTest, ARelistedShipLeavesOneListForAnotherUnderOneHoldOfTheGuard) {
-  u.AddPlayer(5, "Eve", 3);
-  u.AddPlayer(7, "Gus", 3);
-  u.AddPlayer(8, "Hal", 6);
-  const int other_node = ::open(kDataFileName, O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other_node, 0);
-  int held = F_UNLCK;
-  EXPECT_FALSE(RelistShip(game, 5, [&] {
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kGuardBase + GuardByte(kOccupantListGuard);
-    fl.l_len = 1;
-    ASSERT_EQ(::fcntl(other_node, F_OFD_GETLK, &fl), 0);
-    held = fl.l_type;
-    data().UpdatePlayer(5, [](PlayerRecord& r) { r.set_sector(6); });
-  }));
-  ::close(other_node);
-  EXPECT_EQ(held, F_WRLCK);
-  EXPECT_THAT(Ships(3), ElementsAre(7));
-  EXPECT_THAT(Ships(6), ElementsAre(5, 8));
 }
 
 TEST_F(ShipsTest, AShipInNoSectorIsNeitherPlacedNorRemoved) {
@@ -259,6 +234,31 @@ TEST_F(ShipsTest, AWalkWaitsForAListChangeInProgressOnAnotherNode) {
   EXPECT_EQ(status, 0);
   EXPECT_THAT(cells, ElementsAre(std::pair(4, 4), std::pair(3, 3), std::pair(2, 2)));
   EXPECT_FALSE(FileExists(kSysopLogName));
+}
+
+// A ship moved between lists is in one of them whenever another node reads
+// them: a reader that comes while the record changes waits for the move to
+// end, and finds it in its new list only.
+TEST_F(ShipsTest, AShipRelistedIsNeverSeenInNeitherList) {
+  for (int p : {2, 3}) u.AddPlayer(p, "P" + std::to_string(p), 5);
+  std::vector<int> seen_in_5, seen_in_6;
+  std::thread reader;
+  EXPECT_FALSE(RelistShip(game, 2, [&](PlayerRecord& r) {
+    r.set_last_sector(r.sector());
+    r.set_sector(6);
+    reader = std::thread([&] {
+      Node other;
+      for (const OccupantCell& c : ReadOccupants(other.game, 5).cells) seen_in_5.push_back(c.player);
+      for (const OccupantCell& c : ReadOccupants(other.game, 6).cells) seen_in_6.push_back(c.player);
+    });
+    EXPECT_TRUE(Eventually([] { return BlockedOnLock(kDataFileName); })) << "the reader never waited";
+  }));
+  reader.join();
+  EXPECT_THAT(seen_in_5, ElementsAre(3));
+  EXPECT_THAT(seen_in_6, ElementsAre(2));
+  EXPECT_THAT(Ships(5), ElementsAre(3));
+  EXPECT_THAT(Ships(6), ElementsAre(2));
+  EXPECT_EQ(Player(2).last_sector(), 5);
 }
 
 TEST_F(ShipsTest, NoFreeCellIsLoggedShownAndChangesNothing) {

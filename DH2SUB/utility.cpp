@@ -90,6 +90,10 @@ void OpenDataFile(Game& game) {
 
 int DayNumber(Game& game) { return DayNumber(game.clock.Now(), game.Data().settings().start_year()); }
 
-bool MaintenanceDue(Game& game) { return game.Data().ReadSettings().last_maintenance_day() < DayNumber(game); }
+bool MaintenanceDue(Game& game) { return MaintenanceDue(game, game.Data().ReadSettings()); }
+
+bool MaintenanceDue(Game& game, const GameSettings& settings) {
+  return settings.last_maintenance_day() < DayNumber(game);
+}
 
 }  // namespace dh

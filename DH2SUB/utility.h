@@ -48,5 +48,7 @@ int DayNumber(Game& game);
 // True when the settings' last_maintenance_day lies before today's day
 // number (the settings are read again first): the day's maintenance is due.
 bool MaintenanceDue(Game& game);
+// The same by these settings, such as those the data file was just opened with.
+bool MaintenanceDue(Game& game, const GameSettings& settings);
 
 }  // namespace dh

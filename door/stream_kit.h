@@ -4,8 +4,9 @@
 // and not at all to plain ones; lines end in CR LF. What the game sends is
 // gathered and written in one write when the game next waits for the caller
 // (a key, a line, a pause, a timed wait, the end of the call), when the
-// gathered bytes reach kGatherLimit, or at Flush. While the call is held
-// (the maintenance) each output goes at once, so that its progress shows.
+// gathered bytes reach kGatherLimit, or at Flush: a long answer, such as the
+// ranking of every player, goes out in a few large writes. While the call is
+// held (the maintenance) each output goes at once, so that its progress shows.
 #include <sys/types.h>
 
 #include <optional>
@@ -29,7 +30,7 @@ class StreamKit : public Kit {
     kTelnet,   // the board's caller on a telnet socket, local text on stderr
   };
   static constexpr std::size_t kLineLimit = 80;
-  static constexpr std::size_t kGatherLimit = 16384;
+  static constexpr std::size_t kGatherLimit = 256 * 1024;
 
   // For kConsole an empty caller name is asked for at KitStart. On kTelnet the
   // kit answers the client's requests and, with offer_telnet, also offers

@@ -441,7 +441,10 @@ TEST_F(StreamKitTest, GatheredOutputGoesOutAtATimedWaitAFullBufferAHoldAndTheCon
   clock.on_sleep = nullptr;
   EXPECT_EQ(at_sleep, kScreen);
 
-  // A long list goes out as the buffer fills, the rest at the wait.
+  // A long list goes out as the buffer fills, the rest at the wait. The
+  // pipe holds all that the kit gathers, as a socket to a caller who reads
+  // would take it.
+  ::fcntl(reader_, F_SETPIPE_SZ, 2 * StreamKit::kGatherLimit);
   const std::string line(79, 'r');
   std::string list;
   for (std::size_t sent = 0; sent <= StreamKit::kGatherLimit; sent += line.size() + 2) {
@@ -568,7 +571,7 @@ TEST_F(StreamKitTest, ACallerWhoStopsReadingIsGoneAtTheNearestLimit) {
   ::fcntl(reader_, F_SETPIPE_SZ, 4096);
   // A held call does not wait for him: what does not fit goes nowhere.
   kit.HoldCall(true);
-  kit.block.KitOutput = std::string(70000, 'x');
+  kit.block.KitOutput = std::string(StreamKit::kGatherLimit, 'x');
   EXPECT_NO_THROW(kit.KitSendText());
   kit.HoldCall(false);
   clock.Advance(59);  // a second of the caller's time is left

@@ -99,27 +99,24 @@ class DataFile {
   // RecordFile::UpdateRange does. change must leave the file alone.
   template <class R, class F>
   void UpdateRangeAs(int first, int last, F&& change) {
-    file_->UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) {
-      for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
-        R record;
-        std::memcpy(record.raw.bytes.data(), bytes.data() + at, kRecordSize);
-        change(lot + static_cast<int>(at / kRecordSize), record);
-        std::memcpy(bytes.data() + at, record.raw.bytes.data(), kRecordSize);
-      }
-    });
+    file_->UpdateRange(first, last, [&](int lot, RecordFile::Bytes& bytes) { ChangeEach<R>(lot, bytes, change); });
   }
-  // change(n, record) for the records listed (in ascending order), each read
-  // and changed under UpdateRangeAs. Records fewer than kNearbyRecords apart
-  // share one range, so change also meets the records between them: it must
-  // decide from each record as it finds it.
+  // change(n, record) for the records listed (in ascending order), read and
+  // changed as UpdateRangeAs does, all under one lock (RecordFile::
+  // UpdateRanges). Records fewer than kNearbyRecords apart share one range,
+  // so change also meets the records between them: it must decide from each
+  // record as it finds it.
   template <class R, class F>
   void UpdateEachAs(const std::vector<int>& records, F&& change) {
+    std::vector<std::pair<int, int>> ranges;
     for (std::size_t i = 0; i < records.size();) {
       std::size_t j = i;
       while (j + 1 < records.size() && records[j + 1] - records[j] < kNearbyRecords) ++j;
-      UpdateRangeAs<R>(records[i], records[j], change);
+      ranges.emplace_back(records[i], records[j]);
       i = j + 1;
     }
+    if (ranges.empty()) return;
+    file_->UpdateRanges(ranges, [&](int lot, RecordFile::Bytes& bytes) { ChangeEach<R>(lot, bytes, change); });
   }
   static constexpr int kNearbyRecords = 100;
 
@@ -219,6 +216,16 @@ class DataFile {
   RecordFile& file() { return *file_; }
 
  private:
+  // change(n, record) for each record of a lot that starts at record `lot`.
+  template <class R, class F>
+  static void ChangeEach(int lot, RecordFile::Bytes& bytes, F& change) {
+    for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
+      R record;
+      std::memcpy(record.raw.bytes.data(), bytes.data() + at, kRecordSize);
+      change(lot + static_cast<int>(at / kRecordSize), record);
+      std::memcpy(bytes.data() + at, record.raw.bytes.data(), kRecordSize);
+    }
+  }
   // Records first ... last straight into the typed records at `into`: each is
   // its 90 bytes and nothing else.
   template <class R>

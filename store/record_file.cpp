@@ -53,6 +53,7 @@ RecordFile::RecordFile(std::string path, int record_size, RetryState& retry, Clo
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  size_ = static_cast<std::size_t>(st.st_size);
 }
 
 RecordFile::~RecordFile() {
@@ -65,51 +66,102 @@ long long RecordFile::Offset(int n, std::source_location where) const {
   return static_cast<long long>(n - 1) * record_size_;
 }
 
+RecordFile::Lock::Lock(RecordFile& file, Access access) : file_(file), access_(access) {}
+
 RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, const std::function<void()>& on_wait)
-    : Lock(file, HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, kGuardBase + GuardByte(guard), 1,
-           Access::kExclusive, on_wait) {}
+    : Lock(file, Access::kExclusive) {
+  Take(HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, access_, on_wait);
+}
 
-RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, Access access)
-    : Lock(file, HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, kGuardBase + GuardByte(guard), 1,
-           access, {}) {}
+RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, Access access) : Lock(file, access) {
+  Take(HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, access_);
+}
 
-RecordFile::Lock::Lock(RecordFile& file, int first, int last, Access access)
-    : Lock(file, HeldLock{-1, file.device_, file.inode_, first, last, &file.path_},
-           static_cast<long long>(first - 1) * file.record_size_,
-           static_cast<long long>(last - first + 1) * file.record_size_, access, {}) {}
+RecordFile::Lock::Lock(RecordFile& file, int first, int last, Access access) : Lock(file, access) {
+  Take(HeldLock{-1, file.device_, file.inode_, first, last, &file.path_}, access_);
+}
 
-RecordFile::Lock::Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Access access,
-                       const std::function<void()>& on_wait)
-    : file_(file), held_(held), offset_(offset), length_(length) {
+// The constructors delegate to the one that takes nothing, so a piece that
+// cannot be taken lets go of those taken before it (the destructor runs).
+RecordFile::Lock::Lock(RecordFile& file, dh::Guard guard, int first, int last) : Lock(file, Access::kShared) {
+  Take(HeldLock{guard, file.device_, file.inode_, 0, 0, &file.path_}, access_);
+  Take(HeldLock{-1, file.device_, file.inode_, first, last, &file.path_}, access_);
+}
+
+RecordFile::Lock::Lock(RecordFile& file, const std::vector<std::pair<int, int>>& ranges, Access access)
+    : Lock(file, access) {
+  for (const auto& [first, last] : ranges) {
+    Take(HeldLock{-1, file.device_, file.inode_, first, last, &file.path_}, access_);
+  }
+}
+
+RecordFile::Lock::~Lock() { Release(); }
+
+void RecordFile::Lock::Take(const HeldLock& held, Access access, const std::function<void()>& on_wait) {
   std::vector<HeldLock>& locks = file_.retry_.held_locks;
   for (const HeldLock& h : locks) {
-    if (const char* why = Breach(h, held_)) {
-      throw RunTimeError(kInternalError, "lock order broken: " + Named(held_) + " taken while " + Named(h) +
+    if (const char* why = Breach(h, held)) {
+      throw RunTimeError(kInternalError, "lock order broken: " + Named(held) + " taken while " + Named(h) +
                                              " is held (" + why + ")");
     }
   }
+  const Piece piece{held, file_.OffsetOf(held), file_.LengthOf(held)};
   struct flock fl {};
   fl.l_type = access == Access::kShared ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = offset_;
-  fl.l_len = length_;
+  fl.l_start = piece.offset;
+  fl.l_len = piece.length;
   if (!file_.SetLock(F_OFD_SETLK, fl)) {
     if (on_wait) on_wait();
     WaitForLock(file_.retry_, file_.clock_, [&] { return file_.SetLock(F_OFD_SETLKW, fl); });
   }
-  locks.push_back(held_);
+  pieces_.push_back(piece);
+  locks.push_back(held);
 }
 
-RecordFile::Lock::~Lock() {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset_;
-  fl.l_len = length_;
-  ::fcntl(file_.fd_, F_OFD_SETLK, &fl);  // cannot fail on a lock this description holds
+void RecordFile::Lock::Release() {
+  if (pieces_.empty()) return;
   std::vector<HeldLock>& locks = file_.retry_.held_locks;
-  const auto mine = std::find(locks.rbegin(), locks.rend(), held_);
-  if (mine != locks.rend()) locks.erase(std::next(mine).base());
+  for (const Piece& p : pieces_) {
+    const auto mine = std::find(locks.rbegin(), locks.rend(), p.held);
+    if (mine != locks.rend()) locks.erase(std::next(mine).base());
+  }
+  long long from = pieces_.front().offset, to = from;
+  for (const Piece& p : pieces_) {
+    from = std::min(from, p.offset);
+    to = std::max(to, p.offset + p.length);
+  }
+  // The order of locks leaves no records of the run between two pieces, but
+  // a guard held outside this lock may lie between a guard piece and the
+  // records (its byte below this guard's): then each piece goes by itself.
+  const bool apart = std::any_of(locks.begin(), locks.end(), [&](const HeldLock& h) {
+    return h.device == file_.device_ && h.inode == file_.inode_ && file_.OffsetOf(h) < to &&
+           from < file_.OffsetOf(h) + file_.LengthOf(h);
+  });
+  auto unlock = [&](long long offset, long long length) {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    ::fcntl(file_.fd_, F_OFD_SETLK, &fl);  // cannot fail on a lock this description holds
+  };
+  if (apart) {
+    for (const Piece& p : pieces_) unlock(p.offset, p.length);
+  } else {
+    unlock(from, to - from);
+  }
+  pieces_.clear();
+}
+
+long long RecordFile::OffsetOf(const HeldLock& lock) const {
+  if (lock.guard >= 0) return kGuardBase + GuardByte(static_cast<dh::Guard>(lock.guard));
+  return static_cast<long long>(lock.first - 1) * record_size_;
+}
+
+long long RecordFile::LengthOf(const HeldLock& lock) const {
+  if (lock.guard >= 0) return 1;
+  return static_cast<long long>(lock.last - lock.first + 1) * record_size_;
 }
 
 bool RecordFile::SetLock(int command, struct flock& fl) {
@@ -123,22 +175,24 @@ bool RecordFile::SetLock(int command, struct flock& fl) {
 std::size_t RecordFile::ReadUpTo(long long offset, std::span<std::uint8_t> into) {
   const auto from = static_cast<std::size_t>(offset);
   if (from + into.size() > mapped_) {
-    // The file may have grown since it was mapped.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-      const int err = errno;
-      throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
+    // The file may have grown since its size was last seen.
+    if (from + into.size() > size_) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
+      }
+      size_ = static_cast<std::size_t>(st.st_size);
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (size > mapped_) {
-      void* map = map_ == nullptr ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0)
-                                  : ::mremap(const_cast<std::uint8_t*>(map_), mapped_, size, MREMAP_MAYMOVE);
+    if (size_ > mapped_) {
+      void* map = map_ == nullptr ? ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0)
+                                  : ::mremap(const_cast<std::uint8_t*>(map_), mapped_, size_, MREMAP_MAYMOVE);
       if (map == MAP_FAILED) {
         const int err = errno;
         throw RunTimeError(ErrorNumberFromErrno(err), path_ + ": read: " + std::strerror(err));
       }
       map_ = static_cast<const std::uint8_t*>(map);
-      mapped_ = size;
+      mapped_ = size_;
     }
   }
   if (from >= mapped_) return 0;
@@ -209,11 +263,25 @@ void RecordFile::ReadRange(int first, int last, std::span<std::uint8_t> into) {
 }
 
 void RecordFile::UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change) {
-  const long long offset = Offset(first, std::source_location::current());
+  Offset(first, std::source_location::current());
   if (last < first) return;
+  UpdateRanges({{first, last}}, change);
+}
+
+void RecordFile::UpdateRanges(const std::vector<std::pair<int, int>>& ranges,
+                              const std::function<void(int, Bytes&)>& change) {
+  for (const auto& [first, last] : ranges) {
+    Offset(first, std::source_location::current());
+    if (last < first) throw std::logic_error(path_ + ": an empty range to update");
+  }
+  const Lock lock(*this, ranges, Access::kExclusive);
+  for (const auto& [first, last] : ranges) UpdateHeld(first, last, change);
+}
+
+void RecordFile::UpdateHeld(int first, int last, const std::function<void(int, Bytes&)>& change) {
+  const long long offset = Offset(first, std::source_location::current());
   const std::size_t size = static_cast<std::size_t>(record_size_);
   const int per_lot = std::max(1, static_cast<int>(kLotBytes / size));
-  const Lock lock(*this, first, last, Access::kExclusive);
   Bytes records, before;
   for (int lot = first; lot <= last; lot += per_lot) {
     const long long lot_offset = offset + static_cast<long long>(lot - first) * record_size_;
@@ -262,8 +330,8 @@ void RecordFile::UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes
   if (a == b) throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(a) + " twice");
   const long long offset_a = Offset(a, std::source_location::current());
   const long long offset_b = Offset(b, std::source_location::current());
-  const Lock low(*this, std::min(a, b), std::min(a, b), Access::kExclusive);
-  const Lock high(*this, std::max(a, b), std::max(a, b), Access::kExclusive);
+  const int low = std::min(a, b), high = std::max(a, b);
+  const Lock both(*this, {{low, low}, {high, high}}, Access::kExclusive);
   Bytes record_a = ReadAt(offset_a, record_size_), record_b = ReadAt(offset_b, record_size_);
   const Bytes before_a = record_a, before_b = record_b;
   change(record_a, record_b);

@@ -53,6 +53,12 @@ class RecordFile {
   void UpdateRange(int first, int last, const std::function<void(int, Bytes&)>& change);
   // The bytes a pass holds at once.
   static constexpr std::size_t kLotBytes = 96 * 1024;
+  // The same for several ranges (ascending, apart), each under an exclusive
+  // lock of its own, all held from the first change to the last:
+  // change(lot, bytes) range by range, and only the records between them
+  // left free.
+  void UpdateRanges(const std::vector<std::pair<int, int>>& ranges,
+                    const std::function<void(int, Bytes&)>& change);
   // The same for two different records at once, locked in ascending order.
   void UpdateBoth(int a, int b, const std::function<void(Bytes&, Bytes&)>& change);
   // Number of whole records in the file.
@@ -65,12 +71,14 @@ class RecordFile {
 
   enum class Access { kShared, kExclusive };
 
-  // A lock the run holds on records of the file or on a guard, released
-  // when the object goes, however its scope ends. Every lock is taken in the
-  // one order, checked as it is taken: guards in the nesting order of
-  // store/guards.h, then records, those of one file in ascending order, and
-  // no guard while a record is locked. A lock taken out of that order is a
-  // fault of the program (error 51), reported before it is waited for.
+  // A lock the run holds on records of the file or on a guard, or on several
+  // of them, released when the object goes, however its scope ends; the
+  // pieces of one lock go with one call when no other lock of the run lies
+  // between them. Every lock is taken in the one order, checked as it is
+  // taken: guards in the nesting order of store/guards.h, then records,
+  // those of one file in ascending order, and no guard while a record is
+  // locked. A lock taken out of that order is a fault of the program (error
+  // 51), reported before it is waited for.
   class Lock {
    public:
     // An exclusive lock on a named guard (store/guards.h), for changes that
@@ -83,17 +91,29 @@ class RecordFile {
     // Records first ... last (first <= last), for reads with ReadHeld: a
     // shared lock gives a reader one consistent view of them all.
     Lock(RecordFile& file, int first, int last, Access access);
+    // The guard taken shared, then records first ... last shared: a
+    // reader's view of records that changes under the guard span.
+    Lock(RecordFile& file, dh::Guard guard, int first, int last);
+    // The records of each range (ascending, apart), each range a lock of
+    // its own.
+    Lock(RecordFile& file, const std::vector<std::pair<int, int>>& ranges, Access access);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
    private:
-    Lock(RecordFile& file, const HeldLock& held, long long offset, long long length, Access access,
-         const std::function<void()>& on_wait);
+    struct Piece {
+      HeldLock held;
+      long long offset, length;
+    };
+    Lock(RecordFile& file, Access access);
+    // Takes the piece after those taken, in the order checked.
+    void Take(const HeldLock& held, Access access, const std::function<void()>& on_wait = {});
+    void Release();
 
     RecordFile& file_;
-    HeldLock held_;
-    long long offset_, length_;
+    Access access_;
+    std::vector<Piece> pieces_;
   };
   using Guard = Lock;
 
@@ -103,6 +123,9 @@ class RecordFile {
 
  private:
   long long Offset(int n, std::source_location where) const;
+  // Where a lock of this file lies.
+  long long OffsetOf(const HeldLock& lock) const;
+  long long LengthOf(const HeldLock& lock) const;
   // fcntl(command, fl) for an F_OFD_SETLK or F_OFD_SETLKW: false when the
   // lock is busy or the wait was interrupted.
   bool SetLock(int command, struct flock& fl);
@@ -115,6 +138,8 @@ class RecordFile {
   // write there replaces.
   Bytes HeldAt(long long offset);
   void WriteAt(long long offset, const std::uint8_t* bytes, std::size_t length);
+  // UpdateRange's lots, under the exclusive lock the caller holds over them.
+  void UpdateHeld(int first, int last, const std::function<void(int, Bytes&)>& change);
 
   std::string path_;
   int record_size_;
@@ -123,9 +148,10 @@ class RecordFile {
   int fd_ = -1;
   unsigned long long device_ = 0, inode_ = 0;
   // The map of the file as far as it reached when last mapped; made anew
-  // when a read goes past it and the file has grown.
+  // when a read goes past it and the file has grown. size_ is the file's
+  // size when last seen (at the open, or by a read past it).
   const std::uint8_t* map_ = nullptr;
-  std::size_t mapped_ = 0;
+  std::size_t mapped_ = 0, size_ = 0;
 };
 
 constexpr long long kGuardBase = 0x40000000LL;

@@ -1,5 +1,8 @@
 #include "store/record_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -111,6 +114,9 @@ TEST_F(RecordLockTest, ALockTakenOutOfTheOneOrderIsAFaultOfTheProgram) {
          other_file.ReadHeld(3, 3, record);
        },
        "read under no lock"},
+      {"a range below one taken before it in the same lock",
+       [&] { RecordFile::Lock both(file, {{6, 6}, {3, 3}}, RecordFile::Access::kExclusive); },
+       "the records of a file are locked in ascending order"},
       {"a guard of another file while a record is locked",
        [&] {
          file.UpdateBoth(7, 2, [&](Bytes&, Bytes&) { RecordFile::Guard events(other_file, kEventFileGuard); });
@@ -143,6 +149,64 @@ TEST_F(RecordLockTest, LocksInTheOneOrderAreTaken) {
   }
   EXPECT_EQ(file.Read(7)[0], 7);
   EXPECT_EQ(other_file.Read(1)[0], 1);
+  ExpectEveryLockFree();
+}
+
+// Whether another node finds record n of the file (0: the guard) locked.
+bool LockedElsewhere(int n, dh::Guard guard = kMaintenanceGuard) {
+  const int fd = ::open(kPath, O_RDWR | O_CLOEXEC);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = n == 0 ? kGuardBase + GuardByte(guard) : (n - 1) * 4;
+  fl.l_len = 1;
+  ::fcntl(fd, F_OFD_GETLK, &fl);
+  ::close(fd);
+  return fl.l_type != F_UNLCK;
+}
+
+// A lock of several pieces holds each, leaves what lies between them free,
+// and lets go of them together, but not of a guard held outside it that
+// lies between its pieces.
+TEST_F(RecordLockTest, ALockOfSeveralPiecesHoldsThemAloneAndLetsGoOfThemAlone) {
+  auto locked = [](const std::vector<int>& records) {
+    std::vector<int> held;
+    for (const int n : records) {
+      if (LockedElsewhere(n)) held.push_back(n);
+    }
+    return held;
+  };
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  {
+    const RecordFile::Lock pieces(file, {{2, 3}, {7, 7}}, RecordFile::Access::kExclusive);
+    EXPECT_EQ(locked(all), (std::vector<int>{2, 3, 7}));
+    EXPECT_EQ(retry.held_locks.size(), 2u);
+  }
+  ExpectEveryLockFree();
+  {
+    const RecordFile::Lock view(file, kOccupantListGuard, 4, 5);
+    EXPECT_EQ(locked(all), (std::vector<int>{4, 5}));
+    EXPECT_TRUE(LockedElsewhere(0, kOccupantListGuard));
+  }
+  ExpectEveryLockFree();
+  {
+    const RecordFile::Guard outer(file, kOccupantListGuard);
+    {
+      const RecordFile::Lock view(file, kTeamGuard, 4, 5);
+      EXPECT_TRUE(LockedElsewhere(0, kTeamGuard));
+    }
+    EXPECT_TRUE(LockedElsewhere(0, kOccupantListGuard));
+    EXPECT_FALSE(LockedElsewhere(0, kTeamGuard));
+    EXPECT_EQ(locked(all), std::vector<int>{});
+  }
+  ExpectEveryLockFree();
+  // The ranges of one update are changed under their locks, the records
+  // between them untouched.
+  file.UpdateRanges({{2, 3}, {7, 7}}, [&](int lot, Bytes& bytes) {
+    EXPECT_EQ(locked({lot}), std::vector<int>{lot});
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(lot);
+  });
+  for (const int n : all) EXPECT_EQ(file.Read(n)[0], n == 2 || n == 3 ? 2 : n == 7 ? 7 : 0) << n;
   ExpectEveryLockFree();
 }
 
@@ -233,6 +297,29 @@ TEST_F(RecordLockTest, ReadersHoldTheirLocksAtOnceWhileAWriterWaits) {
   EXPECT_EQ(writer_retry.retry_count, 0);
   EXPECT_EQ(guard_retry.retry_count, 0);
   ExpectEveryLockFree();
+}
+
+// A file another node makes longer after this one opened and read it is
+// read to its new end; a record past that end is error 63.
+TEST_F(RecordLockTest, RecordsAnotherNodeAddsAreReadPastTheOldEnd) {
+  RetryState other_retry;
+  RecordFile other(kPath, 4, other_retry, clock);
+  EXPECT_EQ(file.Read(9), Bytes(4, 0));
+  other.Write(10, Bytes(4, 10));
+  other.Write(11, Bytes(4, 11));
+  EXPECT_EQ(file.Read(10), Bytes(4, 10));
+  EXPECT_EQ(file.ReadRange(9, 11), (Bytes{0, 0, 0, 0, 10, 10, 10, 10, 11, 11, 11, 11}));
+  try {
+    file.Read(12);
+    ADD_FAILURE() << "read past the end";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), kBadRecordNumber);
+  }
+  // A file opened and grown before its first read.
+  RecordFile late(kPath, 4, retry, clock);
+  other.Write(12, Bytes(4, 12));
+  EXPECT_EQ(late.Read(1), Bytes(4, 0));
+  EXPECT_EQ(late.Read(12), Bytes(4, 12));
 }
 
 TEST_F(RecordLockTest, ARecordAnotherNodeNeverLetsGoSpendsTheRunsRetries) {

@@ -154,8 +154,9 @@ EntryPoint ComputerMenu(Game& game) {
   game.term.ShowLine("");
   ShowHeading(game, "<Computer activated>", kBlink);
   for (;;) {
-    if (CallerShipLost(game)) return EntryPoint::LeaveGame;
-    game.CurrentSector = game.Data().ReadPlayer(game.PlayerRec).sector();
+    const std::optional<PlayerRecord> me = CallerShip(game);
+    if (!me) return EntryPoint::LeaveGame;
+    game.CurrentSector = me->sector();
     if (const Command next = MenuRound(game, Commands())) return *next;
   }
 }

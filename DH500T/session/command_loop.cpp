@@ -57,8 +57,9 @@ Command Editor(Game& game) {
 // meanwhile ends the call, and one the sysop moved to another sector is
 // shown where it stands.
 Command Refresh(Game& game) {
-  if (CallerShipLost(game)) return EntryPoint::LeaveGame;
-  if (game.Data().ReadPlayer(game.PlayerRec).sector() != game.CurrentSector) return EntryPoint::Arrive;
+  const std::optional<PlayerRecord> me = CallerShip(game);
+  if (!me) return EntryPoint::LeaveGame;
+  if (me->sector() != game.CurrentSector) return EntryPoint::Arrive;
   return std::nullopt;
 }
 
@@ -102,7 +103,9 @@ const Menu<EntryPoint>& Commands() {
 
 EntryPoint CommandLoop(Game& game) {
   if (const Command away = Refresh(game)) return *away;
-  return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop);
+  return CommandPrompt(game);
 }
+
+EntryPoint CommandPrompt(Game& game) { return MenuRound(game, Commands()).value_or(EntryPoint::CommandLoop); }
 
 }  // namespace dh

@@ -99,17 +99,20 @@ EntryPoint LogOnRules(Game& game) {
     }
   }
   ReportEvents(game);
-  p = data.ReadPlayer(game.PlayerRec);
-  if (p.killed_by() != 0) return NewShip(game, p.killed_by());
-  // Turns bought above the daily grant are kept.
+  // A ship destroyed meanwhile gets a new one, and no turns here. Turns
+  // bought above the daily grant are kept.
   const int turns_per_day = data.settings().turns_per_day();
+  int killer = 0;
   data.UpdatePlayer(game.PlayerRec, [&](PlayerRecord& r) {
+    killer = r.killed_by();
+    if (killer != 0) return;
     if (r.last_day_on() < game.Today && r.turns_left() <= turns_per_day) {
       r.set_turns_left(turns_per_day);
       r.set_last_day_on(game.Today);
     }
     p = r;
   });
+  if (killer != 0) return NewShip(game, killer);
   term.ShowLine("");
   term.ShowNotice("You have [" + Num(p.turns_left()) + " ] turns today.");
   game.TurnsLeft = p.turns_left();

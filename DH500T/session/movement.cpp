@@ -48,19 +48,22 @@ EntryPoint MoveCommand(Game& game) {
   return EntryPoint::Arrive;
 }
 
+// The sector the ship arrives in is read with the view its display shows.
 EntryPoint Arrive(Game& game) {
-  DataFile& data = game.Data();
-  if (CallerShipLost(game)) return EntryPoint::LeaveGame;
-  const PlayerRecord me = data.ReadPlayer(game.PlayerRec);
+  const SectorView view = ViewSector(game);
+  const PlayerRecord& me = view.me;
+  if (ToldShipLost(game, me)) return EntryPoint::LeaveGame;
   game.CurrentSector = me.sector();
-  const SectorRecord sector = data.ReadAs<SectorRecord>(game.SectorRec());
+  const SectorRecord& sector = view.sector;
   for (int i = 1; i <= kWarps; ++i) game.WarpList[i] = sector.warp(i);
   const int owner = sector.fighter_owner();
   const bool free = owner == game.PlayerRec || sector.fighters() == 0 ||
-                    (game.Map().IsPlayer(owner) && me.on_team() == 1 && data.ReadPlayer(owner).team() == game.MyTeam);
+                    (game.Map().IsPlayer(owner) && me.on_team() == 1 &&
+                     game.Data().ReadPlayer(owner).team() == game.MyTeam);
   if (!free) return EntryPoint::GuardedSector;
   if (game.CurrentSector == kCabalBase) return EntryPoint::ConquerCabalBase;
-  return ShowSectorAndPrompt(game);
+  ShowSector(game, view);
+  return CommandPrompt(game);
 }
 
 EntryPoint ShowSectorAndPrompt(Game& game) {

@@ -26,6 +26,9 @@ EntryPoint TaxCheck(Game& game);
 EntryPoint Arrive(Game& game);
 // One command at the prompt.
 EntryPoint CommandLoop(Game& game);
+// The same for a caller whose record was read, his ship found in play in
+// CurrentSector, since he last typed: the prompt without reading it again.
+EntryPoint CommandPrompt(Game& game);
 // Rewrites the scoreboard and ends the call (KitLeave throws CallEnded).
 EntryPoint LeaveGame(Game& game);
 

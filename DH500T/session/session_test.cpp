@@ -532,10 +532,13 @@ TEST_F(SessionTest, ArriveEntersFreelyOnlyPastOwnOrTeamFighters) {
     });
     game.MyTeam = c.my_team;
     game.WarpList = {};
-    // A guarded sector leads to its menu; a free one is shown.
+    // A guarded sector leads to its menu; a free one is shown, and its
+    // prompt takes a key.
+    if (c.free) u.kit.Type({"!"});
     EXPECT_EQ(Arrive(game), c.free ? EntryPoint::CommandLoop : EntryPoint::GuardedSector)
         << c.fighters << " " << c.owner << " " << c.on_team << " " << c.my_team;
     EXPECT_EQ(Shows("Warps lead to: 6, 4"), c.free);
+    EXPECT_EQ(Shows("Invalid command. (? = HELP)"), c.free);
     EXPECT_EQ(game.WarpList, (std::array<int, 7>{0, 6, 4, 0, 0, 0, 0}));  // the warps were refreshed
     EXPECT_EQ(game.CurrentSector, 5);
   }

@@ -23,7 +23,8 @@ void Banner(Game& game, int color, const std::string& text, bool new_line_first 
 
 void ShowBanner(Game& game) {
   const KitBlock& b = game.kit.block;
-  const GameSettings settings = game.Data().ReadSettings();
+  // The sector count is fixed when the universe is made.
+  const GameSettings& settings = game.Data().settings();
   game.kit.KitClearScreen();
   Banner(game, kMagenta, "Drifthaul (v.ii)", true);
   game.term.ShowLine("");
@@ -100,7 +101,7 @@ void ProgramStart(Game& game) {
 EntryPoint StartGame(Game& game) {
   Terminal& term = game.term;
   OpenDataFile(game);
-  if (MaintenanceDue(game)) {
+  if (MaintenanceDue(game, game.Data().settings())) {
     term.Color(kWhite);
     term.Effect(kBold);
     term.ShowLine("Running maintence program...");

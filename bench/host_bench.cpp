@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -284,6 +285,10 @@ Bench& TheBench() {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 // The door alone, started on a socket with a drop file it has already, as
 // the host starts it, to its first screen: the seconds that took (0 when the
@@ -359,10 +364,12 @@ BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->Use
 // byte of his first screen. Each
 // iteration also starts the door alone as BM_DoorOnSocketToFirstScreen does,
 // with the drop file the host wrote for this caller (not counted in the
-// time); x_door_alone is the link's time over the door's, side by side.
+// time); x_door_alone is the link's time over the door's, side by side, and
+// x_medians the same of their medians, which the stray slow call of a busy
+// machine moves least.
 void BM_LinkedCallerToFirstScreen(benchmark::State& state) {
   Bench& b = TheBench();
-  double linked = 0, door = 0;
+  std::vector<double> linked, door;
   for (auto _ : state) {
     const double alone = DoorToFirstScreen(b, b.linked_drop);
     const std::size_t ended = b.Ends();
@@ -376,11 +383,15 @@ void BM_LinkedCallerToFirstScreen(benchmark::State& state) {
     b.WaitForEnds(ended + 1);
     if (alone == 0 || took == 0) state.SkipWithError("no first screen");
     state.SetIterationTime(took);
-    linked += took;
-    door += alone;
+    linked.push_back(took);
+    door.push_back(alone);
   }
-  state.counters["door_alone"] = benchmark::Counter(door, benchmark::Counter::kAvgIterations);
-  if (door > 0) state.counters["x_door_alone"] = linked / door;
+  const double door_sum = std::accumulate(door.begin(), door.end(), 0.0);
+  state.counters["door_alone"] = benchmark::Counter(door_sum, benchmark::Counter::kAvgIterations);
+  if (door_sum > 0) {
+    state.counters["x_door_alone"] = std::accumulate(linked.begin(), linked.end(), 0.0) / door_sum;
+    state.counters["x_medians"] = Median(linked) / Median(door);
+  }
 }
 // (Iterations within the board's links a minute, kBoardLinksPerWindow.)
 BENCHMARK(BM_LinkedCallerToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);

@@ -27,6 +27,11 @@ std::string WriteDropFile(const std::string& game_dir, const DoorCaller& caller)
   const std::string text = "2\r\n" + std::to_string(kDoorSocket) + "\r\n115200\r\n" + caller.board + "\r\n1\r\n" +
                            caller.name + "\r\n" + caller.name + "\r\n10\r\n" + std::to_string(caller.minutes) + "\r\n" +
                            (caller.ansi ? "1" : "0") + "\r\n" + std::to_string(caller.node) + "\r\n";
+  // The last call's file goes first: a rename over it would have the file
+  // system write the new one out at once (ext4 does so for a file replaced
+  // by a rename), and only the node's holder reads it meanwhile.
+  std::error_code ec;
+  fs::remove(path, ec);
   try {
     // Made anew for every call: a crash ends the call it was made for.
     Replacing unflushed;

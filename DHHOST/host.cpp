@@ -575,7 +575,7 @@ Task<void> Host::Call(Stream stream, std::string way, AddressBook::Ticket ticket
   const Counted counted(this);
   const std::string who = way + " " + ticket.address();
   if (stopping_) co_return co_await Farewell(stream, Said(kGoingDown));
-  if (std::all_of(universes_.begin(), universes_.end(), [](const Universe& u) { return !u.nodes.AnyFree(); })) {
+  if (std::all_of(universes_.begin(), universes_.end(), [](Universe& u) { return u.nodes.Free() == 0; })) {
     Log(who + ": all nodes busy");
     co_return co_await Farewell(stream, Said(kAllBusy));
   }

@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,8 +229,9 @@ struct Bench {
   GameDir dir;
   const bool boards = WriteBoards(dir);
   HostRun host{dir, {"--nodes", "30", "--rlogin", "127.0.0.1:0"}};
-  // The first caller's drop file for the door alone, on descriptor 3.
-  std::string drop;
+  // The first caller's drop file for the door alone, on descriptor 3; and
+  // the one the host wrote for the board's caller, kept apart.
+  std::string drop, linked_drop;
   Bench() {
     for (int i = 0; i <= kQuick; ++i) {
       auto link = Open(Way::kTelnet, host, Address(i));
@@ -258,6 +261,10 @@ struct Bench {
     Call call;
     call.caller = CallerName(0);
     drop = dir.WriteDropFile(call, 2, 3).string();
+    const std::filesystem::path linked = dir.work() / "linked";
+    std::filesystem::create_directory(linked);
+    linked_drop = (linked / "DOOR32.SYS").string();
+    std::filesystem::copy_file(dir.path() / "node-1" / "DOOR32.SYS", linked_drop);
   }
   // Waits until the host's log has `ended` lines that end calls.
   void WaitForEnds(std::size_t ended) {
@@ -279,11 +286,15 @@ Bench& TheBench() {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
-// The door alone, started on a socket with the drop file it has already, as
+// The door alone, started on a socket with a drop file it has already, as
 // the host starts it, to its first screen: the seconds that took (0 when the
 // door ended first). Its end, after the caller's hang-up, is not counted.
-double DoorToFirstScreen(Bench& b) {
+double DoorToFirstScreen(Bench& b, const std::string& drop) {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
   const auto start = Clock::now();
@@ -292,7 +303,7 @@ double DoorToFirstScreen(Bench& b) {
     if (::dup2(fds[1], 3) != 3) ::_exit(126);
     ::setenv("DRIFTHAUL_NOW", kFirstDay, 1);
     ::setenv("DRIFTHAUL_SEED", "1", 1);
-    ::execl(GameDir::Program("DH500T").c_str(), "DH500T", "--dir", b.dir.path().c_str(), b.drop.c_str(), nullptr);
+    ::execl(GameDir::Program("DH500T").c_str(), "DH500T", "--dir", b.dir.path().c_str(), drop.c_str(), nullptr);
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -308,6 +319,8 @@ double DoorToFirstScreen(Bench& b) {
   ::waitpid(pid, nullptr, 0);
   return took;
 }
+// The first caller's door alone.
+double DoorToFirstScreen(Bench& b) { return DoorToFirstScreen(b, b.drop); }
 
 // A known caller through the host's telnet port: connect, log in, the node
 // and the door, to the same first screen; the seconds that took (0 when it
@@ -346,12 +359,20 @@ void BM_HostTelnetConnectToFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_HostTelnetConnectToFirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// A board's known caller through the host's RLogin port: connect, the
-// opening, his player found, the node and the door, to the same first
-// screen; no password is checked.
+// A board's known caller through the host's RLogin port, timed as the board
+// sees it: from its connect, through the opening, his player found (no
+// password is checked), the node, the drop file and the door, to the last
+// byte of his first screen. Each
+// iteration also starts the door alone as BM_DoorOnSocketToFirstScreen does,
+// with the drop file the host wrote for this caller (not counted in the
+// time); x_door_alone is the link's time over the door's, side by side, and
+// x_medians the same of their medians, which the stray slow call of a busy
+// machine moves least.
 void BM_LinkedCallerToFirstScreen(benchmark::State& state) {
   Bench& b = TheBench();
+  std::vector<double> linked, door;
   for (auto _ : state) {
+    const double alone = DoorToFirstScreen(b, b.linked_drop);
     const std::size_t ended = b.Ends();
     double took = 0;
     {
@@ -361,8 +382,16 @@ void BM_LinkedCallerToFirstScreen(benchmark::State& state) {
       if (link.WaitFor(kFirstScreen, 30)) took = Seconds(Clock::now() - start);
     }
     b.WaitForEnds(ended + 1);
-    if (took == 0) state.SkipWithError("no first screen");
+    if (alone == 0 || took == 0) state.SkipWithError("no first screen");
     state.SetIterationTime(took);
+    linked.push_back(took);
+    door.push_back(alone);
+  }
+  const double door_sum = std::accumulate(door.begin(), door.end(), 0.0);
+  state.counters["door_alone"] = benchmark::Counter(door_sum, benchmark::Counter::kAvgIterations);
+  if (door_sum > 0) {
+    state.counters["x_door_alone"] = std::accumulate(linked.begin(), linked.end(), 0.0) / door_sum;
+    state.counters["x_medians"] = Median(linked) / Median(door);
   }
 }
 // (Iterations within the board's links a minute, kBoardLinksPerWindow.)

@@ -1,6 +1,6 @@
-// Callers in a real browser: headless Chromium (the system's, found on PATH
-// or named by DRIFTHAUL_CHROMIUM) opens the host's page twice, on a wide
-// screen (1366x768) and as a phone (390x844, touch), on a host with one node.
+// Callers in a real browser: headless Chromium opens the host's page twice,
+// on a wide screen (1366x768) and as a phone (390x844, touch), on a host
+// with one node.
 // The wide page's caller makes an account and plays; meanwhile the phone is
 // turned away with the host's reason on the page, and a reload of the wide
 // page asks first. After the wide caller has left, the scoreboard names him
@@ -10,38 +10,10 @@
 // screen, and exits 0 when every step was seen; 1 with the reason otherwise.
 //   node tests/host_browser.js URL SCREENSHOT-PREFIX "First Last" PASSWORD
 // writes SCREENSHOT-PREFIX-1366x768.png and SCREENSHOT-PREFIX-390x844.png
-// (puppeteer-core is found through NODE_PATH=web/node_modules).
+// (the browser as browser.js finds it).
 'use strict';
 
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const puppeteer = require('puppeteer-core');
-
-function findChromium() {
-  if (process.env.DRIFTHAUL_CHROMIUM) return process.env.DRIFTHAUL_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch (e) {}
-    }
-  }
-  throw new Error('no chromium on PATH; name it in DRIFTHAUL_CHROMIUM');
-}
-
-// Waits until the text stands on the page's terminal (or in the element named `what`).
-async function waitFor(page, text, what = 'screenText') {
-  try {
-    await page.waitForFunction((t, w) => (w === 'screenText' ? window.drifthaul.screenText()
-                                           : document.getElementById(w).textContent).includes(t),
-                               { timeout: 20000, polling: 50 }, text, what);
-  } catch (e) {
-    throw new Error(`"${text}" never came in ${what}:\n${await page.evaluate(() => window.drifthaul.screenText())}`);
-  }
-}
+const { launch, waitFor } = require('./browser');
 
 async function line(page, text) {
   await page.keyboard.type(text);
@@ -68,11 +40,8 @@ async function checkFit(page, wide) {
 
 async function main() {
   const [url, shots, name, password] = process.argv.slice(2);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'drifthaul-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+  const chromium = await launch();
+  const browser = chromium.browser;
   let screen = '';
   try {
     const page = await browser.newPage();
@@ -150,8 +119,7 @@ async function main() {
     await phone.screenshot({ path: `${shots}-390x844.png` });
   } finally {
     process.stdout.write(screen + '\n');
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
 }
 

@@ -1,7 +1,8 @@
 // DHHOST as a door server: boards hand their callers over by RLogin, with
 // PuTTY's plink and Debian's rlogin as the boards' clients, and plain TCP
-// connections for the links no client would send. Every test ends with
-// DHCHECK on its universe.
+// connections for the links no client would send; the page, in a real
+// browser, names each linked player's board. Every test ends with DHCHECK on
+// its universe.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
+#include <map>
 #include <memory>
 
 #include "testing/test_dir.h"
@@ -394,6 +396,47 @@ std::string PageGet(const HostRun& host, const std::string& target) {
   c.Closed();
   const std::string& reply = c.received();
   return reply.starts_with("HTTP/1.1 200") ? reply.substr(reply.find("\r\n\r\n") + 4) : "(" + reply + ")";
+}
+
+// The scoreboard in a real browser: a board's caller who has played and left
+// has his board's name in his row, under the Board heading; a host caller's
+// row has nothing after his name.
+TEST_F(HostLinks, ThePageShowsALinkedPlayersBoardInHisRowAndNoneInAHostCallers) {
+  HostRun host(dir, {"--rlogin", "127.0.0.1:0"});
+  {
+    Connection bob(host.telnet_port, "127.0.0.2");
+    ASSERT_TRUE(MakeAccount(bob, "Bob Jones", "bobby99"));
+    ASSERT_TRUE(bob.Steps(kToThePrompt));
+    ASSERT_TRUE(bob.Steps(kQuit));
+    EXPECT_TRUE(bob.Closed());
+  }
+  {
+    TerminalProgram alice({"rlogin", "-l", "Alice Smith", "-p", std::to_string(host.rlogin_port), "127.0.0.1"});
+    ASSERT_TRUE(alice.WaitFor("The Blue Wave")) << alice.received();
+    ASSERT_TRUE(alice.Steps(kToThePrompt));
+    ASSERT_TRUE(alice.Steps(Move(3)));
+    ASSERT_TRUE(alice.Steps(kQuit));
+    alice.Finish();
+  }
+  ASSERT_TRUE(host.WaitForLog("the game ended the call", 2)) << host.Log();
+  const std::string script = std::string(DRIFTHAUL_SOURCE_DIR) + "/tests/page_scoreboard.js";
+  const std::string modules = std::string(DRIFTHAUL_SOURCE_DIR) + "/web/node_modules";
+  ::setenv("NODE_PATH", modules.c_str(), 1);
+  const Outcome run = dir.Run("/usr/bin/env", {"node", script, host.page, "Alice Smith", "Bob Jones"}, "", Call{});
+  ::unsetenv("NODE_PATH");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  // The page's heading and rows, by what each holds.
+  std::map<std::string, std::string> rows;
+  for (const std::string& line : run.Lines()) {
+    for (const char* key : {"Board", "Alice Smith", "Bob Jones"}) {
+      if (line.find(key) != std::string::npos) rows[key] = line;
+    }
+  }
+  const std::size_t board = rows["Board"].find("Board");
+  ASSERT_NE(board, std::string::npos) << run.out;
+  EXPECT_EQ(rows["Alice Smith"].substr(std::min(board, rows["Alice Smith"].size())), "The Blue Wave") << run.out;
+  EXPECT_TRUE(rows["Bob Jones"].ends_with("Bob Jones")) << run.out;
+  EXPECT_LT(rows["Bob Jones"].size(), board) << run.out;
 }
 
 // Two universes served by one host: a telnet caller picks the second one

@@ -177,7 +177,9 @@ TEST_F(HostLinks, PlinkAndRloginHandOverACallerWhoIsKnownAtHisSecondCall) {
   EXPECT_EQ(dir.Player(kAlice).sector(), 3);
   {
     TerminalProgram t({"rlogin", "-l", "Alice Smith", "-p", port, "127.0.0.1"});
-    ASSERT_TRUE(t.Steps({{"", " "}, {"turns today.", " "}, {"Command? (? = HELP)", ""}}))
+    // A key typed before rlogin has set its terminal raw is flushed by it:
+    // the first is sent at the game's first pause.
+    ASSERT_TRUE(t.Steps({{"Press any key to continue...", " "}, {"turns today.", " "}, {"Command? (? = HELP)", ""}}))
         << t.received();
     ASSERT_TRUE(t.Steps(Move(1)));
     ASSERT_TRUE(t.Steps(kQuit));

@@ -143,27 +143,28 @@ inline bool Negative(const RawRecord& record, const Field& field) {
 // none of them set has no count below 0.
 struct Counts {
   Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
-  // The record is looked at eight bytes at a time, its last two (integer
-  // 21) on their own.
+  // The record's numbers (after its text, where no count is) are looked at
+  // eight bytes at a time, its last two (integer 21) on their own.
   bool AnySign(const RawRecord& record) const {
+    const std::uint8_t* numbers = record.bytes.data() + kTextWidth;
     std::uint64_t any = 0;
     for (std::size_t w = 0; w < kWords; ++w) {
       std::uint64_t word;
-      std::memcpy(&word, record.bytes.data() + 8 * w, 8);
+      std::memcpy(&word, numbers + 8 * w, 8);
       any |= word & signs[w];
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, record.bytes.data() + 8 * kWords, 2);
+    std::memcpy(&tail, numbers + 8 * kWords, 2);
     return (any | (tail & signs[kWords])) != 0;
   }
 
-  static constexpr std::size_t kWords = kRecordSize / 8;
+  static constexpr std::size_t kWords = (kRecordSize - kTextWidth) / 8;
   std::vector<Field> fields;  // as FieldsOf gives them
-  // The sign bits, eight bytes of the record to a word as they lie in
-  // memory, the last word for the last two bytes.
+  // The sign bits, eight bytes of the record's numbers to a word as they
+  // lie in memory, the last word for the last two bytes.
   std::array<std::uint64_t, kWords + 1> signs{};
 };
-static_assert(kRecordSize == 8 * Counts::kWords + 2);
+static_assert(kRecordSize == kTextWidth + 8 * Counts::kWords + 2);
 
 // The findings of Negatives for a record with a sign bit of a count set,
 // which `name` names.

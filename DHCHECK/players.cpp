@@ -186,8 +186,10 @@ void CheckPlayers(Universe& u, Findings& found) {
   const Above beyond_play(FieldsOf(PlayerRecord::Slots(), {"credits"})[0], kMostCredits);
   const RecordMap& m = u.Map();
   u.team_members.assign(static_cast<std::size_t>(m.team_record_count) + 1, 0);
+  u.occupants.Start(m);
   for (int p = 2; p <= m.last_player_record; ++p) {
     const PlayerRecord& r = u.players[p];
+    u.occupants.Note(m, r);
     if (r.empty()) {
       CheckFreeRecord(u, found, p);
     } else {

@@ -1,6 +1,8 @@
 // The players' records: where each ship is and came from, its team and
 // killer, its cargo, credits and counts.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "DHCHECK/checker.h"
 #include "store/mbf.h"
@@ -140,9 +142,8 @@ class Above {
   }
 }
 
-void CheckPlayer(Universe& u, Findings& found, int p, const Counts& counts, const Above& beyond_play) {
-  const RecordMap& m = u.Map();
-  const PlayerRecord& r = u.players[p];
+void CheckPlayer(Universe& u, Findings& found, const RecordMap& m, int p, const PlayerRecord& r, const Counts& counts,
+                 const Above& beyond_play) {
   if (r.name_length() < 0 || r.name_length() > kTextWidth) BadNameLength(u, found, p);
   if (r.sector() < 0 || r.sector() > m.sectors()) BadSector(u, found, p);
   if (r.last_sector() != 0 && !m.IsSector(r.last_sector())) BadCameFrom(u, found, p);
@@ -184,19 +185,26 @@ void CheckPlayers(Universe& u, Findings& found) {
   const Counts counts(PlayerRecord::Slots(), {"turns_left", "fighters", "holds", "ore", "organics", "equipment",
                                               "shields", "quarks", "cloaking", "credits", "ground_troops"});
   const Above beyond_play(FieldsOf(PlayerRecord::Slots(), {"credits"})[0], kMostCredits);
-  const RecordMap& m = u.Map();
-  u.team_members.assign(static_cast<std::size_t>(m.team_record_count) + 1, 0);
-  u.occupants.Start(m);
+  // The pass keeps the map, the view of the records and its counts in copies
+  // of its own, which no count it makes can be taken to change: they then
+  // stay at hand instead of being fetched again for every player.
+  const RecordMap m = u.Map();
+  const Records<PlayerRecord> players = u.players;
+  std::vector<int> members(static_cast<std::size_t>(m.team_record_count) + 1, 0);
+  OccupantSlots occupants;
+  occupants.Start(m);
   for (int p = 2; p <= m.last_player_record; ++p) {
-    const PlayerRecord& r = u.players[p];
-    u.occupants.Note(m, r);
+    const PlayerRecord& r = players[p];
+    occupants.Note(m, r);
     if (r.empty()) {
       CheckFreeRecord(u, found, p);
     } else {
-      CheckPlayer(u, found, p, counts, beyond_play);
-      CountTeamPlace(m, r, u.team_members);
+      CheckPlayer(u, found, m, p, r, counts, beyond_play);
+      CountTeamPlace(m, r, members);
     }
   }
+  u.team_members = std::move(members);
+  u.occupants = std::move(occupants);
 }
 
 }  // namespace dh::checker

@@ -76,7 +76,9 @@ double ValueOf(const RawRecord& record, const Field& field) {
 Counts::Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names)
     : fields(FieldsOf(slots, names)) {
   std::array<std::uint8_t, 8 * (kWords + 1)> bytes{};
-  for (const Field& c : fields) bytes[static_cast<std::size_t>(c.slot.offset + (c.slot.width == 4 ? 2 : 1))] = 0x80;
+  for (const Field& c : fields) {
+    bytes[static_cast<std::size_t>(c.slot.offset - kTextWidth + (c.slot.width == 4 ? 2 : 1))] = 0x80;
+  }
   std::memcpy(signs.data(), bytes.data(), bytes.size());
 }
 

@@ -66,6 +66,44 @@ class Records {
   const R* records_ = nullptr;
 };
 
+// What the occupant lists need of a player record, as a cell and as a ship,
+// and what the walk along the lists (CheckOccupantLists) learns of it: the
+// walk then stays in a small table instead of jumping through the records,
+// and finds all it needs of a cell in one place.
+struct OccupantSlot {
+  std::int16_t next;    // occupant_next
+  std::int16_t player;  // occupant_player: the ship the cell is taken for
+  std::int16_t sector;  // the ship's sector
+  std::int16_t list;    // the sector whose list holds the cell; 0 until met
+  std::int16_t cell;    // the cell that lists the ship; 0 until met
+  bool ship;            // a ship: the record is no free one
+};
+
+// The slots of every player record, noted as the players go by, and how many
+// ships are in space and how many cells are taken, which the walk meets
+// once each in lists that are whole.
+struct OccupantSlots {
+  // For the player records of m, from record 2 on.
+  void Start(const RecordMap& m) {
+    slot.assign(2, {});  // records 0 and 1 are no player's
+    slot.reserve(static_cast<std::size_t>(m.last_player_record) + 1);
+    in_space = taken = 0;
+  }
+  // The next player record.
+  void Note(const RecordMap& m, const PlayerRecord& r) {
+    const OccupantSlot& s = slot.emplace_back(OccupantSlot{static_cast<std::int16_t>(r.occupant_next()),
+                                                           static_cast<std::int16_t>(r.occupant_player()),
+                                                           static_cast<std::int16_t>(r.sector()), 0, 0, !r.empty()});
+    in_space += InSpace(m, s);
+    taken += s.player != 0;
+  }
+  static bool InSpace(const RecordMap& m, const OccupantSlot& s) { return s.ship && m.IsSector(s.sector); }
+
+  std::vector<OccupantSlot> slot;  // by record number
+  int in_space = 0;
+  int taken = 0;
+};
+
 // The game directory's files as the checker holds them, and the records of
 // DHDATA.DAT.
 struct Universe {
@@ -81,9 +119,10 @@ struct Universe {
   Records<PortRecord> ports;
   Records<PlanetRecord> planets;
   Records<TeamRecord> teams;
-  // The players on each team, by team number, counted by CheckPlayers as
-  // the players go by.
+  // The players on each team, by team number, and the occupant lists'
+  // slots, both made by CheckPlayers as the players go by.
   std::vector<int> team_members;
+  OccupantSlots occupants;
   // The records read by Load, records 2 on (memory that nothing fills first).
   std::unique_ptr<std::uint8_t[]> records;
 
@@ -107,12 +146,14 @@ void CheckJournal(Universe& u, Findings& found);
 void CheckSettings(Universe& u, Findings& found);
 void CheckPlayers(Universe& u, Findings& found);
 void CheckSectors(Universe& u, Findings& found);
-void CheckOccupantLists(Universe& u, Findings& found);
+void CheckOccupantLists(Universe& u, Findings& found);  // after CheckPlayers
 void CheckPorts(Universe& u, Findings& found);
 void CheckPlanets(Universe& u, Findings& found);
 void CheckTeams(Universe& u, Findings& found);  // after CheckPlayers
 // Counts player r in `members` (by team number) when he is on a team.
-void CountTeamPlace(const RecordMap& m, const PlayerRecord& r, std::vector<int>& members);
+inline void CountTeamPlace(const RecordMap& m, const PlayerRecord& r, std::vector<int>& members) {
+  if (!r.empty() && r.on_team() == 1 && m.IsTeam(r.team())) ++members[static_cast<std::size_t>(r.team())];
+}
 void CheckEvents(Universe& u, Findings& found);
 void CheckRadio(Universe& u, Findings& found);
 void CheckOptions(Findings& found);
@@ -143,27 +184,28 @@ inline bool Negative(const RawRecord& record, const Field& field) {
 // none of them set has no count below 0.
 struct Counts {
   Counts(const std::vector<FieldSlot>& slots, std::initializer_list<std::string_view> names);
-  // The record is looked at eight bytes at a time, its last two (integer
-  // 21) on their own.
+  // The record's numbers (after its text, where no count is) are looked at
+  // eight bytes at a time, its last two (integer 21) on their own.
   bool AnySign(const RawRecord& record) const {
+    const std::uint8_t* numbers = record.bytes.data() + kTextWidth;
     std::uint64_t any = 0;
     for (std::size_t w = 0; w < kWords; ++w) {
       std::uint64_t word;
-      std::memcpy(&word, record.bytes.data() + 8 * w, 8);
+      std::memcpy(&word, numbers + 8 * w, 8);
       any |= word & signs[w];
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, record.bytes.data() + 8 * kWords, 2);
+    std::memcpy(&tail, numbers + 8 * kWords, 2);
     return (any | (tail & signs[kWords])) != 0;
   }
 
-  static constexpr std::size_t kWords = kRecordSize / 8;
+  static constexpr std::size_t kWords = (kRecordSize - kTextWidth) / 8;
   std::vector<Field> fields;  // as FieldsOf gives them
-  // The sign bits, eight bytes of the record to a word as they lie in
-  // memory, the last word for the last two bytes.
+  // The sign bits, eight bytes of the record's numbers to a word as they
+  // lie in memory, the last word for the last two bytes.
   std::array<std::uint64_t, kWords + 1> signs{};
 };
-static_assert(kRecordSize == 8 * Counts::kWords + 2);
+static_assert(kRecordSize == kTextWidth + 8 * Counts::kWords + 2);
 
 // The findings of Negatives for a record with a sign bit of a count set,
 // which `name` names.

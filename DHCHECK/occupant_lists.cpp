@@ -13,19 +13,6 @@
 namespace dh::checker {
 namespace {
 
-// What the lists need of player record p, as its cell and as its ship, read
-// in one pass in record order, and what the walk along the links learns of
-// it: the walk then stays in this small table instead of jumping through the
-// records, and finds all it needs of a cell in one place.
-struct Slot {
-  std::int16_t next = 0;    // occupant_next
-  std::int16_t player = 0;  // occupant_player
-  std::int16_t sector = 0;  // the ship's sector
-  std::int16_t list = 0;    // the sector whose list holds the cell
-  std::int16_t cell = 0;    // the cell that lists the ship
-  bool ship = false;        // a ship: the record is no free one
-};
-
 // The lists are gathered kLanes at a time, link by link side by side: a walk
 // along one list waits for each link before the next, while several walks
 // wait for theirs together.
@@ -35,7 +22,7 @@ constexpr int kLanes = 8;
 // into lists[0 ... n - 1]: each up to its end (cell 0, left out), a cell
 // that is no player record (the last one taken), or one cell more than there
 // are player records, by which a list has met a cell a second time.
-void Gather(const Universe& u, const std::vector<Slot>& slot, int s, int n, std::vector<int>* lists) {
+void Gather(const Universe& u, const std::vector<OccupantSlot>& slot, int s, int n, std::vector<int>* lists) {
   const RecordMap& m = u.Map();
   int at[kLanes];
   for (int i = 0; i < n; ++i) {
@@ -61,13 +48,8 @@ void CheckOccupantLists(Universe& u, Findings& found) {
   const auto list_problem = [&](const std::string& text) {
     found.Mend(text, "rebuilt the occupant lists from the players' sectors", [&u] { RebuildOccupantLists(*u.data); });
   };
-  const std::size_t cells = static_cast<std::size_t>(m.last_player_record) + 1;
-  std::vector<Slot> slot(cells);
-  for (int p = 2; p <= m.last_player_record; ++p) {
-    const PlayerRecord& r = u.players[p];
-    slot[p] = {static_cast<std::int16_t>(r.occupant_next()), static_cast<std::int16_t>(r.occupant_player()),
-               static_cast<std::int16_t>(r.sector()), 0, 0, !r.empty()};
-  }
+  std::vector<OccupantSlot>& slot = u.occupants.slot;
+  int listed_ships = 0, listed_cells = 0;
   const auto exists = [&](int q) { return m.IsPlayer(q) && slot[q].ship; };
   std::vector<int> lanes[kLanes];
   for (int s = 1; s <= m.sectors(); ++s) {
@@ -98,6 +80,7 @@ void CheckOccupantLists(Universe& u, Findings& found) {
         list_problem(cell() + " is a free cell");
         break;
       }
+      ++listed_cells;
       if (!exists(q)) {
         list_problem(cell() + " stands for " + (m.IsPlayer(q) ? "the deleted player " + N(q) : "record " + N(q)) +
                      ", which is no ship");
@@ -108,12 +91,15 @@ void CheckOccupantLists(Universe& u, Findings& found) {
         list_problem(cell() + " stands for " + u.Who(q) + ", who is in cell " + N(slot[q].cell) + " already");
       } else {
         slot[q].cell = static_cast<std::int16_t>(c);
+        ++listed_ships;
       }
       prev = c;
     }
   }
+  // The walk met every ship in space and every taken cell: none is left out.
+  if (listed_ships == u.occupants.in_space && listed_cells == u.occupants.taken) return;
   for (int p = 2; p <= m.last_player_record; ++p) {
-    if (slot[p].ship && m.IsSector(slot[p].sector) && slot[p].cell == 0) {
+    if (OccupantSlots::InSpace(m, slot[p]) && slot[p].cell == 0) {
       list_problem(u.Who(p) + ": the ship in sector " + N(slot[p].sector) + " is in no occupant list");
     }
     const int q = slot[p].player;

@@ -1,6 +1,11 @@
 // The players' records: where each ship is and came from, its team and
 // killer, its cargo, credits and counts.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "DHCHECK/checker.h"
+#include "store/mbf.h"
 #include "store/num.h"
 
 namespace dh::checker {
@@ -10,6 +15,30 @@ namespace {
 // credits, and from 2^44 on a single no longer grows by less than that: play
 // never takes credits past 2^44.
 constexpr float kMostCredits = 17592186044416.0f;
+
+// Whether a single field is above a value of no sign, from its bytes alone:
+// the four bytes of a single of no sign, read as one little-endian number
+// (the exponent its top byte), grow with its value.
+class Above {
+ public:
+  Above(Field field, float most) : offset_(field.slot.offset) {
+    std::uint8_t b[4];
+    FloatToMbf(most, b);
+    most_ = Word(b);
+  }
+  bool operator()(const RawRecord& record) const {
+    const std::uint32_t word = Word(record.bytes.data() + offset_);
+    return (word & kSign) == 0 && word > most_;
+  }
+
+ private:
+  static constexpr std::uint32_t kSign = 0x800000;
+  static std::uint32_t Word(const std::uint8_t* b) {
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  }
+  int offset_;
+  std::uint32_t most_;
+};
 
 // Each finding of a player is made by a function of its own, out of the
 // way of the tests: the pass over 30,000 clean records then runs only them.
@@ -113,16 +142,15 @@ constexpr float kMostCredits = 17592186044416.0f;
   }
 }
 
-void CheckPlayer(Universe& u, Findings& found, int p, const Counts& counts) {
-  const RecordMap& m = u.Map();
-  const PlayerRecord& r = u.players[p];
+void CheckPlayer(Universe& u, Findings& found, const RecordMap& m, int p, const PlayerRecord& r, const Counts& counts,
+                 const Above& beyond_play) {
   if (r.name_length() < 0 || r.name_length() > kTextWidth) BadNameLength(u, found, p);
   if (r.sector() < 0 || r.sector() > m.sectors()) BadSector(u, found, p);
   if (r.last_sector() != 0 && !m.IsSector(r.last_sector())) BadCameFrom(u, found, p);
   if (r.holds() >= 0 && r.ore() >= 0 && r.organics() >= 0 && r.equipment() >= 0 && r.empty_holds() < 0) {
     CargoBeyondHolds(u, found, p);
   }
-  if (r.credits() > kMostCredits) CreditsBeyondPlay(u, found, p);
+  if (beyond_play(r.raw)) CreditsBeyondPlay(u, found, p);
   if (r.on_team() == 1 && !m.IsTeam(r.team())) NoSuchTeam(u, found, p);
   // A killer is a player who exists, the Cabal, a deleted player, or the
   // mark of a ship to be made new.
@@ -156,17 +184,27 @@ void CheckFreeRecord(Universe& u, Findings& found, int p) {
 void CheckPlayers(Universe& u, Findings& found) {
   const Counts counts(PlayerRecord::Slots(), {"turns_left", "fighters", "holds", "ore", "organics", "equipment",
                                               "shields", "quarks", "cloaking", "credits", "ground_troops"});
-  const RecordMap& m = u.Map();
-  u.team_members.assign(static_cast<std::size_t>(m.team_record_count) + 1, 0);
+  const Above beyond_play(FieldsOf(PlayerRecord::Slots(), {"credits"})[0], kMostCredits);
+  // The pass keeps the map, the view of the records and its counts in copies
+  // of its own, which no count it makes can be taken to change: they then
+  // stay at hand instead of being fetched again for every player.
+  const RecordMap m = u.Map();
+  const Records<PlayerRecord> players = u.players;
+  std::vector<int> members(static_cast<std::size_t>(m.team_record_count) + 1, 0);
+  OccupantSlots occupants;
+  occupants.Start(m);
   for (int p = 2; p <= m.last_player_record; ++p) {
-    const PlayerRecord& r = u.players[p];
+    const PlayerRecord& r = players[p];
+    occupants.Note(m, r);
     if (r.empty()) {
       CheckFreeRecord(u, found, p);
     } else {
-      CheckPlayer(u, found, p, counts);
-      CountTeamPlace(m, r, u.team_members);
+      CheckPlayer(u, found, m, p, r, counts, beyond_play);
+      CountTeamPlace(m, r, members);
     }
   }
+  u.team_members = std::move(members);
+  u.occupants = std::move(occupants);
 }
 
 }  // namespace dh::checker

@@ -18,10 +18,6 @@ std::vector<int> Members(DataFile& data) {
 
 }  // namespace
 
-void CountTeamPlace(const RecordMap& m, const PlayerRecord& r, std::vector<int>& members) {
-  if (!r.empty() && r.on_team() == 1 && m.IsTeam(r.team())) ++members[r.team()];
-}
-
 // The mends count the members again from the records as they stand when the
 // first of them runs, in one read of the players shared by all of them.
 void CheckTeams(Universe& u, Findings& found) {

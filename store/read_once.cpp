@@ -25,10 +25,7 @@ void ReadRangeOnce(RecordFile& file, int first, int last, std::span<std::uint8_t
       const int err = errno;
       throw RunTimeError(ErrorNumberFromErrno(err), file.path() + ": read: " + std::strerror(err));
     }
-    if (got == 0) {
-      const long long n = (offset + static_cast<long long>(done)) / size + 1;
-      throw RunTimeError(kBadRecordNumber, file.path() + ": record " + std::to_string(n) + " is past the end of the file");
-    }
+    if (got == 0) throw file.PastTheEnd(offset + static_cast<long long>(done));
     done += static_cast<std::size_t>(got);
   }
 }

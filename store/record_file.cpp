@@ -203,10 +203,12 @@ std::size_t RecordFile::ReadUpTo(long long offset, std::span<std::uint8_t> into)
 
 void RecordFile::ReadAt(long long offset, std::span<std::uint8_t> into) {
   const std::size_t done = ReadUpTo(offset, into);
-  if (done < into.size()) {
-    const long long n = (offset + static_cast<long long>(done)) / record_size_ + 1;
-    throw RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file");
-  }
+  if (done < into.size()) throw PastTheEnd(offset + static_cast<long long>(done));
+}
+
+RunTimeError RecordFile::PastTheEnd(long long offset, std::source_location where) const {
+  const long long n = offset / record_size_ + 1;
+  return RunTimeError(kBadRecordNumber, path_ + ": record " + std::to_string(n) + " is past the end of the file", where);
 }
 
 RecordFile::Bytes RecordFile::HeldAt(long long offset) {

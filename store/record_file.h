@@ -120,6 +120,9 @@ class RecordFile {
   const std::string& path() const { return path_; }
   int record_size() const { return record_size_; }
   int fd() const { return fd_; }
+  // Error 63 of a read that met the end of the file at byte `offset`, short
+  // of a whole record: the record there is past the end of the file.
+  RunTimeError PastTheEnd(long long offset, std::source_location where = std::source_location::current()) const;
 
  private:
   long long Offset(int n, std::source_location where) const;

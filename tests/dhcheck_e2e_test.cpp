@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -155,6 +156,30 @@ TEST_F(DhcheckE2e, ASingleOfZeroWithItsSignBitSetIsNoNegativeCount) {
   const Outcome run = Check();
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_THAT(run.Lines(), Contains("No problems found."));
+}
+
+// Credits are beyond play only above 2^44, and never below 0.
+TEST_F(DhcheckE2e, CreditsAreBeyondPlayOnlyAboveTwoToThe44) {
+  const struct {
+    float credits;
+    std::vector<std::string> lines;  // the findings, in order
+  } cases[] = {
+      {17592186044416.0f, {}},
+      {std::nextafter(17592186044416.0f, 1e30f),
+       {"Bob Jones (player 3): holds 17592188141568 credits, more than play can make (17592186044416)"}},
+      {-1e20f, {"Bob Jones (player 3): negative credits -100000002004087734272"}},
+      {-17592188141568.0f, {"Bob Jones (player 3): negative credits -17592188141568"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.credits);
+    dir.ChangePlayer(kBob, [&](PlayerRecord& r) { r.set_credits(c.credits); });
+    const Outcome run = Check();
+    std::vector<std::string> lines = run.Lines();
+    ASSERT_GE(lines.size(), 2u) << run.out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), c.lines) << run.out;
+    EXPECT_EQ(run.status, c.lines.empty() ? 0 : 1);
+  }
+  dir.ChangePlayer(kBob, [](PlayerRecord& r) { r.set_credits(0.0f); });
 }
 
 TEST_F(DhcheckE2e, TheCommandLineHasHelpAndRefusesWhatItDoesNotKnowInOneLine) {

@@ -92,10 +92,12 @@ Ranking View(Game& game, ShieldsCount shields) {
   std::vector<float>& value = ranking.value;
   value.reserve(players);
   ranking.team.reserve(players);
-  data.ViewPlayers([&](int, const PlayerRecord& p) {
+  // The players copied under one shared lock, and valued once it is let go:
+  // other nodes' changes of players wait only for the copy.
+  for (const PlayerRecord& p : data.ReadRangeAs<PlayerRecord>(2, P)) {
     value.push_back(MbfRounded(ShipValue(p, shields)));
     ranking.team.push_back(TeamOf(p));
-  });
+  }
   for (const SectorRecord& sector : data.ReadSectors()) {
     const int owner = sector.fighter_owner();
     // An owner beyond the player records (a hand-edited sector) counts for nobody.

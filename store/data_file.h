@@ -167,20 +167,20 @@ class DataFile {
     return 0;
   }
   static constexpr int kScanRecords = static_cast<int>(RecordFile::kLotBytes / kRecordSize);
-  // visit(p, player) for every player in order, all read under one shared
-  // lock over them and visited once it is let go: one view of every player
-  // at one moment, which keeps other nodes' changes of players waiting only
-  // as long as the copy takes.
+  // visit(p, player) for every player in order, all read where they lie
+  // under one shared lock over them: one view of every player at one
+  // moment, for a pass that takes no lock meanwhile (the order checks refuse
+  // one).
   template <class F>
   void ViewPlayers(F&& visit) {
     const int last_player = map_.last_player_record;
-    std::vector<PlayerRecord> players(static_cast<std::size_t>(std::max(last_player - 1, 0)));
-    if (players.empty()) return;
-    {
-      const RecordFile::Lock view(*file_, 2, last_player, RecordFile::Access::kShared);
-      ReadHeldInto(2, last_player, players.data());
+    const RecordFile::Lock view(*file_, 2, last_player, RecordFile::Access::kShared);
+    std::vector<PlayerRecord> lot(std::min(last_player - 1, kScanRecords));
+    for (int at = 2; at <= last_player; at += kScanRecords) {
+      const int last = std::min(last_player, at + kScanRecords - 1);
+      ReadHeldInto(at, last, lot.data());
+      for (int p = at; p <= last; ++p) visit(p, lot[p - at]);
     }
-    for (int p = 2; p <= last_player; ++p) visit(p, players[static_cast<std::size_t>(p - 2)]);
   }
   template <class F> void UpdateSettings(F&& f) { UpdateAs<GameSettings>(1, f); }
   template <class F> void UpdatePlayer(int p, F&& f) { UpdateAs<PlayerRecord>(map_.Player(p), f); }

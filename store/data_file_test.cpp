@@ -1,8 +1,6 @@
 #include "store/data_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -287,37 +285,6 @@ TEST_F(DataFileTest, AFileThatFitsOpensAndMayHoldMoreThanItsSettingsCount) {
   data.UpdateSettings([](GameSettings& s) { s.set_team_record_count(3); });
   EXPECT_EQ(ErrorOf([&] { data.ReadSettings(); }), kBadRecordNumber);
   EXPECT_EQ(data.map().team_record_count, 1);
-}
-
-// A pass over every player holds its shared lock only while it copies
-// them: while it visits them, another node's change of a player need not
-// wait for it.
-TEST_F(DataFileTest, APassOverEveryPlayerLetsGoOfThemBeforeItVisitsThem) {
-  {
-    DataFile data = DataFile::Create(retry, clock);
-    data.Write(1, SmallSettings().raw);
-    for (int n = 2; n <= 7; ++n) {
-      PlayerRecord r;
-      r.set_fighters(n);
-      data.Write(n, r.raw);
-    }
-  }
-  DataFile data(retry, clock);
-  const int other_node = ::open(kDataFileName, O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other_node, 0);
-  std::vector<int> visited;
-  data.ViewPlayers([&](int p, const PlayerRecord& r) {
-    visited.push_back(r.fighters());
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(p - 1) * kRecordSize;
-    fl.l_len = kRecordSize;
-    ASSERT_EQ(::fcntl(other_node, F_OFD_GETLK, &fl), 0);
-    EXPECT_EQ(fl.l_type, F_UNLCK) << "player " << p << " still locked";
-  });
-  ::close(other_node);
-  EXPECT_EQ(visited, (std::vector<int>{2, 3}));
 }
 
 }  // namespace
